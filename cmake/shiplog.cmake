@@ -1,0 +1,17 @@
+# shiplog_layer(NAME DIR [DEPS...]): a static library from DIR/*.cpp without the *_test.cpp
+# and *_fuzz.cpp files, its include root the source tree, linking DEPS (lower layers only).
+set(SHIPLOG_ALL_LAYERS "" CACHE INTERNAL "")
+function(shiplog_layer name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_(test|fuzz|main)\\.cpp$")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+  set(SHIPLOG_ALL_LAYERS ${SHIPLOG_ALL_LAYERS} ${name} CACHE INTERNAL "")
+endfunction()
