@@ -101,4 +101,13 @@ std::vector<std::string> MatchingFiles(const std::string& directory, const std::
   return out;
 }
 
+bool RemoveWithCompanions(const std::string& path) {
+  std::error_code ec;
+  // Companions first: if the main file's removal fails, a log left without it is harmless.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+  ec.clear();
+  fs::remove(path, ec);
+  return !ec && !fs::exists(fs::symlink_status(path, ec));
+}
+
 }  // namespace shiplog::sys

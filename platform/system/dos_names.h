@@ -1,7 +1,8 @@
 // DOS file-name rules on a POSIX directory: the program names its files as DOS did (any case,
 // the record access layer adds a trailing blank), so names are matched case-insensitively with
 // leading and trailing blanks ignored, and patterns may carry the wild cards * and ?.
-// This module only matches and lists names; it never creates or removes files.
+// Besides matching and listing, it removes a file together with the companion files that the
+// record manager's storage keeps beside it.
 #pragma once
 
 #include <optional>
@@ -35,5 +36,10 @@ std::string PathForNewFile(const std::string& directory, const std::string& name
 
 // Regular files of `directory` whose names match `pattern`, sorted by name.
 std::vector<std::string> MatchingFiles(const std::string& directory, const std::string& pattern);
+
+// Removes the file at `path` and its storage companions (`path`-wal, -shm, -journal), which
+// must never outlive it: a stale write-ahead log beside a new file of the same name would be
+// read as part of it. Returns false when the file itself could not be removed.
+bool RemoveWithCompanions(const std::string& path);
 
 }  // namespace shiplog::sys
