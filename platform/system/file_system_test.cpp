@@ -1,0 +1,200 @@
+#include "platform/system/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system/clock.h"
+#include "platform/system/file_services.h"
+#include "platform/system/record_file.h"
+#include "core/dates.h"
+
+namespace shiplog::sys {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Runs every case on the real directory and on the in-memory one: both must behave alike.
+class FileServices : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      char tmpl[] = "/tmp/shiplog-fs-XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl), nullptr);
+      dir_ = tmpl;
+      fs_ = MakePosixFileSystem(dir_);
+    } else {
+      fs_ = std::make_unique<MemoryFileSystem>();
+    }
+  }
+  void TearDown() override {
+    if (!dir_.empty()) stdfs::remove_all(dir_);
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::unique_ptr<File> f;
+    ASSERT_EQ(fs_->Open(name, true, f), kErrNone);
+    ASSERT_EQ(f->WriteAt(0, bytes.data(), bytes.size()), kErrNone);
+  }
+  void MarkReadOnly(const std::string& name) {
+    if (dir_.empty()) {
+      static_cast<MemoryFileSystem&>(*fs_).SetReadOnly(name, true);
+    } else {
+      ASSERT_EQ(::chmod((dir_ + "/" + name).c_str(), 0444), 0);
+    }
+  }
+  std::string dir_;
+  std::unique_ptr<FileSystem> fs_;
+};
+
+TEST_P(FileServices, ExistsUnderDosNameRules) {
+  Put("UPSCust.Dat", "x");
+  for (const char* name : {"UPSCust.Dat", "upscust.dat", " UPSCUST.DAT ", "UPSCUST.DAT "}) {
+    EXPECT_EQ(FileExists(*fs_, name), -1) << name;
+  }
+  for (const char* name : {"upscust", "UPS*.DAT", "../UPSCust.Dat", "", "   "}) {
+    EXPECT_EQ(FileExists(*fs_, name), 0) << name;
+  }
+}
+
+TEST_P(FileServices, DeleteFilesByPattern) {
+  Put("shiplog.dat", "a");
+  Put("upszone.dat", "b");
+  Put("keep.txt", "c");
+  EXPECT_EQ(DeleteFiles(*fs_, "*.DAT", 0), kErrNone);
+  EXPECT_EQ(FileExists(*fs_, "shiplog.dat"), 0);
+  EXPECT_EQ(FileExists(*fs_, "upszone.dat"), 0);
+  EXPECT_EQ(FileExists(*fs_, "keep.txt"), -1);
+  EXPECT_EQ(DeleteFiles(*fs_, "*.dat", 0), kErrFileNotFound);
+  EXPECT_EQ(DeleteFiles(*fs_, "", 0), kErrBadFileName);
+  EXPECT_EQ(DeleteFiles(*fs_, "../*", 0), kErrBadFileName);
+  EXPECT_EQ(FileExists(*fs_, "keep.txt"), -1);
+}
+
+TEST_P(FileServices, ReadOnlyFilesAreLeftAloneUnlessTheFlagClearsTheMark) {
+  Put("UPSTemp.Dat", "a");
+  Put("other.dat", "b");
+  MarkReadOnly("UPSTemp.Dat");
+  EXPECT_EQ(DeleteFiles(*fs_, "*.dat", 0), kErrPathFileAccess);
+  EXPECT_EQ(FileExists(*fs_, "UPSTemp.Dat"), -1);
+  EXPECT_EQ(FileExists(*fs_, "other.dat"), 0);  // the others go all the same
+  EXPECT_EQ(DeleteFiles(*fs_, "upstemp.dat", 1), kErrNone);
+  EXPECT_EQ(FileExists(*fs_, "UPSTemp.Dat"), 0);
+}
+
+TEST_P(FileServices, FixedRecordFiles) {
+  std::unique_ptr<FixedRecordFile> rf;
+  EXPECT_EQ(FixedRecordFile::Open(*fs_, "upsrates.dat", 4, false, rf), kErrFileNotFound);
+  ASSERT_EQ(FixedRecordFile::Open(*fs_, "upsrates.dat", 4, true, rf), kErrNone);
+
+  char buf[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(rf->Read(5, buf), kErrNone);  // beyond the end: zeros
+  EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+
+  EXPECT_EQ(rf->Write(3, "ABCD"), kErrNone);  // extends the file, records 1 and 2 read as zero
+  EXPECT_EQ(rf->Read(1, buf), kErrNone);
+  EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+  EXPECT_EQ(rf->Read(3, buf), kErrNone);
+  EXPECT_EQ(std::string(buf, 4), "ABCD");
+  EXPECT_EQ(rf->Read(0, buf), kErrBadRecordNumber);
+  EXPECT_EQ(rf->Write(-1, buf), kErrBadRecordNumber);
+  rf.reset();
+
+  // A short last record reads its missing bytes as zeros.
+  Put("short.dat", "ABCDEF");
+  ASSERT_EQ(FixedRecordFile::Open(*fs_, "SHORT.DAT", 4, false, rf), kErrNone);
+  EXPECT_EQ(rf->Read(2, buf), kErrNone);
+  EXPECT_EQ(std::string(buf, 4), std::string("EF\0\0", 4));
+
+  std::unique_ptr<File> f;
+  ASSERT_EQ(fs_->Open("upsrates.dat", false, f), kErrNone);
+  uint64_t size = 0;
+  ASSERT_EQ(f->Size(size), kErrNone);
+  EXPECT_EQ(size, 12u);
+}
+
+TEST_P(FileServices, ReadOnlyFileReadsButRefusesWrites) {
+  Put("upsprtr.dat", "LPT1");
+  MarkReadOnly("upsprtr.dat");
+  std::unique_ptr<FixedRecordFile> rf;
+  ASSERT_EQ(FixedRecordFile::Open(*fs_, "upsprtr.dat", 4, true, rf), kErrNone);
+  char buf[4];
+  EXPECT_EQ(rf->Read(1, buf), kErrNone);
+  EXPECT_EQ(std::string(buf, 4), "LPT1");
+  EXPECT_EQ(rf->Write(1, "LPT2"), kErrPathFileAccess);
+  EXPECT_EQ(rf->Read(1, buf), kErrNone);
+  EXPECT_EQ(std::string(buf, 4), "LPT1");
+}
+
+TEST_P(FileServices, NamesThatAreNotPlainAreRefused) {
+  std::unique_ptr<File> f;
+  for (const char* name : {"../x.dat", "/etc/passwd", "a/b", "..", "", "*.dat"}) {
+    EXPECT_EQ(fs_->Open(name, true, f), kErrBadFileName) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PosixAndMemory, FileServices, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Posix" : "Memory"; });
+
+TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
+  char tmpl[] = "/tmp/shiplog-fs-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  for (const char* n : {"shiplog.dat", "shiplog.dat-wal", "shiplog.dat-shm", "UPSHist.Dat"}) {
+    std::ofstream(dir + "/" + n) << "x";
+  }
+  auto fs = MakePosixFileSystem(dir);
+  EXPECT_EQ(DeleteFiles(*fs, "SHIPLOG.DAT ", 0), kErrNone);
+  EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat"));
+  EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat-wal"));
+  EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat-shm"));
+  EXPECT_TRUE(stdfs::exists(dir + "/UPSHist.Dat"));
+  // A new file keeps the spelling the program gave it.
+  std::unique_ptr<File> f;
+  ASSERT_EQ(fs->Open("UPSBill.Dat", true, f), kErrNone);
+  EXPECT_TRUE(stdfs::exists(dir + "/UPSBill.Dat"));
+  stdfs::remove_all(dir);
+}
+
+TEST(MemoryFileServices, FaultsOnDemand) {
+  MemoryFileSystem fs;
+  std::unique_ptr<FixedRecordFile> rf;
+  ASSERT_EQ(FixedRecordFile::Open(fs, "upsshipr.dat", 10, true, rf), kErrNone);
+  char rec[10] = "123456789";
+
+  fs.FailNextWrites(1, kErrDeviceIo);
+  EXPECT_EQ(rf->Write(1, rec), kErrDeviceIo);
+  EXPECT_EQ(rf->Write(1, rec), kErrNone);  // only the next one failed
+  EXPECT_EQ(fs.Syncs(), 1);                // every good write is synced
+
+  fs.SetCapacity(15);
+  EXPECT_EQ(rf->Write(2, rec), kErrDiskFull);  // would need 20 bytes
+  EXPECT_EQ(rf->Write(1, rec), kErrNone);      // rewriting in place needs no room
+  std::string bytes;
+  ASSERT_TRUE(fs.Contents("UPSSHIPR.DAT", bytes));
+  EXPECT_EQ(bytes.size(), 10u);  // the failed write left nothing behind
+
+  fs.FailOpens(kErrPermissionDenied);
+  EXPECT_EQ(FixedRecordFile::Open(fs, "upsprtr.dat", 18, true, rf), kErrPermissionDenied);
+  fs.FailOpens(0);
+  EXPECT_EQ(FixedRecordFile::Open(fs, "upsprtr.dat", 18, true, rf), kErrNone);
+}
+
+TEST(Clock, SettableClockAdvancesOverMidnight) {
+  SettableClock clock("12-31-1999", "23:59:30");
+  clock.Advance(20);
+  EXPECT_EQ(clock.TimeOfDay(), "23:59:50");
+  EXPECT_EQ(clock.Today(), "12-31-1999");
+  clock.Advance(15);
+  EXPECT_EQ(clock.TimeOfDay(), "00:00:05");
+  EXPECT_EQ(clock.Today(), "01-01-2000");
+  SystemClock real;
+  EXPECT_NE(DateToDays(real.Today()), 0);
+  EXPECT_EQ(real.TimeOfDay().size(), 8u);
+}
+
+}  // namespace
+}  // namespace shiplog::sys

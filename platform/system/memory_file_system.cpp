@@ -1,0 +1,149 @@
+// The in-memory directory of the tests: files as byte strings, faults on demand.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/system/dos_names.h"
+#include "platform/system/file_system.h"
+
+namespace shiplog::sys {
+namespace {
+
+bool SameDosName(const std::string& a, const std::string& b) {
+  std::string x = TrimDosName(a), y = TrimDosName(b);
+  return x.size() == y.size() && DosNameMatches(x, y) && x.find_first_of("*?") == std::string::npos;
+}
+
+}  // namespace
+
+// Files hold a pointer to their directory for its faults; a file must not outlive it.
+class MemoryFileSystem::MemoryFile : public File {
+ public:
+  MemoryFile(MemoryFileSystem& fs, std::shared_ptr<std::string> data, bool writable)
+      : fs_(fs), data_(std::move(data)), writable_(writable) {}
+
+  int ReadAt(uint64_t offset, void* buffer, size_t n, size_t& got) override {
+    got = 0;
+    if (offset >= data_->size()) return kErrNone;
+    got = std::min<uint64_t>(n, data_->size() - offset);
+    std::memcpy(buffer, data_->data() + offset, got);
+    return kErrNone;
+  }
+
+  int WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    if (!writable_) return kErrPathFileAccess;
+    if (fs_.failWrites_ > 0) {
+      --fs_.failWrites_;
+      return fs_.writeError_;
+    }
+    uint64_t end = offset + n;
+    if (end > data_->size() && fs_.UsedBytes() + (end - data_->size()) > fs_.capacity_) {
+      return kErrDiskFull;
+    }
+    if (end > data_->size()) data_->resize(end, '\0');
+    std::memcpy(data_->data() + offset, buffer, n);
+    ++fs_.writes_;
+    return kErrNone;
+  }
+
+  int Sync() override {
+    ++fs_.syncs_;
+    return kErrNone;
+  }
+
+  int Size(uint64_t& size) override {
+    size = data_->size();
+    return kErrNone;
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::shared_ptr<std::string> data_;
+  bool writable_;
+};
+
+MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& name) {
+  for (Entry& e : entries_) {
+    if (SameDosName(e.Name, name)) return &e;
+  }
+  return nullptr;
+}
+
+const MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& name) const {
+  return const_cast<MemoryFileSystem*>(this)->Find(name);
+}
+
+uint64_t MemoryFileSystem::UsedBytes() const {
+  uint64_t total = 0;
+  for (const Entry& e : entries_) total += e.Data->size();
+  return total;
+}
+
+bool MemoryFileSystem::Exists(const std::string& name) {
+  return IsPlainDosName(name) && Find(name) != nullptr;
+}
+
+std::vector<FileEntry> MemoryFileSystem::List(const std::string& pattern) {
+  std::vector<FileEntry> out;
+  std::string p = TrimDosName(pattern);
+  if (p.empty() || p.find('/') != std::string::npos) return out;
+  for (const Entry& e : entries_) {
+    if (DosNameMatches(p, e.Name)) out.push_back({e.Name, e.ReadOnly});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const FileEntry& a, const FileEntry& b) { return a.Name < b.Name; });
+  return out;
+}
+
+int MemoryFileSystem::Open(const std::string& name, bool create, std::unique_ptr<File>& out) {
+  if (!IsPlainDosName(name) || TrimDosName(name).find_first_of("*?") != std::string::npos) {
+    return kErrBadFileName;
+  }
+  if (openError_ != 0) return openError_;
+  Entry* e = Find(name);
+  if (!e) {
+    if (!create) return kErrFileNotFound;
+    entries_.push_back({TrimDosName(name), std::make_shared<std::string>(), false});
+    e = &entries_.back();
+  }
+  out = std::make_unique<MemoryFile>(*this, e->Data, !e->ReadOnly);
+  return kErrNone;
+}
+
+int MemoryFileSystem::Remove(const std::string& name) {
+  if (!IsPlainDosName(name)) return kErrBadFileName;
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (SameDosName(it->Name, name)) {
+      entries_.erase(it);
+      return kErrNone;
+    }
+  }
+  return kErrFileNotFound;
+}
+
+int MemoryFileSystem::MakeWritable(const std::string& name) {
+  Entry* e = Find(name);
+  if (!e) return kErrFileNotFound;
+  e->ReadOnly = false;
+  return kErrNone;
+}
+
+bool MemoryFileSystem::Contents(const std::string& name, std::string& bytes) const {
+  const Entry* e = Find(name);
+  if (!e) return false;
+  bytes = *e->Data;
+  return true;
+}
+
+void MemoryFileSystem::SetContents(const std::string& name, const std::string& bytes) {
+  if (Entry* e = Find(name)) {
+    *e->Data = bytes;
+  } else {
+    entries_.push_back({TrimDosName(name), std::make_shared<std::string>(bytes), false});
+  }
+}
+
+void MemoryFileSystem::SetReadOnly(const std::string& name, bool readOnly) {
+  if (Entry* e = Find(name)) e->ReadOnly = readOnly;
+}
+
+}  // namespace shiplog::sys

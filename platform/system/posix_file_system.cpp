@@ -1,0 +1,158 @@
+// The working directory on POSIX: DOS names resolved with dos_names, errno turned into run-time
+// error numbers.
+#include <cerrno>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/system/dos_names.h"
+#include "platform/system/file_system.h"
+
+namespace shiplog::sys {
+namespace {
+
+int FromErrno(int e) {
+  switch (e) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kErrDiskFull;
+    case EIO: return kErrDeviceIo;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kErrPermissionDenied;
+    case EMFILE:
+    case ENFILE: return kErrTooManyFiles;
+    case ENAMETOOLONG: return kErrBadFileName;
+    default: return kErrPathFileAccess;
+  }
+}
+
+// Read-only is the absence of every write permission bit: the mode says so even for a process
+// that may write anyway (root), so the mark means the same for every user.
+bool ModeReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int ReadAt(uint64_t offset, void* buffer, size_t n, size_t& got) override {
+    got = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (got < n) {
+      ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return errno == EIO ? kErrDeviceIo : FromErrno(errno);
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    return kErrNone;
+  }
+
+  int WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    if (!writable_) return kErrPathFileAccess;
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return errno == EBADF ? kErrPathFileAccess : FromErrno(errno);
+      if (r == 0) return kErrDiskFull;
+      done += static_cast<size_t>(r);
+    }
+    return kErrNone;
+  }
+
+  int Sync() override {
+    if (!writable_) return kErrNone;
+    if (::fsync(fd_) != 0) return errno == ENOSPC ? kErrDiskFull : kErrDeviceIo;
+    return kErrNone;
+  }
+
+  int Size(uint64_t& size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return FromErrno(errno);
+    size = static_cast<uint64_t>(st.st_size);
+    return kErrNone;
+  }
+
+ private:
+  int fd_;
+  bool writable_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string directory) : dir_(directory.empty() ? "." : directory) {}
+
+  bool Exists(const std::string& name) override {
+    auto path = ResolveDosName(dir_, name);
+    struct stat st;
+    return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  std::vector<FileEntry> List(const std::string& pattern) override {
+    std::vector<FileEntry> out;
+    for (const std::string& path : MatchingFiles(dir_, pattern)) {
+      struct stat st;
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      out.push_back({std::filesystem::path(path).filename().string(), ModeReadOnly(st)});
+    }
+    return out;
+  }
+
+  int Open(const std::string& name, bool create, std::unique_ptr<File>& out) override {
+    if (!IsPlainDosName(name) || TrimDosName(name).find_first_of("*?") != std::string::npos) {
+      return kErrBadFileName;
+    }
+    auto existing = ResolveDosName(dir_, name);
+    if (!existing && !create) return kErrFileNotFound;
+    std::string path = existing ? *existing : PathForNewFile(dir_, name);
+    bool writable = true;
+    struct stat st;
+    if (existing && ::stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return kErrPathFileAccess;
+      writable = !ModeReadOnly(st);
+    }
+    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create && !existing ? O_CREAT : 0);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && writable && (errno == EACCES || errno == EROFS) && existing) {
+      // A file we may read but not write still serves its reads; its writes will fail.
+      writable = false;
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return FromErrno(errno);
+    out = std::make_unique<PosixFile>(fd, writable);
+    return kErrNone;
+  }
+
+  int Remove(const std::string& name) override {
+    auto path = ResolveDosName(dir_, name);
+    if (!path) return IsPlainDosName(name) ? kErrFileNotFound : kErrBadFileName;
+    if (RemoveWithCompanions(*path)) return kErrNone;
+    return ::access(dir_.c_str(), W_OK) != 0 ? kErrPermissionDenied : kErrPathFileAccess;
+  }
+
+  int MakeWritable(const std::string& name) override {
+    auto path = ResolveDosName(dir_, name);
+    if (!path) return kErrFileNotFound;
+    struct stat st;
+    if (::stat(path->c_str(), &st) != 0) return FromErrno(errno);
+    if (::chmod(path->c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return FromErrno(errno);
+    return kErrNone;
+  }
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakePosixFileSystem(const std::string& directory) {
+  return std::make_unique<PosixFileSystem>(directory);
+}
+
+}  // namespace shiplog::sys
