@@ -4,9 +4,11 @@
 // only caller besides the error dialog's reset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace shiplog::recman {
 
@@ -62,8 +64,18 @@ enum Status : int16_t {
   kRecordManagerInactive = 20,
   kKeyBufferTooShort = 21,
   kDataBufferTooShort = 22,
+  kPageSizeError = 24,
+  kNumberOfKeysInvalid = 26,
+  kKeyPositionError = 27,
   kRecordLengthError = 28,
+  kKeyLengthError = 29,
   kNotARecordFile = 30,
+  kInvalidRecordAddress = 43,
+  kInconsistentKeyFlags = 45,
+  kAccessDenied = 46,
+  kKeyTypeError = 49,
+  kFileExists = 59,
+  kLostPosition = 82,
   kRecordInUse = 84,
   kFileInUse = 85,
 };
@@ -77,8 +89,108 @@ constexpr uint8_t kTypeString = 0;
 constexpr uint8_t kTypeInteger = 1;
 constexpr uint8_t kTypeUnsignedBinary = 14;
 
+// A file's specification as the Create operation takes it and Stat gives it back. The bytes
+// (all integers little-endian; the record manager's Create data buffer):
+//
+//   file block, 16 bytes        key block, 16 bytes per key, in key order
+//   off width content           off width content
+//    0   2   record length        0   2   key position (1 = first byte of the record)
+//    2   2   page size            2   2   key length
+//    4   2   number of keys       4   2   key flags (kKeyDuplicates, kKeyModifiable, kKeyNull,
+//    6   4   zero (Stat: the              kKeyExtendedType)
+//            record count, int32) 6   4   zero
+//   10   2   file flags          10   1   extended key type (kTypeString, kTypeInteger,
+//   12   2   zero                         kTypeUnsignedBinary)
+//   14   2   preallocated pages  11   1   null value
+//                                12   4   zero
+struct KeySpec {
+  uint16_t Position = 1;
+  uint16_t Length = 1;
+  uint16_t Flags = 0;
+  uint8_t Type = kTypeString;
+  uint8_t NullValue = 0;
+};
+
+struct FileSpec {
+  uint16_t RecordLength = 0;
+  uint16_t PageSize = 1024;
+  uint16_t FileFlags = 0;
+  uint16_t PreallocatedPages = 0;
+  std::vector<KeySpec> Keys;
+  int32_t RecordCount = 0;  // filled by Stat only
+};
+
+constexpr size_t kFileBlockSize = 16;
+constexpr size_t kKeyBlockSize = 16;
+
+// The Create data buffer for `spec` (RecordCount is written at offset 6, so leave it 0 for a
+// create).
+std::vector<uint8_t> EncodeFileSpec(const FileSpec& spec);
+
+// Reads the layout above from `length` bytes; false when they are too short for the number of
+// keys they announce. Does not judge the values (see ValidateFileSpec).
+bool DecodeFileSpec(const uint8_t* bytes, size_t length, FileSpec& spec);
+
+// 0 when the engine can create a file of this specification, otherwise the status Create gives:
+// 28 record length 0, 24 page size not a multiple of 512 from 512 to 4096, 26 no keys or more
+// than 119, 29 key length 0, 27 a key outside the record, 45 key flags other than duplicates,
+// modifiable, null key and extended type (segmented, descending and the rest are not served),
+// 49 an extended type other than string, integer and unsigned binary.
+int16_t ValidateFileSpec(const FileSpec& spec);
+
 // The engine. An instance is "loaded" from construction until the Stop operation (or Unload);
 // while not loaded every call returns status 20 and touches nothing.
+//
+// What each operation does (statuses besides these: 3 a position block this engine did not
+// open, 6 a key number outside the file's keys, 22 a data buffer shorter than the record,
+// 85 the file held by another process beyond the busy wait, 18 disk full, 2 an I/O error or a
+// damaged file, 1 an operation code or lock bias it does not serve):
+//   0  Open: key buffer = the file name (DOS rules: case ignored, blanks around it ignored, a
+//      NUL ends it; a name with a path separator gives 11). 12 when missing, 30 when the file
+//      is not a record file of this engine or is damaged (it is never written to). The data
+//      buffer (owner name) is ignored. Every open mode (0 normal, -1 accelerated, -2 read-only,
+//      -3 verify, -4 exclusive) behaves as normal. The same file may be open several times,
+//      each open with its own cursor.
+//   1  Close.
+//   2  Insert: data length must equal the record length (22 shorter, 28 longer); 5 when a
+//      unique key exists; the cursor lands on the new record along `keyNumber` and its key is
+//      written to the key buffer (a negative key number leaves the cursor alone).
+//   3  Update / 4 Delete: the record of the last read or insert, 8 when there is none (also
+//      after a delete or a key-only read). The key number is not checked: the cursor stays on
+//      the key of that read. Changing a key without kKeyModifiable gives 10; a duplicate 5.
+//   5-13 Gets (EQ, NX, PV, GT, GE, LT, LE, LO, HI): key buffer shorter than the key is read as
+//      padded with blanks (string keys) or zero bytes (integer, unsigned binary). EQ gives 4,
+//      the others 9 when nothing qualifies. Duplicates come in insertion order; EQ and GE find
+//      the first of equal keys, LE the first of equal keys or else the last one below, LT the
+//      last one below. NX/PV step from the record of the last read along its key: 8 without
+//      one, 7 on another key number, 82 when that record is left out of the key (null key).
+//      A failed read leaves the cursor, the data and key buffers as they were.
+//      +50 (key only): the key buffer is filled and the cursor moves, the data buffer is not
+//      touched, and update/delete then give 8.
+//   14 Create: key number -1 fails with 59 when the file exists; any other replaces it (85
+//      while it is open in this engine). A new file gets the name as given, trimmed of
+//      blanks, in the case spelled (an existing file of another case is the one replaced).
+//      The file is built beside its final name and renamed into place, so a crash during a
+//      create leaves the old file or the new one, never half a file.
+//   15 Stat: the create specification exactly as created, with the record count at offset 6.
+//   22 Get Position: the record's 4-byte position (int32 LE) in the data buffer; 8 without one.
+//   23 Get Direct: reads the record whose position is in the first 4 bytes of the data buffer
+//      (43 when there is none) and sets the cursor on it along `keyNumber`.
+//   25 Stop: closes every file and unloads the engine.
+//   28 Reset: key number -1 (reset another station: there is none) releases every record lock
+//      and leaves the files open; any other key number also closes every file.
+// Positions are never reused within a file, so a position kept past a delete finds nothing.
+//
+// Locks: +100/+200/+300/+400 on a get lock the record read until the next operation through
+// the same position block. A record locked through another position block of this engine
+// gives 84 to locked reads, updates and deletes; waiting could not help a single-threaded
+// program, so the wait variants answer at once too. Record locks are not seen by other
+// processes; a file written by another process longer than the busy wait (500 ms) gives 85.
+//
+// Durability: every write is one SQLite transaction in WAL mode with synchronous FULL; once a
+// write returned 0 it survives a crash of the process or the machine.
+//
+// The engine is single-threaded: one thread calls it.
 class RecordManager {
  public:
   virtual ~RecordManager() = default;
@@ -95,8 +207,22 @@ class RecordManager {
   virtual bool Loaded() const = 0;
 };
 
+struct RecordManagerOptions {
+  // How long a call waits for a file another process is writing before it gives 85.
+  int BusyTimeoutMs = 500;
+  // When not 0, a file may grow to at most this many SQLite pages (4096 bytes each) in this
+  // engine; beyond it writes give 18, as on a full disk. For tests of the full-disk path.
+  int64_t MaxPageCount = 0;
+};
+
 // The engine on SQLite, its files under `directory` (the program's working directory).
 std::unique_ptr<RecordManager> MakeSqliteRecordManager(const std::string& directory = ".");
+std::unique_ptr<RecordManager> MakeSqliteRecordManager(const std::string& directory,
+                                                       const RecordManagerOptions& options);
+
+// An engine that is not loaded: every call returns 20, as when the record manager was never
+// started.
+std::unique_ptr<RecordManager> MakeUnloadedRecordManager();
 
 // The one call the rest of the system names.
 inline int16_t RecordManagerCall(RecordManager& manager, int16_t operation, uint8_t* positionBlock,
@@ -105,5 +231,18 @@ inline int16_t RecordManagerCall(RecordManager& manager, int16_t operation, uint
   return manager.Call(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength,
                       keyNumber);
 }
+
+// For the file utility. Both take the name under DOS rules, read the file without changing
+// it, and return 0, 11, 12, 30 (not a record file of this engine) or 85.
+//
+// The file's specification (with its record count), as Stat gives it.
+int16_t ReadRecordFileSpec(const std::string& directory, const std::string& name, FileSpec& spec);
+
+// Checks a record file: SQLite's own integrity check, the stored specification, and for every
+// record its length and each key column against the key re-derived from the record's bytes.
+// Returns 0 when the check ran; `problems` is then empty exactly when the file is sound.
+// Records in key order are read with the plain call: Stat, then Get First and Get Next.
+int16_t CheckRecordFile(const std::string& directory, const std::string& name,
+                        std::vector<std::string>& problems);
 
 }  // namespace shiplog::recman

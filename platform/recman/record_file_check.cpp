@@ -1,0 +1,182 @@
+// Reading a record file's specification and checking a record file, for the file utility.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/recman/record_manager.h"
+#include "platform/recman/sqlite_storage.h"
+#include "platform/system/dos_names.h"
+
+namespace shiplog::recman {
+
+namespace {
+
+// Opens the file the way the engine does (never writing to a file that is not ours).
+int16_t OpenByName(const std::string& directory, const std::string& name, sqlite3** db, FileSpec& spec,
+                   std::string* specBytes) {
+  *db = nullptr;
+  if (!sys::IsPlainDosName(name)) return kInvalidFileName;
+  std::optional<std::string> path = sys::ResolveDosName(directory, name);
+  if (!path) return kFileNotFound;
+  return storage::OpenRecordDatabase(*path, 500, db, spec, specBytes);
+}
+
+int16_t CountRecords(sqlite3* db, int32_t& count) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) count = static_cast<int32_t>(sqlite3_column_int64(stmt, 0));
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW ? int16_t{kOk} : storage::StatusFromSqlite(rc);
+}
+
+std::string Hex(const void* bytes, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < length; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+void CheckKeyTable(sqlite3* db, const FileSpec& spec, std::vector<std::string>& problems) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT key_no, position, length, flags, type, null_value FROM shiplog_key"
+                         " ORDER BY key_no",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
+    problems.push_back(std::string("key table unreadable: ") + sqlite3_errmsg(db));
+    return;
+  }
+  size_t seen = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int k = sqlite3_column_int(stmt, 0);
+    if (k < 0 || static_cast<size_t>(k) >= spec.Keys.size() || static_cast<size_t>(k) != seen) {
+      problems.push_back("key table: unexpected key " + std::to_string(k));
+      break;
+    }
+    const KeySpec& ks = spec.Keys[k];
+    if (sqlite3_column_int(stmt, 1) != ks.Position || sqlite3_column_int(stmt, 2) != ks.Length ||
+        sqlite3_column_int(stmt, 3) != ks.Flags || sqlite3_column_int(stmt, 4) != ks.Type ||
+        sqlite3_column_int(stmt, 5) != ks.NullValue) {
+      problems.push_back("key table: key " + std::to_string(k) + " differs from the specification");
+    }
+    ++seen;
+  }
+  if (seen != spec.Keys.size()) {
+    problems.push_back("key table: " + std::to_string(seen) + " keys, the specification has " +
+                       std::to_string(spec.Keys.size()));
+  }
+  sqlite3_finalize(stmt);
+}
+
+void CheckIndexes(sqlite3* db, const FileSpec& spec, std::vector<std::string>& problems) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    problems.push_back(std::string("schema unreadable: ") + sqlite3_errmsg(db));
+    return;
+  }
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    std::string name = "records_k" + std::to_string(k);
+    sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) != SQLITE_ROW) problems.push_back("index of key " + std::to_string(k) + " missing");
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+}
+
+void CheckRecords(sqlite3* db, const FileSpec& spec, std::vector<std::string>& problems) {
+  std::string sql = "SELECT pos, data";
+  for (size_t k = 0; k < spec.Keys.size(); ++k) sql += ", k" + std::to_string(k);
+  sql += " FROM records ORDER BY pos";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    problems.push_back(std::string("record table unreadable: ") + sqlite3_errmsg(db));
+    return;
+  }
+  std::string expected;
+  int rc;
+  constexpr size_t kMaxReported = 100;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && problems.size() < kMaxReported) {
+    int64_t pos = sqlite3_column_int64(stmt, 0);
+    std::string where = "record at position " + std::to_string(pos);
+    if (pos < 1 || pos > INT32_MAX) problems.push_back(where + ": position out of range");
+    const uint8_t* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+    if (sqlite3_column_type(stmt, 1) != SQLITE_BLOB || size != spec.RecordLength) {
+      problems.push_back(where + ": " + std::to_string(size) + " bytes, the record length is " +
+                         std::to_string(spec.RecordLength));
+      continue;
+    }
+    for (size_t k = 0; k < spec.Keys.size(); ++k) {
+      const KeySpec& ks = spec.Keys[k];
+      int column = static_cast<int>(k) + 2;
+      bool present = storage::EncodeKeyColumn(ks, data + ks.Position - 1, expected);
+      int type = sqlite3_column_type(stmt, column);
+      bool ok;
+      if (!present) {
+        ok = type == SQLITE_NULL;
+      } else {
+        const void* stored = sqlite3_column_blob(stmt, column);
+        size_t storedSize = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
+        ok = type == SQLITE_BLOB && storedSize == expected.size() &&
+             std::memcmp(stored, expected.data(), storedSize) == 0;
+      }
+      if (!ok) {
+        problems.push_back(where + ": key " + std::to_string(k) + " column does not match the record (" +
+                           (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")");
+      }
+    }
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    problems.push_back(std::string("reading records failed: ") + sqlite3_errmsg(db));
+  }
+  sqlite3_finalize(stmt);
+}
+
+}  // namespace
+
+int16_t ReadRecordFileSpec(const std::string& directory, const std::string& name, FileSpec& spec) {
+  sqlite3* db = nullptr;
+  int16_t status = OpenByName(directory, name, &db, spec, nullptr);
+  if (status != kOk) return status;
+  status = CountRecords(db, spec.RecordCount);
+  sqlite3_close_v2(db);
+  return status;
+}
+
+int16_t CheckRecordFile(const std::string& directory, const std::string& name,
+                        std::vector<std::string>& problems) {
+  problems.clear();
+  sqlite3* db = nullptr;
+  FileSpec spec;
+  int16_t status = OpenByName(directory, name, &db, spec, nullptr);
+  if (status != kOk) return status;
+  sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  // integrity_check also proves every index entry matches its table row.
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      std::string line = text != nullptr ? text : "";
+      if (line != "ok") problems.push_back("integrity: " + line);
+    }
+    if (rc != SQLITE_DONE) problems.push_back(std::string("integrity check failed: ") + sqlite3_errmsg(db));
+  } else {
+    problems.push_back(std::string("integrity check failed: ") + sqlite3_errmsg(db));
+  }
+  sqlite3_finalize(stmt);
+  CheckKeyTable(db, spec, problems);
+  CheckIndexes(db, spec, problems);
+  CheckRecords(db, spec, problems);
+  sqlite3_close_v2(db);
+  return kOk;
+}
+
+}  // namespace shiplog::recman

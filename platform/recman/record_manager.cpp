@@ -1,0 +1,712 @@
+// The record manager engine on SQLite: the call dispatcher, open files and their cursors,
+// record locks between position blocks, and the create that builds a file beside its name.
+#include "platform/recman/record_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "platform/recman/sqlite_storage.h"
+#include "platform/system/dos_names.h"
+
+namespace shiplog::recman {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// What the engine writes into a position block it opened: a tag and the open file's number.
+constexpr uint8_t kBlockTag[4] = {'S', 'L', 'R', 'M'};
+
+// A run of Next (or Previous) calls keeps its SQLite statement stepping instead of seeking
+// again, as long as nothing else is called in between and the calls come this close together;
+// the open read snapshot is never older than that.
+constexpr auto kLiveStepWindow = std::chrono::milliseconds(50);
+
+uint32_t NextFileNumber() {
+  static uint32_t next = 1;
+  return next++;
+}
+
+struct Cursor {
+  bool positioned = false;  // a key position to step from
+  bool hasRecord = false;   // a record that update, delete and get position act on
+  int key = -1;
+  bool keyNull = false;  // the record read is left out of the cursor's key
+  std::string keyValue;  // encoded, as in the key column
+  int64_t pos = 0;
+};
+
+struct KeyStatements {
+  sqlite3_stmt* equal = nullptr;
+  sqlite3_stmt* greaterOrEqual = nullptr;
+  sqlite3_stmt* greater = nullptr;
+  sqlite3_stmt* less = nullptr;
+  sqlite3_stmt* first = nullptr;
+  sqlite3_stmt* last = nullptr;
+  sqlite3_stmt* next = nullptr;
+  sqlite3_stmt* previous = nullptr;
+};
+
+struct OpenFile {
+  uint32_t number = 0;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  sqlite3* db = nullptr;
+  FileSpec spec;
+  std::string specBytes;
+  std::vector<KeyStatements> keys;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* direct = nullptr;
+  sqlite3_stmt* count = nullptr;
+  Cursor cursor;
+  std::vector<int64_t> locks;  // positions locked through this position block
+  std::vector<std::string> columns;
+  std::vector<bool> columnPresent;
+  std::string searchValue;
+  std::string oldRecord;
+  // The statement of a Next/Previous run in progress (see kLiveStepWindow).
+  sqlite3_stmt* live = nullptr;
+  int liveOperation = 0;
+  int liveKey = -1;
+  Clock::time_point liveAt;
+
+  ~OpenFile() {
+    for (KeyStatements& k : keys) {
+      for (sqlite3_stmt* s : {k.equal, k.greaterOrEqual, k.greater, k.less, k.first, k.last, k.next,
+                              k.previous}) {
+        sqlite3_finalize(s);
+      }
+    }
+    for (sqlite3_stmt* s : {insert, update, remove, direct, count}) sqlite3_finalize(s);
+    if (db != nullptr) sqlite3_close_v2(db);
+  }
+};
+
+bool IsGet(int base) {
+  return (base >= kOpGetEqual && base <= kOpGetLast);
+}
+
+std::string NameFromKeyBuffer(const void* keyBuffer, uint8_t keyLength) {
+  if (keyBuffer == nullptr) return {};
+  const char* p = static_cast<const char*>(keyBuffer);
+  size_t n = 0;
+  while (n < keyLength && p[n] != '\0') ++n;
+  return std::string(p, n);
+}
+
+uint32_t Load32(const void* p) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void Store32(void* p, uint32_t v) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool SyncDirectory(const std::string& path) {
+  std::string dir = fs::path(path).parent_path().string();
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void RemoveCompanions(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+class SqliteRecordManager final : public RecordManager {
+ public:
+  SqliteRecordManager(std::string directory, RecordManagerOptions options, bool loaded)
+      : directory_(std::move(directory)), options_(options), loaded_(loaded) {}
+
+  ~SqliteRecordManager() override { CloseAll(); }
+
+  bool Loaded() const override { return loaded_; }
+
+  int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
+               void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
+    if (!loaded_) return kRecordManagerInactive;
+    if (operation < 0) return kInvalidOperation;
+    int bias = operation / 100 * 100;
+    int base = operation % 100;
+    bool keyOnly = false;
+    if (base >= kKeyOnly) {
+      keyOnly = true;
+      base -= kKeyOnly;
+    }
+    bool lock = bias != 0;
+    if (bias > kLockMultiNoWait) return kInvalidOperation;
+    if (lock && !IsGet(base) && base != kOpGetDirect) return kInvalidOperation;
+    if (keyOnly && !IsGet(base)) return kInvalidOperation;
+    int keyNo = static_cast<int8_t>(keyNumber & 0xff);
+    if (dataBuffer == nullptr) dataLength = 0;
+    if (keyBuffer == nullptr) keyLength = 0;
+    uint8_t* data = static_cast<uint8_t*>(dataBuffer);
+    uint8_t* key = static_cast<uint8_t*>(keyBuffer);
+
+    OpenFile* file = positionBlock != nullptr ? FindFile(positionBlock) : nullptr;
+    bool continuesRun = (base == kOpGetNext || base == kOpGetPrevious) && file != nullptr &&
+                        file == liveFile_;
+    if (!continuesRun) EndLiveStep();
+
+    switch (base) {
+      case kOpOpen:
+        return Open(positionBlock, key, keyLength);
+      case kOpCreate:
+        return Create(data, dataLength, key, keyLength, keyNo);
+      case kOpStop:
+        CloseAll();
+        loaded_ = false;
+        return kOk;
+      case kOpReset:
+        if (keyNo != -1) CloseAll();
+        for (auto& entry : files_) entry.second->locks.clear();
+        lockCount_ = 0;
+        return kOk;
+      default:
+        break;
+    }
+    if (file == nullptr) return kFileNotOpen;
+    ReleaseLocks(*file);
+    switch (base) {
+      case kOpClose:
+        CloseFile(*file);
+        std::memset(positionBlock, ' ', kPositionBlockSize);
+        return kOk;
+      case kOpInsert:
+        return Insert(*file, data, dataLength, key, keyLength, keyNo);
+      case kOpUpdate:
+        return Update(*file, data, dataLength, key, keyLength, keyNo);
+      case kOpDelete:
+        return Delete(*file);
+      case kOpStat:
+        return Stat(*file, data, dataLength);
+      case kOpGetPosition:
+        if (!file->cursor.hasRecord) return kInvalidPositioning;
+        if (dataLength < 4) return kDataBufferTooShort;
+        Store32(data, static_cast<uint32_t>(file->cursor.pos));
+        dataLength = 4;
+        return kOk;
+      case kOpGetDirect:
+        return GetDirect(*file, lock, data, dataLength, key, keyLength, keyNo);
+      default:
+        if (IsGet(base)) return Get(*file, base, keyOnly, lock, data, dataLength, key, keyLength, keyNo);
+        return kInvalidOperation;
+    }
+  }
+
+ private:
+  OpenFile* FindFile(const uint8_t* positionBlock) {
+    if (std::memcmp(positionBlock, kBlockTag, 4) != 0) return nullptr;
+    auto it = files_.find(Load32(positionBlock + 4));
+    return it == files_.end() ? nullptr : it->second.get();
+  }
+
+  void CloseFile(OpenFile& file) {
+    if (liveFile_ == &file) EndLiveStep();
+    ReleaseLocks(file);
+    files_.erase(file.number);
+  }
+
+  void CloseAll() {
+    EndLiveStep();
+    files_.clear();
+    lockCount_ = 0;
+  }
+
+  void EndLiveStep() {
+    if (liveFile_ != nullptr) {
+      if (liveFile_->live != nullptr) sqlite3_reset(liveFile_->live);
+      liveFile_->live = nullptr;
+      liveFile_ = nullptr;
+    }
+  }
+
+  void ReleaseLocks(OpenFile& file) {
+    lockCount_ -= file.locks.size();
+    file.locks.clear();
+  }
+
+  bool LockedElsewhere(const OpenFile& file, int64_t pos) const {
+    if (lockCount_ == 0) return false;
+    for (const auto& entry : files_) {
+      const OpenFile& other = *entry.second;
+      if (&other == &file || other.device != file.device || other.inode != file.inode) continue;
+      for (int64_t locked : other.locks) {
+        if (locked == pos) return true;
+      }
+    }
+    return false;
+  }
+
+  // --- open and create -------------------------------------------------------------------
+
+  int16_t Prepare(OpenFile& f, const std::string& sql, sqlite3_stmt** stmt) {
+    int rc = sqlite3_prepare_v3(f.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+    if (rc == SQLITE_OK) return kOk;
+    int16_t status = storage::StatusFromSqlite(rc);
+    return status == kFileInUse ? status : int16_t{kNotARecordFile};
+  }
+
+  int16_t PrepareAll(OpenFile& f) {
+    size_t n = f.spec.Keys.size();
+    std::string all;
+    for (size_t k = 0; k < n; ++k) all += ", k" + std::to_string(k);
+    int16_t s = kOk;
+    auto prep = [&](const std::string& sql, sqlite3_stmt** stmt) {
+      if (s == kOk) s = Prepare(f, sql, stmt);
+    };
+    f.keys.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      std::string c = "k" + std::to_string(k);
+      std::string head = "SELECT pos, data, " + c + " FROM records WHERE " + c + " IS NOT NULL AND ";
+      std::string up = " ORDER BY " + c + ", pos";
+      std::string down = " ORDER BY " + c + " DESC, pos DESC";
+      KeyStatements& ks = f.keys[k];
+      prep(head + c + " = ?1" + up + " LIMIT 1", &ks.equal);
+      prep(head + c + " >= ?1" + up + " LIMIT 1", &ks.greaterOrEqual);
+      prep(head + c + " > ?1" + up + " LIMIT 1", &ks.greater);
+      prep(head + c + " < ?1" + down + " LIMIT 1", &ks.less);
+      prep(head + "1" + up + " LIMIT 1", &ks.first);
+      prep(head + "1" + down + " LIMIT 1", &ks.last);
+      // No LIMIT: a run of Next calls keeps stepping this statement.
+      prep(head + "(" + c + ", pos) > (?1, ?2)" + up, &ks.next);
+      prep(head + "(" + c + ", pos) < (?1, ?2)" + down, &ks.previous);
+    }
+    std::string params;
+    for (size_t k = 0; k < n; ++k) params += ", ?" + std::to_string(k + 2);
+    prep("INSERT INTO records(data" + all + ") VALUES(?1" + params + ")", &f.insert);
+    std::string sets;
+    for (size_t k = 0; k < n; ++k) sets += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 2);
+    prep("UPDATE records SET data = ?1" + sets + " WHERE pos = ?" + std::to_string(n + 2), &f.update);
+    prep("DELETE FROM records WHERE pos = ?1", &f.remove);
+    prep("SELECT pos, data" + all + " FROM records WHERE pos = ?1", &f.direct);
+    prep("SELECT count(*) FROM records", &f.count);
+    f.columns.assign(n, std::string());
+    f.columnPresent.assign(n, false);
+    return s;
+  }
+
+  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength) {
+    if (positionBlock == nullptr) return kInvalidOperation;
+    std::string name = NameFromKeyBuffer(key, keyLength);
+    if (!sys::IsPlainDosName(name)) return kInvalidFileName;
+    std::optional<std::string> path = sys::ResolveDosName(directory_, name);
+    if (!path) return kFileNotFound;
+    auto f = std::make_unique<OpenFile>();
+    int16_t status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes);
+    if (status != kOk) return status;
+    if (options_.MaxPageCount > 0) {
+      std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);
+      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    status = PrepareAll(*f);
+    if (status != kOk) return status;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0) return kIoError;
+    f->device = st.st_dev;
+    f->inode = st.st_ino;
+    f->path = *path;
+    f->number = NextFileNumber();
+    std::memset(positionBlock, 0, kPositionBlockSize);
+    std::memcpy(positionBlock, kBlockTag, 4);
+    Store32(positionBlock + 4, f->number);
+    files_[f->number] = std::move(f);
+    return kOk;
+  }
+
+  bool IsOpenHere(const std::string& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    for (const auto& entry : files_) {
+      if (entry.second->device == st.st_dev && entry.second->inode == st.st_ino) return true;
+    }
+    return false;
+  }
+
+  int16_t Create(const uint8_t* data, uint16_t dataLength, const uint8_t* key, uint8_t keyLength,
+                 int keyNo) {
+    std::string name = NameFromKeyBuffer(key, keyLength);
+    if (!sys::IsPlainDosName(name)) return kInvalidFileName;
+    FileSpec spec;
+    if (!DecodeFileSpec(data, dataLength, spec)) return kDataBufferTooShort;
+    int16_t status = ValidateFileSpec(spec);
+    if (status != kOk) return status;
+    spec.RecordCount = 0;
+    std::optional<std::string> existing = sys::ResolveDosName(directory_, name);
+    if (existing && keyNo == -1) return kFileExists;
+    std::string target = sys::PathForNewFile(directory_, name);
+    if (target.empty()) return kInvalidFileName;
+    if (existing && IsOpenHere(*existing)) return kFileInUse;
+
+    fs::path targetPath(target);
+    std::string temp = (targetPath.parent_path() /
+                        ("." + targetPath.filename().string() + ".new-" + std::to_string(::getpid())))
+                           .string();
+    sys::RemoveWithCompanions(temp);
+    status = BuildFile(temp, spec, data);
+    if (status == kOk) {
+      // The old file's log must not outlive it: it would be read as part of the new file.
+      RemoveCompanions(target);
+      std::error_code ec;
+      fs::rename(temp, target, ec);
+      if (ec) status = kIoError;
+      else if (!SyncDirectory(target)) status = kIoError;
+    }
+    if (status != kOk) sys::RemoveWithCompanions(temp);
+    RemoveCompanions(temp);
+    return status;
+  }
+
+  int16_t BuildFile(const std::string& path, const FileSpec& spec, const uint8_t* specBytes) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      std::string sql = "BEGIN;" + storage::SchemaSql(spec);
+      rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_prepare_v2(db,
+                              "INSERT INTO shiplog_file VALUES(1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1,
+                              &stmt, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int(stmt, 1, storage::kFormatVersion);
+      sqlite3_bind_int(stmt, 2, spec.RecordLength);
+      sqlite3_bind_int(stmt, 3, spec.PageSize);
+      sqlite3_bind_int(stmt, 4, static_cast<int>(spec.Keys.size()));
+      sqlite3_bind_int(stmt, 5, spec.FileFlags);
+      sqlite3_bind_int(stmt, 6, spec.PreallocatedPages);
+      sqlite3_bind_blob(stmt, 7, specBytes, static_cast<int>(kFileBlockSize + kKeyBlockSize * spec.Keys.size()),
+                        SQLITE_STATIC);
+      rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_prepare_v2(db, "INSERT INTO shiplog_key VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &stmt,
+                              nullptr);
+    }
+    for (size_t k = 0; rc == SQLITE_OK && k < spec.Keys.size(); ++k) {
+      const KeySpec& ks = spec.Keys[k];
+      sqlite3_bind_int(stmt, 1, static_cast<int>(k));
+      sqlite3_bind_int(stmt, 2, ks.Position);
+      sqlite3_bind_int(stmt, 3, ks.Length);
+      sqlite3_bind_int(stmt, 4, ks.Flags);
+      sqlite3_bind_int(stmt, 5, ks.Type);
+      sqlite3_bind_int(stmt, 6, ks.NullValue);
+      rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    int16_t status = storage::StatusFromSqlite(rc);
+    if (sqlite3_close(db) != SQLITE_OK && status == kOk) status = kIoError;
+    return status;
+  }
+
+  // --- reads -------------------------------------------------------------------------------
+
+  // Hands the row `stmt` stands on to the caller: record, key buffer, cursor, lock. The key
+  // column of the cursor's key is column `keyColumn`. Resets `stmt` unless it is kept live.
+  int16_t Deliver(OpenFile& f, sqlite3_stmt* stmt, int keyColumn, int keyNo, bool keyOnly, bool lock,
+                  uint8_t* data, uint16_t& dataLength, uint8_t* key, uint8_t keyLength, bool keepLive) {
+    int64_t pos = sqlite3_column_int64(stmt, 0);
+    const uint8_t* record = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+    int16_t status = kOk;
+    if (record == nullptr || size != f.spec.RecordLength) status = kIoError;  // damaged row
+    else if (lock && LockedElsewhere(f, pos)) status = kRecordInUse;
+    if (status != kOk) {
+      sqlite3_reset(stmt);
+      if (liveFile_ == &f) EndLiveStep();
+      return status;
+    }
+    if (!keyOnly) {
+      std::memcpy(data, record, size);
+      dataLength = static_cast<uint16_t>(size);
+    }
+    WriteKey(f, keyNo, record, key, keyLength);
+    Cursor& c = f.cursor;
+    c.positioned = true;
+    c.hasRecord = !keyOnly;
+    c.key = keyNo;
+    c.pos = pos;
+    c.keyNull = sqlite3_column_type(stmt, keyColumn) == SQLITE_NULL;
+    if (c.keyNull) {
+      c.keyValue.clear();
+    } else {
+      c.keyValue.assign(static_cast<const char*>(sqlite3_column_blob(stmt, keyColumn)),
+                        static_cast<size_t>(sqlite3_column_bytes(stmt, keyColumn)));
+    }
+    if (lock) {
+      f.locks.push_back(pos);
+      ++lockCount_;
+    }
+    if (!keepLive) sqlite3_reset(stmt);
+    return kOk;
+  }
+
+  // Steps `stmt` once: the row goes to the caller, no row gives `notFound`.
+  int16_t StepAndDeliver(OpenFile& f, sqlite3_stmt* stmt, int keyNo, bool keyOnly, bool lock,
+                         uint8_t* data, uint16_t& dataLength, uint8_t* key, uint8_t keyLength,
+                         int16_t notFound, bool keepLive = false) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      return Deliver(f, stmt, 2, keyNo, keyOnly, lock, data, dataLength, key, keyLength, keepLive);
+    }
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE ? notFound : storage::StatusFromSqlite(rc);
+  }
+
+  void BindSearchValue(OpenFile& f, sqlite3_stmt* stmt, int keyNo, const uint8_t* key, uint8_t keyLength) {
+    const KeySpec& ks = f.spec.Keys[keyNo];
+    bool isString = (ks.Flags & kKeyExtendedType) == 0 || ks.Type == kTypeString;
+    // A search typed into a narrower field: the rest reads as blanks (strings) or zeros.
+    std::string padded(ks.Length, isString ? ' ' : '\0');
+    if (keyLength > 0) std::memcpy(padded.data(), key, std::min<size_t>(keyLength, ks.Length));
+    storage::EncodeKeyValue(ks, reinterpret_cast<const uint8_t*>(padded.data()), f.searchValue);
+    sqlite3_bind_blob(stmt, 1, f.searchValue.data(), static_cast<int>(f.searchValue.size()), SQLITE_STATIC);
+  }
+
+  int16_t Get(OpenFile& f, int base, bool keyOnly, bool lock, uint8_t* data, uint16_t& dataLength,
+              uint8_t* key, uint8_t keyLength, int keyNo) {
+    if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
+    if (!keyOnly && dataLength < f.spec.RecordLength) return kDataBufferTooShort;
+    KeyStatements& ks = f.keys[keyNo];
+    switch (base) {
+      case kOpGetNext:
+      case kOpGetPrevious:
+        return Step(f, base, keyOnly, lock, data, dataLength, key, keyLength, keyNo);
+      case kOpGetFirst:
+        return StepAndDeliver(f, ks.first, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+      case kOpGetLast:
+        return StepAndDeliver(f, ks.last, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+      case kOpGetEqual:
+        BindSearchValue(f, ks.equal, keyNo, key, keyLength);
+        return StepAndDeliver(f, ks.equal, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kKeyNotFound);
+      case kOpGetGreaterOrEqual:
+        BindSearchValue(f, ks.greaterOrEqual, keyNo, key, keyLength);
+        return StepAndDeliver(f, ks.greaterOrEqual, keyNo, keyOnly, lock, data, dataLength, key, keyLength,
+                              kEndOfFile);
+      case kOpGetGreater:
+        BindSearchValue(f, ks.greater, keyNo, key, keyLength);
+        return StepAndDeliver(f, ks.greater, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+      case kOpGetLess:
+        BindSearchValue(f, ks.less, keyNo, key, keyLength);
+        return StepAndDeliver(f, ks.less, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+      case kOpGetLessOrEqual: {
+        BindSearchValue(f, ks.equal, keyNo, key, keyLength);
+        int16_t s = StepAndDeliver(f, ks.equal, keyNo, keyOnly, lock, data, dataLength, key, keyLength,
+                                   kKeyNotFound);
+        if (s != kKeyNotFound) return s;
+        BindSearchValue(f, ks.less, keyNo, key, keyLength);
+        return StepAndDeliver(f, ks.less, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+      }
+      default:
+        return kInvalidOperation;
+    }
+  }
+
+  int16_t Step(OpenFile& f, int base, bool keyOnly, bool lock, uint8_t* data, uint16_t& dataLength,
+               uint8_t* key, uint8_t keyLength, int keyNo) {
+    Cursor& c = f.cursor;
+    if (!c.positioned) return kInvalidPositioning;
+    if (c.key != keyNo) return kDifferentKeyNumber;
+    if (c.keyNull) return kLostPosition;
+    Clock::time_point now = Clock::now();
+    sqlite3_stmt* stmt;
+    if (liveFile_ == &f && f.live != nullptr && f.liveOperation == base && f.liveKey == keyNo &&
+        now - f.liveAt < kLiveStepWindow) {
+      stmt = f.live;
+    } else {
+      EndLiveStep();
+      stmt = base == kOpGetNext ? f.keys[keyNo].next : f.keys[keyNo].previous;
+      sqlite3_bind_blob(stmt, 1, c.keyValue.data(), static_cast<int>(c.keyValue.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(stmt, 2, c.pos);
+    }
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+      if (liveFile_ == &f) EndLiveStep();
+      sqlite3_reset(stmt);
+      return rc == SQLITE_DONE ? int16_t{kEndOfFile} : storage::StatusFromSqlite(rc);
+    }
+    int16_t status = Deliver(f, stmt, 2, keyNo, keyOnly, lock, data, dataLength, key, keyLength, true);
+    if (status != kOk) return status;  // Deliver has reset the statement
+    f.live = stmt;
+    f.liveOperation = base;
+    f.liveKey = keyNo;
+    f.liveAt = now;
+    liveFile_ = &f;
+    return kOk;
+  }
+
+  int16_t GetDirect(OpenFile& f, bool lock, uint8_t* data, uint16_t& dataLength, uint8_t* key,
+                    uint8_t keyLength, int keyNo) {
+    if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
+    if (dataLength < 4 || dataLength < f.spec.RecordLength) return kDataBufferTooShort;
+    sqlite3_bind_int64(f.direct, 1, static_cast<int64_t>(Load32(data)));
+    int rc = sqlite3_step(f.direct);
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(f.direct);
+      return rc == SQLITE_DONE ? int16_t{kInvalidRecordAddress} : storage::StatusFromSqlite(rc);
+    }
+    return Deliver(f, f.direct, 2 + keyNo, keyNo, false, lock, data, dataLength, key, keyLength, false);
+  }
+
+  // --- writes ------------------------------------------------------------------------------
+
+  int16_t CheckRecordLength(const OpenFile& f, uint16_t dataLength) const {
+    if (dataLength < f.spec.RecordLength) return kDataBufferTooShort;
+    if (dataLength > f.spec.RecordLength) return kRecordLengthError;
+    return kOk;
+  }
+
+  void BindRecord(OpenFile& f, sqlite3_stmt* stmt, const uint8_t* data) {
+    sqlite3_bind_blob(stmt, 1, data, f.spec.RecordLength, SQLITE_STATIC);
+    for (size_t k = 0; k < f.spec.Keys.size(); ++k) {
+      const KeySpec& ks = f.spec.Keys[k];
+      f.columnPresent[k] = storage::EncodeKeyColumn(ks, data + ks.Position - 1, f.columns[k]);
+      int index = static_cast<int>(k) + 2;
+      if (f.columnPresent[k]) {
+        sqlite3_bind_blob(stmt, index, f.columns[k].data(), static_cast<int>(f.columns[k].size()), SQLITE_STATIC);
+      } else {
+        sqlite3_bind_null(stmt, index);
+      }
+    }
+  }
+
+  void WriteKey(const OpenFile& f, int keyNo, const uint8_t* record, uint8_t* key, uint8_t keyLength) {
+    const KeySpec& ks = f.spec.Keys[keyNo];
+    if (keyLength > 0) std::memcpy(key, record + ks.Position - 1, std::min<size_t>(keyLength, ks.Length));
+  }
+
+  void PlaceCursor(OpenFile& f, int keyNo, int64_t pos) {
+    Cursor& c = f.cursor;
+    c.positioned = true;
+    c.hasRecord = true;
+    c.key = keyNo;
+    c.pos = pos;
+    c.keyNull = !f.columnPresent[keyNo];
+    c.keyValue = c.keyNull ? std::string() : f.columns[keyNo];
+  }
+
+  int16_t Insert(OpenFile& f, const uint8_t* data, uint16_t dataLength, uint8_t* key, uint8_t keyLength,
+                 int keyNo) {
+    int16_t status = CheckRecordLength(f, dataLength);
+    if (status != kOk) return status;
+    if (keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
+    BindRecord(f, f.insert, data);
+    int rc = sqlite3_step(f.insert);
+    sqlite3_reset(f.insert);
+    if (rc != SQLITE_DONE) return storage::StatusFromSqlite(rc);
+    if (keyNo >= 0) {
+      PlaceCursor(f, keyNo, sqlite3_last_insert_rowid(f.db));
+      WriteKey(f, keyNo, data, key, keyLength);
+    }
+    return kOk;
+  }
+
+  int16_t Update(OpenFile& f, const uint8_t* data, uint16_t dataLength, uint8_t* key, uint8_t keyLength,
+                 int keyNo) {
+    Cursor& c = f.cursor;
+    if (!c.hasRecord) return kInvalidPositioning;
+    int16_t status = CheckRecordLength(f, dataLength);
+    if (status != kOk) return status;
+    if (LockedElsewhere(f, c.pos)) return kRecordInUse;
+    sqlite3_bind_int64(f.direct, 1, c.pos);
+    int rc = sqlite3_step(f.direct);
+    if (rc == SQLITE_ROW) {
+      f.oldRecord.assign(static_cast<const char*>(sqlite3_column_blob(f.direct, 1)),
+                         static_cast<size_t>(sqlite3_column_bytes(f.direct, 1)));
+    }
+    sqlite3_reset(f.direct);
+    if (rc == SQLITE_DONE) return kInvalidPositioning;  // deleted through another position block
+    if (rc != SQLITE_ROW) return storage::StatusFromSqlite(rc);
+    if (f.oldRecord.size() != f.spec.RecordLength) return kIoError;
+    for (const KeySpec& ks : f.spec.Keys) {
+      if ((ks.Flags & kKeyModifiable) == 0 &&
+          std::memcmp(f.oldRecord.data() + ks.Position - 1, data + ks.Position - 1, ks.Length) != 0) {
+        return kModifiableKeyChanged;
+      }
+    }
+    BindRecord(f, f.update, data);
+    sqlite3_bind_int64(f.update, static_cast<int>(f.spec.Keys.size()) + 2, c.pos);
+    rc = sqlite3_step(f.update);
+    sqlite3_reset(f.update);
+    if (rc != SQLITE_DONE) return storage::StatusFromSqlite(rc);
+    if (c.key >= 0) PlaceCursor(f, c.key, c.pos);
+    if (keyNo >= 0 && keyNo < static_cast<int>(f.spec.Keys.size())) WriteKey(f, keyNo, data, key, keyLength);
+    return kOk;
+  }
+
+  int16_t Delete(OpenFile& f) {
+    Cursor& c = f.cursor;
+    if (!c.hasRecord) return kInvalidPositioning;
+    if (LockedElsewhere(f, c.pos)) return kRecordInUse;
+    sqlite3_bind_int64(f.remove, 1, c.pos);
+    int rc = sqlite3_step(f.remove);
+    sqlite3_reset(f.remove);
+    if (rc != SQLITE_DONE) return storage::StatusFromSqlite(rc);
+    if (sqlite3_changes(f.db) == 0) return kInvalidPositioning;
+    // The cursor keeps the deleted record's place, so Next and Previous go on from there.
+    c.hasRecord = false;
+    return kOk;
+  }
+
+  int16_t Stat(OpenFile& f, uint8_t* data, uint16_t& dataLength) {
+    if (dataLength < f.specBytes.size()) return kDataBufferTooShort;
+    int rc = sqlite3_step(f.count);
+    int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(f.count, 0) : 0;
+    sqlite3_reset(f.count);
+    if (rc != SQLITE_ROW) return storage::StatusFromSqlite(rc);
+    std::memcpy(data, f.specBytes.data(), f.specBytes.size());
+    Store32(data + 6, static_cast<uint32_t>(count));
+    dataLength = static_cast<uint16_t>(f.specBytes.size());
+    return kOk;
+  }
+
+  std::string directory_;
+  RecordManagerOptions options_;
+  bool loaded_;
+  std::map<uint32_t, std::unique_ptr<OpenFile>> files_;
+  size_t lockCount_ = 0;
+  OpenFile* liveFile_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordManager> MakeSqliteRecordManager(const std::string& directory) {
+  return MakeSqliteRecordManager(directory, RecordManagerOptions{});
+}
+
+std::unique_ptr<RecordManager> MakeSqliteRecordManager(const std::string& directory,
+                                                       const RecordManagerOptions& options) {
+  return std::make_unique<SqliteRecordManager>(directory, options, true);
+}
+
+std::unique_ptr<RecordManager> MakeUnloadedRecordManager() {
+  return std::make_unique<SqliteRecordManager>(".", RecordManagerOptions{}, false);
+}
+
+}  // namespace shiplog::recman

@@ -1,0 +1,244 @@
+// Record file schema, key encoding, specification bytes and the verified open.
+#include "platform/recman/sqlite_storage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace shiplog::recman {
+
+namespace {
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+constexpr uint16_t kServedKeyFlags = kKeyDuplicates | kKeyModifiable | kKeyNull | kKeyExtendedType;
+
+}  // namespace
+
+std::vector<uint8_t> EncodeFileSpec(const FileSpec& spec) {
+  std::vector<uint8_t> out(kFileBlockSize + kKeyBlockSize * spec.Keys.size(), 0);
+  Put16(&out[0], spec.RecordLength);
+  Put16(&out[2], spec.PageSize);
+  Put16(&out[4], static_cast<uint16_t>(spec.Keys.size()));
+  uint32_t count = static_cast<uint32_t>(spec.RecordCount);
+  for (int i = 0; i < 4; ++i) out[6 + i] = static_cast<uint8_t>(count >> (8 * i));
+  Put16(&out[10], spec.FileFlags);
+  Put16(&out[14], spec.PreallocatedPages);
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    uint8_t* block = &out[kFileBlockSize + kKeyBlockSize * k];
+    Put16(block + 0, spec.Keys[k].Position);
+    Put16(block + 2, spec.Keys[k].Length);
+    Put16(block + 4, spec.Keys[k].Flags);
+    block[10] = spec.Keys[k].Type;
+    block[11] = spec.Keys[k].NullValue;
+  }
+  return out;
+}
+
+bool DecodeFileSpec(const uint8_t* bytes, size_t length, FileSpec& spec) {
+  if (bytes == nullptr || length < kFileBlockSize) return false;
+  uint16_t keyCount = Get16(bytes + 4);
+  if (length < kFileBlockSize + kKeyBlockSize * keyCount) return false;
+  spec = FileSpec{};
+  spec.RecordLength = Get16(bytes);
+  spec.PageSize = Get16(bytes + 2);
+  spec.RecordCount = static_cast<int32_t>(static_cast<uint32_t>(bytes[6]) | (bytes[7] << 8) |
+                                          (bytes[8] << 16) | (static_cast<uint32_t>(bytes[9]) << 24));
+  spec.FileFlags = Get16(bytes + 10);
+  spec.PreallocatedPages = Get16(bytes + 14);
+  for (uint16_t k = 0; k < keyCount; ++k) {
+    const uint8_t* block = bytes + kFileBlockSize + kKeyBlockSize * k;
+    KeySpec key;
+    key.Position = Get16(block);
+    key.Length = Get16(block + 2);
+    key.Flags = Get16(block + 4);
+    key.Type = block[10];
+    key.NullValue = block[11];
+    spec.Keys.push_back(key);
+  }
+  return true;
+}
+
+int16_t ValidateFileSpec(const FileSpec& spec) {
+  if (spec.RecordLength == 0) return kRecordLengthError;
+  if (spec.PageSize < 512 || spec.PageSize > 4096 || spec.PageSize % 512 != 0) return kPageSizeError;
+  if (spec.Keys.empty() || spec.Keys.size() > 119) return kNumberOfKeysInvalid;
+  for (const KeySpec& key : spec.Keys) {
+    if (key.Length == 0 || key.Length > 255) return kKeyLengthError;
+    if (key.Position == 0 || key.Position + key.Length - 1 > spec.RecordLength) return kKeyPositionError;
+    if ((key.Flags & ~kServedKeyFlags) != 0) return kInconsistentKeyFlags;
+    if ((key.Flags & kKeyExtendedType) != 0 && key.Type != kTypeString && key.Type != kTypeInteger &&
+        key.Type != kTypeUnsignedBinary) {
+      return kKeyTypeError;
+    }
+  }
+  return kOk;
+}
+
+namespace storage {
+
+namespace {
+
+// Without the extended-type flag a key compares as a string, whatever the type byte says.
+uint8_t EffectiveType(const KeySpec& spec) {
+  return (spec.Flags & kKeyExtendedType) != 0 ? spec.Type : kTypeString;
+}
+
+}  // namespace
+
+void EncodeKeyValue(const KeySpec& spec, const uint8_t* key, std::string& out) {
+  out.resize(spec.Length);
+  uint8_t type = EffectiveType(spec);
+  if (type == kTypeString) {
+    std::memcpy(out.data(), key, spec.Length);
+    return;
+  }
+  // Little-endian in the record; most significant byte first in the column so that memcmp,
+  // which is how SQLite orders BLOBs, orders the numbers.
+  for (size_t i = 0; i < spec.Length; ++i) out[i] = static_cast<char>(key[spec.Length - 1 - i]);
+  if (type == kTypeInteger) out[0] = static_cast<char>(static_cast<uint8_t>(out[0]) ^ 0x80);
+}
+
+bool EncodeKeyColumn(const KeySpec& spec, const uint8_t* key, std::string& out) {
+  if ((spec.Flags & kKeyNull) != 0) {
+    bool allNull = true;
+    for (size_t i = 0; i < spec.Length && allNull; ++i) allNull = key[i] == spec.NullValue;
+    if (allNull) return false;
+  }
+  EncodeKeyValue(spec, key, out);
+  return true;
+}
+
+int16_t StatusFromSqlite(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return kOk;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kFileInUse;
+    case SQLITE_FULL:
+      return kDiskFull;
+    case SQLITE_CONSTRAINT:
+      return kDuplicateKey;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kAccessDenied;
+    default:
+      return kIoError;
+  }
+}
+
+std::string SchemaSql(const FileSpec& spec) {
+  std::string sql =
+      "CREATE TABLE shiplog_file(id INTEGER PRIMARY KEY CHECK (id = 1), format INTEGER NOT NULL,"
+      " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL, key_count INTEGER NOT NULL,"
+      " file_flags INTEGER NOT NULL, prealloc INTEGER NOT NULL, spec BLOB NOT NULL);"
+      "CREATE TABLE shiplog_key(key_no INTEGER PRIMARY KEY, position INTEGER NOT NULL,"
+      " length INTEGER NOT NULL, flags INTEGER NOT NULL, type INTEGER NOT NULL,"
+      " null_value INTEGER NOT NULL);"
+      "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
+  for (size_t k = 0; k < spec.Keys.size(); ++k) sql += ", k" + std::to_string(k) + " BLOB";
+  sql += ");";
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    std::string n = std::to_string(k);
+    const KeySpec& key = spec.Keys[k];
+    sql += (key.Flags & kKeyDuplicates) != 0 ? "CREATE INDEX" : "CREATE UNIQUE INDEX";
+    sql += " records_k" + n + " ON records(k" + n + ")";
+    if ((key.Flags & kKeyNull) != 0) sql += " WHERE k" + n + " IS NOT NULL";
+    sql += ";";
+  }
+  return sql;
+}
+
+namespace {
+
+// True when the file starts with SQLite's 16-byte magic and is at least one header long. A
+// zero-length file would be taken by SQLite for an empty database and written to.
+bool HasSqliteHeader(const std::string& path, int& err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  uint8_t header[100];
+  ssize_t got = ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  err = 0;
+  return got == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+int16_t ReadStoredSpec(sqlite3* db, FileSpec& spec, std::string* specBytes) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT format, spec FROM shiplog_file WHERE id = 1", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    // No such table: a SQLite database, but not a record file.
+    int16_t status = StatusFromSqlite(rc);
+    return status == kFileInUse ? status : int16_t{kNotARecordFile};
+  }
+  int16_t status = kNotARecordFile;
+  rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const void* blob = sqlite3_column_blob(stmt, 1);
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+    if (sqlite3_column_int(stmt, 0) == kFormatVersion && sqlite3_column_type(stmt, 1) == SQLITE_BLOB &&
+        DecodeFileSpec(static_cast<const uint8_t*>(blob), size, spec) &&
+        size == kFileBlockSize + kKeyBlockSize * spec.Keys.size() && ValidateFileSpec(spec) == kOk) {
+      status = kOk;
+      if (specBytes != nullptr) specBytes->assign(static_cast<const char*>(blob), size);
+    }
+  } else if (StatusFromSqlite(rc) == kFileInUse) {
+    status = kFileInUse;
+  }
+  sqlite3_finalize(stmt);
+  return status;
+}
+
+}  // namespace
+
+int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3** db, FileSpec& spec,
+                           std::string* specBytes) {
+  *db = nullptr;
+  int err = 0;
+  if (!HasSqliteHeader(path, err)) {
+    if (err == ENOENT) return kFileNotFound;
+    if (err == EACCES || err == EPERM) return kAccessDenied;
+    return err == 0 ? kNotARecordFile : kIoError;
+  }
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(handle);
+    return rc == SQLITE_CANTOPEN ? int16_t{kAccessDenied} : StatusFromSqlite(rc);
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  sqlite3_busy_timeout(handle, busyTimeoutMs);
+  // Nothing may be written until the file is known to be ours.
+  sqlite3_exec(handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  int16_t status = ReadStoredSpec(handle, spec, specBytes);
+  if (status == kOk) {
+    sqlite3_exec(handle, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    char* message = nullptr;
+    rc = sqlite3_exec(handle, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr,
+                      &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) status = StatusFromSqlite(rc);
+  }
+  if (status != kOk) {
+    sqlite3_close_v2(handle);
+    return status;
+  }
+  *db = handle;
+  return kOk;
+}
+
+}  // namespace storage
+}  // namespace shiplog::recman
