@@ -1,0 +1,28 @@
+// shiplog-files, the record file utility: stat, dump, load and check of the program's record
+// files, all through the record manager engine (never the storage underneath it). It owns the
+// command line and the report texts; the record layouts come from data/ via layouts.h.
+// It changes no file but the one a load names.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace shiplog::files {
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitProblems = 1;  // load: some rows were not stored; check: problems found
+constexpr int kExitUsage = 2;     // bad arguments, or a CSV that cannot be loaded at all
+constexpr int kExitFile = 3;      // the record file is missing, foreign, damaged or in use
+
+// Runs one command. `args` are the arguments after the program name. Results go to `out`,
+// diagnostics to `err`; the CSV of a load without a CSV argument comes from `in`.
+int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err);
+
+// The usage text (also printed for --help).
+std::string UsageText();
+
+}  // namespace shiplog::files
