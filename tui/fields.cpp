@@ -1,0 +1,111 @@
+// The field editors on the screen: show, wait for a key, apply the editing rules, repeat.
+#include "tui/fields.h"
+
+#include <algorithm>
+
+namespace shiplog::tui {
+namespace {
+
+bool CapsLockHeld(Screen& screen) {
+  ShiftState flags{};
+  ReadShiftKeys(screen, flags);
+  return flags[kShiftCapsLockHeld] != 0;
+}
+
+bool Printable(int key) { return key >= 32 && key <= 126; }
+
+}  // namespace
+
+int WaitKey(Screen& screen) {
+  for (;;) {
+    int key = GetKey(screen);
+    if (key != 0) return key;
+    IdleWait(screen);
+  }
+}
+
+int16_t TextField(Screen& screen, ScreenConfig& editorCfg, int flags, int length, std::string& value,
+                  int column, int row, int caseWord, int16_t& exitCode, int editFg, int editBg,
+                  int fg, int bg) {
+  InitScreenConfig(screen, editorCfg);
+  TextFieldMachine field(flags, length, value, caseWord);
+  const uint8_t editAttr = ColorAttr(editFg, editBg);
+  for (;;) {
+    field.Settle();
+    PrintAt(screen, field.Value, row, column, editAttr);
+    PlaceCursor(screen, row, column + field.Position - 1);
+    if (field.Insert) {
+      SetCursorShape(screen, 0, 15);
+    } else {
+      SetCursorShape(screen, 7, 7);
+    }
+    ShowCursor(screen, true);
+    int key = WaitKey(screen);
+    bool caps = Printable(key) && CapsLockHeld(screen);
+    KeyOutcome outcome = field.Key(key, caps);
+    if (outcome == KeyOutcome::Beep) PlaySound(screen, kBeepSound);
+    if (outcome == KeyOutcome::Exit) break;
+  }
+  value = field.Value;
+  value.resize(static_cast<size_t>(field.Length), ' ');
+  PrintAt(screen, value, row, column, ColorAttr(fg, bg));
+  exitCode = field.ExitCode;
+  return exitCode;
+}
+
+int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::string& value,
+                    int column, int row, int typeWord, int16_t& exitCode, std::string_view mask,
+                    int editFg, int editBg, int fg, int bg) {
+  InitScreenConfig(screen, editorCfg);
+  MaskedFieldMachine field(flags, value, mask, typeWord);
+  if (field.AllLiteral()) {
+    value = field.Value;
+    return exitCode;
+  }
+  const uint8_t editAttr = ColorAttr(editFg, editBg);
+  for (;;) {
+    field.Settle();
+    PrintAt(screen, field.Value, row, column, editAttr);
+    PlaceCursor(screen, row, column + field.Position - 1);
+    SetCursorShape(screen, 7, 7);
+    ShowCursor(screen, true);
+    int key = WaitKey(screen);
+    bool caps = Printable(key) && CapsLockHeld(screen);
+    KeyOutcome outcome = field.Key(key, caps);
+    if (outcome == KeyOutcome::Beep) PlaySound(screen, kBeepSound);
+    if (outcome == KeyOutcome::Exit) break;
+  }
+  value = field.Value;
+  std::replace(value.begin(), value.end(), '\0', ' ');
+  PrintAt(screen, value, row, column, ColorAttr(fg, bg));
+  exitCode = field.ExitCode;
+  return exitCode;
+}
+
+Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,
+                 Money maximum, Money minimum, Money& value, int row, int column,
+                 int16_t& exitCode, int editFg, int editBg, int fg, int bg) {
+  InitScreenConfig(screen, editorCfg);
+  MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
+  editorCfg.Top = static_cast<int16_t>(row);
+  editorCfg.Left = static_cast<int16_t>(column);
+  editorCfg.PadChar = ' ';
+  editorCfg.TextAttr = ColorAttr(editFg, editBg);
+  for (;;) {
+    PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
+    PlaceCursor(screen, row, column + width - 1);
+    SetCursorShape(screen, 7, 7);
+    ShowCursor(screen, true);
+    int key = WaitKey(screen);
+    KeyOutcome outcome = field.Key(key);
+    if (outcome == KeyOutcome::Beep) PlaySound(screen, kBeepSound);
+    if (outcome == KeyOutcome::Exit) break;
+  }
+  editorCfg.TextAttr = ColorAttr(fg, bg);
+  PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
+  value = field.Value();
+  exitCode = field.ExitCode;
+  return value;
+}
+
+}  // namespace shiplog::tui

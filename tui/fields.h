@@ -1,0 +1,42 @@
+// The three field editors every form is built on: text field, masked field and money field. Each
+// edits one value in place on one screen row and returns the exit code of the key that ended it.
+// Owns the on-screen loop only; the editing rules are in tui/fields_rules.h. Draws nothing
+// outside its own field and keeps no state between calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/money.h"
+#include "tui/fields_rules.h"
+#include "tui/screen.h"
+
+namespace shiplog::tui {
+
+// Sound number of the short beep a refused key gives (the speaker's standard tone).
+inline constexpr int kBeepSound = 7;
+
+// Text field of `length` characters at (row, column). editorCfg is the editors' own ScreenConfig,
+// initialised at every call. Returns the exit code (also in exitCode); value comes back padded
+// or cut to the length.
+int16_t TextField(Screen& screen, ScreenConfig& editorCfg, int flags, int length, std::string& value,
+                  int column, int row, int caseWord, int16_t& exitCode, int editFg, int editBg,
+                  int fg, int bg);
+
+// Masked field driven by `mask` (one position per mask character). When every mask character is
+// a literal it returns at once with exitCode unchanged. Type 3 validates a date on Enter.
+int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::string& value,
+                    int column, int row, int typeWord, int16_t& exitCode, std::string_view mask,
+                    int editFg, int editBg, int fg, int bg);
+
+// Money field of `width` positions with `decimals` decimals at (row, column): note the order,
+// row before column. Enter only leaves with a value within minimum..maximum. Returns the final
+// value, also written into value.
+Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,
+                 Money maximum, Money minimum, Money& value, int row, int column,
+                 int16_t& exitCode, int editFg, int editBg, int fg, int bg);
+
+// Waits for the next key (GetKey repeated, idling between polls).
+int WaitKey(Screen& screen);
+
+}  // namespace shiplog::tui

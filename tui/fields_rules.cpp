@@ -1,0 +1,517 @@
+// Editing rules of the field editors, one key at a time, and the date and state code checks.
+#include "tui/fields_rules.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace shiplog::tui {
+namespace {
+
+// Scan codes of the extended keys the editors act on.
+constexpr int kScanF1 = 59;
+constexpr int kScanF7 = 65;
+constexpr int kScanF10 = 68;
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanPgUp = 73;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPgDn = 81;
+constexpr int kScanIns = 82;
+constexpr int kScanDel = 83;
+constexpr int kScanAltR = 19;
+constexpr int kScanAltD = 32;
+constexpr int kScanAltC = 46;
+constexpr int kScanAltB = 48;
+constexpr int kScanAltL = 38;
+
+// The 52 codes as one text of whole pairs; only even offsets are compared.
+constexpr std::string_view kStateCodes =
+    "ALAKAZARCACOCTDEDCFLGAHIIDILINIAKSKYLAMEMDMAMIMNMSMOMTNENVNHNJNMNYNCNDOHOKORPAPRRISCSD"
+    "TNTXUTVTVAWAWVWIWY";
+static_assert(kStateCodes.size() == 104);
+
+// A number read the way the old BASIC VAL reads one: blanks ignored, an optional sign, then
+// digits up to the first other character; no digits gives 0.
+int64_t ValOf(std::string_view s) {
+  int64_t v = 0;
+  bool neg = false, signSeen = false, digitSeen = false;
+  for (char c : s) {
+    if (c == ' ') continue;
+    if (!signSeen && !digitSeen && (c == '-' || c == '+')) {
+      signSeen = true;
+      neg = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    digitSeen = true;
+    if (v < 100000000000LL) v = v * 10 + (c - '0');
+  }
+  return neg ? -v : v;
+}
+
+// The exit code of a navigation or function key whose flag is set; 0 otherwise (also for keys
+// that are not exit keys at all).
+int16_t NavigationExit(int scan, int flags) {
+  switch (scan) {
+    case kScanUp: return (flags & kExitUp) ? kExitCodeUp : 0;
+    case kScanPgUp: return (flags & kExitPgUp) ? kExitCodePgUp : 0;
+    case kScanDown: return (flags & kExitDown) ? kExitCodeDown : 0;
+    case kScanPgDn: return (flags & kExitPgDn) ? kExitCodePgDn : 0;
+    default: break;
+  }
+  if (scan >= kScanF1 && scan <= kScanF10) {
+    int n = scan - kScanF1 + 1;
+    return (flags & ExitFlagF(n)) ? ExitCodeF(n) : 0;
+  }
+  return 0;
+}
+
+bool IsNavigationScan(int scan) {
+  return scan == kScanUp || scan == kScanPgUp || scan == kScanDown || scan == kScanPgDn;
+}
+
+bool IsFunctionScan(int scan) { return scan >= kScanF1 && scan <= kScanF10; }
+
+char ApplyCase(char c, int word, bool capsHeld) {
+  if (word == kCaseUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (word == kCaseLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (capsHeld && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return c;
+}
+
+std::string NulToBlank(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\0', ' ');
+  return out;
+}
+
+int64_t Pow10(int n) {
+  int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+int TextLength(int64_t v) { return static_cast<int>(std::to_string(v).size()); }
+
+}  // namespace
+
+int DateCheck(std::string_view date) {
+  std::string_view year = date.size() > 4 ? date.substr(date.size() - 4) : date;
+  int64_t y = ValOf(year);
+  if (y <= 1900 || y >= 2100) return 0;
+  if (Trim(date).size() < 6) return 0;
+  int64_t day = date.size() > 3 ? ValOf(date.substr(3, 2)) : 0;
+  if (day < 1) return 0;
+  std::string month(date.substr(0, std::min<size_t>(2, date.size())));
+  if (month < "01" || month > "12") return 0;
+  // A month text between "01" and "12" that is none of the twelve (for example "1 ") allows no
+  // day at all, so it fails here.
+  int maxDay = 0;
+  if (month == "01" || month == "03" || month == "05" || month == "07" || month == "08" ||
+      month == "10" || month == "12") {
+    maxDay = 31;
+  } else if (month == "04" || month == "06" || month == "09" || month == "11") {
+    maxDay = 30;
+  } else if (month == "02") {
+    maxDay = (y % 4 == 0) ? 29 : 28;
+  }
+  return day <= maxDay ? 1 : 0;
+}
+
+int StateCodeCheck(std::string_view state) {
+  std::string code = Trim(state);
+  if (code.size() != 2) return 0;
+  for (size_t i = 0; i < kStateCodes.size(); i += 2) {
+    if (kStateCodes.substr(i, 2) == code) return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text field.
+
+TextFieldMachine::TextFieldMachine(int flags, int length, std::string_view value, int caseWord)
+    : Flags(flags), Length(std::max(0, length)), CaseWord(caseWord) {
+  Value = PadRight(NulToBlank(value), static_cast<size_t>(Length));
+  Start = Value;
+}
+
+void TextFieldMachine::Settle() {
+  if (Position > Length) {
+    Position = Length;
+    AtEnd = true;
+  }
+  if (Position < 1) Position = 1;
+  Value = PadRight(Value, static_cast<size_t>(Length));
+}
+
+KeyOutcome TextFieldMachine::Key(int key, bool capsHeld) {
+  const size_t len = static_cast<size_t>(Length);
+  if (key > 0) {
+    if (key >= 32 && key <= 126) {
+      if (Length == 0) return KeyOutcome::Continue;
+      char c = ApplyCase(static_cast<char>(key), CaseWord, capsHeld);
+      size_t at = static_cast<size_t>(Position - 1);
+      if (Insert) {
+        if (Position == Length) {
+          Value[len - 1] = c;
+        } else {
+          Value.insert(at, 1, c);
+          Value.resize(len);
+        }
+      } else {
+        if (AtEnd) return KeyOutcome::Continue;
+        Value[at] = c;
+      }
+      ++Position;
+      return KeyOutcome::Continue;
+    }
+    if (key == 8 || key == 127) {
+      if (Position > 1) {
+        Value.erase(static_cast<size_t>(Position - 2), 1);
+        Value.push_back(' ');
+        --Position;
+        AtEnd = false;
+      }
+      return KeyOutcome::Continue;
+    }
+    if (key == 13) {
+      if (!(Flags & kExitEnter)) return KeyOutcome::Continue;
+      ExitCode = kExitCodeEnter;
+      return KeyOutcome::Exit;
+    }
+    if (key == 27) {
+      if (!(Flags & kExitEsc)) return KeyOutcome::Continue;
+      ExitCode = kExitCodeEsc;
+      return KeyOutcome::Exit;
+    }
+    return KeyOutcome::Beep;
+  }
+
+  const int scan = -key;
+  if (IsNavigationScan(scan) || IsFunctionScan(scan)) {
+    int16_t code = NavigationExit(scan, Flags);
+    if (code == 0) return KeyOutcome::Continue;
+    ExitCode = code;
+    return KeyOutcome::Exit;
+  }
+  switch (scan) {
+    case kScanHome:
+      Position = 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanEnd:
+      Position = static_cast<int>(TrimRight(Value).size()) + 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanLeft:
+      --Position;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanRight:
+      ++Position;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanIns:
+      Insert = !Insert;
+      return KeyOutcome::Continue;
+    case kScanDel:
+      if (Length > 0) {
+        Value.erase(static_cast<size_t>(Position - 1), 1);
+        Value.push_back(' ');
+      }
+      return KeyOutcome::Continue;
+    case kScanAltC: {
+      std::string t = Trim(Value);
+      int lead = static_cast<int>(DivRoundHalfEven(Length - static_cast<int>(t.size()), 2));
+      Value = PadRight(std::string(static_cast<size_t>(std::max(0, lead)), ' ') + t, len);
+      Position = lead + static_cast<int>(t.size()) + 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    }
+    case kScanAltD:
+      Value.assign(len, ' ');
+      Position = 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanAltL: {
+      std::string t = Trim(Value);
+      Value = PadRight(t, len);
+      Position = static_cast<int>(t.size()) + 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    }
+    case kScanAltR: {
+      std::string t = Trim(Value);
+      Value = std::string(len - t.size(), ' ') + t;
+      Position = Length + 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    }
+    case kScanAltB:
+      Value = Start;
+      Position = 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    default:
+      return KeyOutcome::Beep;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Masked field.
+
+MaskPosition ClassifyMaskChar(char m) {
+  if (m >= '0' && m <= '9') return MaskPosition::Digit;
+  if (m == '&') return MaskPosition::Letter;
+  if ((m >= 'A' && m <= 'Z') || (m >= 'a' && m <= 'z')) return MaskPosition::Literal;
+  static constexpr std::string_view kLiterals = "()-/\\[]{}:<>.=+;,? ";
+  if (kLiterals.find(m) != std::string_view::npos) return MaskPosition::Literal;
+  return MaskPosition::Free;
+}
+
+MaskedFieldMachine::MaskedFieldMachine(int flags, std::string_view value, std::string_view mask,
+                                       int typeWord)
+    : Flags(flags), Mask(mask), TypeWord(typeWord) {
+  Value = PadRight(NulToBlank(value), Mask.size());
+  if (AllLiteral()) return;
+  for (size_t i = 0; i < Mask.size(); ++i) {
+    if (ClassifyMaskChar(Mask[i]) == MaskPosition::Literal) Value[i] = Mask[i];
+  }
+  Start = Value;
+}
+
+bool MaskedFieldMachine::AllLiteral() const { return FirstEditable() == 0; }
+
+bool MaskedFieldMachine::Editable(int pos) const {
+  return pos >= 1 && pos <= static_cast<int>(Mask.size()) &&
+         ClassifyMaskChar(Mask[static_cast<size_t>(pos - 1)]) != MaskPosition::Literal;
+}
+
+int MaskedFieldMachine::PrevEditable(int pos) const {
+  for (int p = pos - 1; p >= 1; --p) {
+    if (Editable(p)) return p;
+  }
+  return 0;
+}
+
+int MaskedFieldMachine::NextEditable(int pos) const {
+  for (int p = pos + 1; p <= static_cast<int>(Mask.size()); ++p) {
+    if (Editable(p)) return p;
+  }
+  return 0;
+}
+
+int MaskedFieldMachine::FirstEditable() const { return NextEditable(0); }
+
+int MaskedFieldMachine::LastEditable() const {
+  return PrevEditable(static_cast<int>(Mask.size()) + 1);
+}
+
+void MaskedFieldMachine::DeleteAt(int pos) {
+  int p = pos;
+  for (int next = NextEditable(p); next != 0; p = next, next = NextEditable(p)) {
+    Value[static_cast<size_t>(p - 1)] = Value[static_cast<size_t>(next - 1)];
+  }
+  Value[static_cast<size_t>(p - 1)] = ' ';
+}
+
+void MaskedFieldMachine::Settle() {
+  const int len = static_cast<int>(Mask.size());
+  while (Position <= len && !Editable(Position)) ++Position;
+  if (Position > len) {
+    AtEnd = true;
+    Position = LastEditable();
+  }
+}
+
+KeyOutcome MaskedFieldMachine::Key(int key, bool capsHeld) {
+  if (key > 0) {
+    if (key == 13 || key == 27) {
+      const bool enter = key == 13;
+      if (!(Flags & (enter ? kExitEnter : kExitEsc))) return KeyOutcome::Beep;
+      ExitCode = enter ? kExitCodeEnter : kExitCodeEsc;
+      if (enter && TypeWord == kTypeDate && Value != kEmptyDate && !DateCheck(Value)) {
+        ExitCode = 0;
+        Position = 1;
+        AtEnd = false;
+        return KeyOutcome::Beep;
+      }
+      return KeyOutcome::Exit;
+    }
+    if (key == 8) {
+      if (Position > 1) {
+        int p = PrevEditable(Position);
+        Position = p != 0 ? p : FirstEditable();
+        AtEnd = false;
+      }
+      if (Editable(Position)) DeleteAt(Position);
+      return KeyOutcome::Continue;
+    }
+    if (key < 32 || key > 126 || !Editable(Position)) return KeyOutcome::Beep;
+    const char m = Mask[static_cast<size_t>(Position - 1)];
+    char c = static_cast<char>(key);
+    switch (ClassifyMaskChar(m)) {
+      case MaskPosition::Digit:
+        if (c > m) return KeyOutcome::Beep;
+        break;
+      case MaskPosition::Letter:
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ')) {
+          return KeyOutcome::Beep;
+        }
+        break;
+      default:
+        break;
+    }
+    c = ApplyCase(c, (TypeWord == kCaseUpper || TypeWord == kCaseLower) ? TypeWord : 0, capsHeld);
+    if (!AtEnd) Value[static_cast<size_t>(Position - 1)] = c;
+    ++Position;
+    return KeyOutcome::Continue;
+  }
+
+  const int scan = -key;
+  if (IsFunctionScan(scan)) {
+    int16_t code = NavigationExit(scan, Flags);
+    if (code == 0) return KeyOutcome::Beep;
+    ExitCode = code;
+    return KeyOutcome::Exit;
+  }
+  if (IsNavigationScan(scan)) {
+    int16_t code = NavigationExit(scan, Flags);
+    if (code == 0) return KeyOutcome::Continue;
+    ExitCode = code;
+    return KeyOutcome::Exit;
+  }
+  switch (scan) {
+    case kScanHome:
+      Position = 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanEnd:
+      Position = LastEditable();
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    case kScanLeft: {
+      int p = PrevEditable(Position);
+      if (p != 0) Position = p;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    }
+    case kScanRight: {
+      int p = NextEditable(Position);
+      Position = p != 0 ? p : static_cast<int>(Mask.size()) + 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    }
+    case kScanDel:
+      if (Editable(Position)) DeleteAt(Position);
+      return KeyOutcome::Continue;
+    case kScanAltD:
+      Value = Start;
+      Position = 1;
+      AtEnd = false;
+      return KeyOutcome::Continue;
+    default:
+      return KeyOutcome::Beep;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Money field.
+
+MoneyFieldMachine::MoneyFieldMachine(int flags, int width, int decimals, Money maximum,
+                                     Money minimum, Money value)
+    : Flags(flags), Width(width), Maximum(maximum), Minimum(minimum) {
+  // Money carries four decimals, so a field cannot show more; 18 digit positions keep every
+  // scaled value and its next digit inside 64 bits.
+  Decimals = std::clamp(decimals, 0, kMoneyDecimals);
+  Digits = std::clamp(Decimals > 0 ? Width - 1 : Width, 0, 18);
+  // Round to the field's decimals: add half a unit of the last decimal, take the next lower unit.
+  const int64_t unit = Pow10(kMoneyDecimals - Decimals);
+  __int128 shifted = static_cast<__int128>(value) + unit / 2;
+  __int128 q = shifted / unit;
+  if (shifted % unit != 0 && shifted < 0) --q;
+  std::string text = std::to_string(static_cast<int64_t>(q));
+  if (static_cast<int>(text.size()) > Digits) {
+    text = text.substr(text.size() - static_cast<size_t>(Digits));
+  }
+  Scaled = text.empty() ? 0 : std::stoll(text);
+  StartScaled = Scaled;
+  Picture = std::string(static_cast<size_t>(std::max(0, Digits - Decimals)), '#');
+  if (Decimals > 0) Picture += "." + std::string(static_cast<size_t>(Decimals), '#');
+}
+
+Money MoneyFieldMachine::Value() const { return Scaled * Pow10(kMoneyDecimals - Decimals); }
+
+std::string MoneyFieldMachine::NumberText() const {
+  if (Decimals == 0) return std::to_string(Scaled);
+  const int64_t p = Pow10(Decimals);
+  const int64_t mag = Scaled < 0 ? -Scaled : Scaled;
+  std::string frac = std::to_string(mag % p);
+  frac = std::string(static_cast<size_t>(Decimals) - frac.size(), '0') + frac;
+  return (Scaled < 0 ? "-" : "") + std::to_string(mag / p) + "." + frac;
+}
+
+KeyOutcome MoneyFieldMachine::Key(int key) {
+  if (key >= '0' && key <= '9') {
+    const int d = key - '0';
+    if (Digits == 1) {
+      Scaled = d;
+    } else if (Scaled == 0 || TextLength(Scaled) < Digits) {
+      Scaled = Scaled < 0 ? Scaled * 10 - d : Scaled * 10 + d;
+    } else {
+      return KeyOutcome::Beep;
+    }
+    return KeyOutcome::Continue;
+  }
+  if (key == '-') {
+    if (Scaled > 0) {
+      if (TextLength(Scaled) + 1 < Width) Scaled = -Scaled;
+    } else if (Scaled < 0) {
+      Scaled = -Scaled;
+    }
+    return KeyOutcome::Continue;
+  }
+  if (key == '.') {
+    const int len = TextLength(Scaled);
+    if (Scaled >= 0 ? len + Decimals <= Digits : len + Decimals < Digits) {
+      Scaled *= Pow10(Decimals);
+    }
+    return KeyOutcome::Continue;
+  }
+  if (key == 8 || key == 127 || key == -kScanDel || key == -kScanLeft) {
+    Scaled /= 10;
+    return KeyOutcome::Continue;
+  }
+  if (key == 13 || key == 27) {
+    const bool enter = key == 13;
+    if (!(Flags & (enter ? kExitEnter : kExitEsc))) return KeyOutcome::Continue;
+    if (enter && (Value() < Minimum || Value() > Maximum)) {
+      ExitCode = 0;
+      return KeyOutcome::Beep;
+    }
+    ExitCode = enter ? kExitCodeEnter : kExitCodeEsc;
+    return KeyOutcome::Exit;
+  }
+  if (key == -kScanF7 || key == -kScanAltD) {
+    Scaled = 0;
+    return KeyOutcome::Continue;
+  }
+  if (key == -kScanAltR) {
+    Scaled = StartScaled;
+    return KeyOutcome::Continue;
+  }
+  if (key < 0 && (IsFunctionScan(-key) || IsNavigationScan(-key))) {
+    int16_t code = NavigationExit(-key, Flags);
+    if (code == 0) return KeyOutcome::Continue;
+    ExitCode = code;
+    return KeyOutcome::Exit;
+  }
+  return KeyOutcome::Beep;
+}
+
+}  // namespace shiplog::tui

@@ -1,0 +1,139 @@
+// The editing rules of the three field editors (text, masked, money) as plain state machines fed
+// one key at a time, plus the date check and the state code check the forms share. Owns no screen
+// and reads no keyboard: tui/fields.cpp runs these machines on the screen. Must not draw or wait.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/money.h"
+
+namespace shiplog::tui {
+
+// Exit flag bits: which keys may end an edit. Fn (F1..F10) has the bit 2^(n+5).
+inline constexpr int kExitUp = 1;
+inline constexpr int kExitPgUp = 2;
+inline constexpr int kExitDown = 4;
+inline constexpr int kExitPgDn = 8;
+inline constexpr int kExitEnter = 16;
+inline constexpr int kExitEsc = 32;
+constexpr int ExitFlagF(int n) { return 1 << (n + 5); }
+
+// The flag words the forms use.
+inline constexpr int kFlagsForm = 32821;            // Up, Down, Enter, Esc, F10
+inline constexpr int kFlagsFormF2 = 32949;          // the same plus F2
+inline constexpr int kFlagsFormF9 = 0xC035;         // Up, Down, Enter, Esc, F9, F10
+inline constexpr int kFlagsFormF8F9 = 0xE035;       // the same plus F8
+inline constexpr int kFlagsEnterOnly = 16;
+
+// Exit codes handed back to the forms: 1 Up, 2 PgUp, 3 Down, 4 PgDn, 5 Enter, 7 Esc, n + 7 for Fn.
+inline constexpr int16_t kExitCodeUp = 1;
+inline constexpr int16_t kExitCodePgUp = 2;
+inline constexpr int16_t kExitCodeDown = 3;
+inline constexpr int16_t kExitCodePgDn = 4;
+inline constexpr int16_t kExitCodeEnter = 5;
+inline constexpr int16_t kExitCodeEsc = 7;
+constexpr int16_t ExitCodeF(int n) { return static_cast<int16_t>(n + 7); }
+
+// Case word of the text field, type word of the masked field.
+inline constexpr int kCaseAsTyped = 0;
+inline constexpr int kCaseUpper = 1;
+inline constexpr int kCaseLower = 2;
+inline constexpr int kTypeDate = 3;
+
+// Masks in use, and the empty date the date type and the forms compare against.
+inline constexpr std::string_view kMaskZip = "99999";
+inline constexpr std::string_view kMaskPostalCode = "$$$ $$$";
+inline constexpr std::string_view kMaskPhone = "(999) 999-9999";
+inline constexpr std::string_view kMaskDate = "19-39-2999";
+inline constexpr std::string_view kMaskShipperNumber = "$$ $$$-$$$";
+inline constexpr std::string_view kMaskShort = "999-99";
+inline constexpr std::string_view kEmptyDate = "  -  -    ";
+
+// 1 when the "MM-DD-YYYY" text is a date of the years 1901 to 2099, else 0.
+int DateCheck(std::string_view date);
+
+// 1 when the trimmed text is one of the 52 two-letter codes (the states, DC and PR), else 0.
+// Case-sensitive: callers pass upper-case text.
+int StateCodeCheck(std::string_view state);
+
+// What one key did to an editor.
+enum class KeyOutcome { Continue, Beep, Exit };
+
+// Keys as GetKey gives them: the ASCII code, or the scan code negated for an extended key.
+// The text field: one line of `Length` characters, overwrite mode at the start.
+struct TextFieldMachine {
+  TextFieldMachine(int flags, int length, std::string_view value, int caseWord);
+
+  // Step 2 of every pass: keeps the position within 1..Length, noting a cursor past the end.
+  void Settle();
+  // One key; capsHeld: the Caps Lock key itself is being held down as the key is read.
+  KeyOutcome Key(int key, bool capsHeld);
+
+  int Flags;
+  int Length;
+  int CaseWord;
+  std::string Value;
+  std::string Start;
+  int Position = 1;
+  bool Insert = false;
+  bool AtEnd = false;
+  int16_t ExitCode = 0;
+};
+
+// Kind of a mask position.
+enum class MaskPosition { Literal, Digit, Letter, Free };
+MaskPosition ClassifyMaskChar(char m);
+
+// The masked field: one position per mask character; literals are shown and skipped.
+struct MaskedFieldMachine {
+  MaskedFieldMachine(int flags, std::string_view value, std::string_view mask, int typeWord);
+
+  // True when every mask position is a literal: the editor returns at once.
+  bool AllLiteral() const;
+  // Step 3 of every pass: skips literals forward, noting a cursor that ran past the end.
+  void Settle();
+  KeyOutcome Key(int key, bool capsHeld);
+
+  int Flags;
+  std::string Mask;
+  int TypeWord;
+  std::string Value;
+  std::string Start;
+  int Position = 1;
+  bool AtEnd = false;
+  int16_t ExitCode = 0;
+
+ private:
+  bool Editable(int pos) const;
+  int PrevEditable(int pos) const;  // 0 when none
+  int NextEditable(int pos) const;  // 0 when none
+  int FirstEditable() const;
+  int LastEditable() const;
+  void DeleteAt(int pos);
+};
+
+// The money field: a scaled integer of `Decimals` decimals in `Width` screen positions.
+struct MoneyFieldMachine {
+  MoneyFieldMachine(int flags, int width, int decimals, Money maximum, Money minimum, Money value);
+
+  KeyOutcome Key(int key);
+  // The scaled integer back as money (ten-thousandths).
+  Money Value() const;
+  // The value as the number text shown through the picture ("-12.34", "0.05", "90").
+  std::string NumberText() const;
+
+  int Flags;
+  int Width;
+  int Decimals;
+  int Digits;            // w: digit positions (Width - 1 when there are decimals)
+  Money Maximum;
+  Money Minimum;
+  int64_t Scaled = 0;    // value * 10^Decimals
+  int64_t StartScaled = 0;
+  std::string Picture;
+  int16_t ExitCode = 0;
+};
+
+}  // namespace shiplog::tui

@@ -1,0 +1,387 @@
+// Editing rules of the field editors, fed key by key, and the date and state code checks.
+#include "tui/fields_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace shiplog::tui {
+namespace {
+
+// Keys written as text: plain characters are their ASCII codes; {Name} is an extended key
+// (negated scan code) and {Bs} Backspace, {Cr} Enter, {Esc} Esc, {Del127} ASCII 127.
+std::vector<int> Keys(std::string_view script) {
+  static const std::map<std::string, int> kNamed = {
+      {"Bs", 8},          {"Cr", 13},         {"Esc", 27},       {"Del127", 127},
+      {"Home", -71},      {"Up", -72},        {"PgUp", -73},     {"Left", -75},
+      {"Right", -77},     {"End", -79},       {"Down", -80},     {"PgDn", -81},
+      {"Ins", -82},       {"Del", -83},       {"AltR", -19},     {"AltD", -32},
+      {"AltC", -46},      {"AltB", -48},      {"AltL", -38},     {"F1", -59},
+      {"F2", -60},        {"F7", -65},        {"F8", -66},       {"F9", -67},
+      {"F10", -68},       {"AltX", -45},      {"Tab", 9}};
+  std::vector<int> out;
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] == '{') {
+      size_t end = script.find('}', i);
+      out.push_back(kNamed.at(std::string(script.substr(i + 1, end - i - 1))));
+      i = end;
+    } else {
+      out.push_back(static_cast<unsigned char>(script[i]));
+    }
+  }
+  return out;
+}
+
+struct Fed {
+  std::vector<KeyOutcome> Outcomes;
+  bool Exited = false;
+};
+
+template <typename Machine>
+Fed FeedMachine(Machine& m, std::string_view script, bool caps = false) {
+  Fed fed;
+  for (int key : Keys(script)) {
+    if constexpr (requires { m.Settle(); }) m.Settle();
+    KeyOutcome o;
+    if constexpr (requires { m.Key(key, caps); }) {
+      o = m.Key(key, caps);
+    } else {
+      o = m.Key(key);
+    }
+    fed.Outcomes.push_back(o);
+    if (o == KeyOutcome::Exit) {
+      fed.Exited = true;
+      break;
+    }
+  }
+  if constexpr (requires { m.Settle(); }) {
+    if (!fed.Exited) m.Settle();
+  }
+  return fed;
+}
+
+int Beeps(const Fed& fed) {
+  int n = 0;
+  for (KeyOutcome o : fed.Outcomes) n += o == KeyOutcome::Beep;
+  return n;
+}
+
+// ---- date and state checks ----
+
+TEST(FieldChecksTest, DateCheck) {
+  struct Case {
+    const char* date;
+    int valid;
+  } cases[] = {
+      {"02-29-2024", 1}, {"02-29-2023", 0}, {"02-28-2023", 1}, {"02-29-2000", 1},
+      {"13-01-2020", 0}, {"00-10-2020", 0}, {"12-31-2099", 1}, {"01-01-2100", 0},
+      {"06-15-1900", 0}, {"01-01-1901", 1}, {"04-31-2020", 0}, {"04-30-2020", 1},
+      {"01-32-2020", 0}, {"01-00-2020", 0}, {"  -  -    ", 0}, {"1 -05-2020", 0},
+      {"07- 4-2020", 1}, {"11-30-1999", 1}, {"09-31-1999", 0}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DateCheck(c.date), c.valid) << c.date;
+}
+
+TEST(FieldChecksTest, StateCodeCheckWholePairsOnly) {
+  struct Case {
+    const char* state;
+    int valid;
+  } cases[] = {
+      {"AL", 1}, {"WY", 1}, {"DC", 1}, {"PR", 1}, {" NY ", 1}, {"ny", 0}, {"LA", 1},
+      // "KA" straddles "AK" and "AZ" ... no; "LA" is a code but "AA" and "KA" are not.
+      {"KA", 0}, {"AA", 0}, {"LAK", 0}, {"ALAK", 0}, {"", 0}, {"A", 0}, {"XX", 0},
+      // "IA" is a code; "HI" + "ID" gives "II" in between, which must not match.
+      {"II", 0}, {"DF", 0}, {"IN", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StateCodeCheck(c.state), c.valid) << c.state;
+}
+
+TEST(FieldChecksTest, AllFiftyTwoCodes) {
+  const char* codes[] = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA",
+                         "HI", "ID", "IL", "IN", "IA", "KS", "KY", "LA", "ME", "MD", "MA",
+                         "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY",
+                         "NC", "ND", "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN",
+                         "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY"};
+  static_assert(std::size(codes) == 52);
+  for (const char* c : codes) EXPECT_EQ(StateCodeCheck(c), 1) << c;
+}
+
+TEST(FieldChecksTest, MaskCharacterClasses) {
+  for (char c : std::string_view("()-/\\[]{}:<>.=+;,? AXzq")) {
+    EXPECT_EQ(ClassifyMaskChar(c), MaskPosition::Literal) << c;
+  }
+  for (char c : std::string_view("0123456789")) EXPECT_EQ(ClassifyMaskChar(c), MaskPosition::Digit);
+  EXPECT_EQ(ClassifyMaskChar('&'), MaskPosition::Letter);
+  for (char c : std::string_view("$#!*@_~|")) EXPECT_EQ(ClassifyMaskChar(c), MaskPosition::Free) << c;
+}
+
+// ---- text field ----
+
+struct TextCase {
+  const char* name;
+  int length;
+  const char* start;
+  int caseWord;
+  const char* keys;
+  const char* value;
+  int position;
+};
+
+TEST(TextFieldRulesTest, EditingTable) {
+  const TextCase cases[] = {
+      {"overwrite types over", 5, "abcde", 0, "XY", "XYcde", 3},
+      {"overwrite ignores keys at the end", 3, "", 0, "abcdef", "abc", 3},
+      {"overwrite again after moving", 3, "", 0, "abcd{Left}Z", "aZc", 3},
+      {"insert at position 1", 5, "abcde", 0, "{Ins}X", "Xabcd", 2},
+      {"insert in the middle", 5, "abcde", 0, "{Right}{Right}{Ins}X", "abXcd", 4},
+      {"insert at the last position replaces", 5, "abcde", 0, "{End}{Left}{Ins}XY", "abcXY", 5},
+      {"upper case word", 6, "", 1, "ab1-Cd", "AB1-CD", 6},
+      {"lower case word", 4, "", 2, "AbCd", "abcd", 4},
+      {"backspace removes before cursor", 5, "abcde", 0, "{Right}{Right}{Bs}", "acde ", 2},
+      {"backspace at position 1 does nothing", 5, "abcde", 0, "{Bs}", "abcde", 1},
+      {"ascii 127 acts as backspace", 5, "abcde", 0, "{End}{Left}{Del127}", "abde ", 3},
+      {"delete under cursor", 5, "abcde", 0, "{Right}{Del}", "acde ", 2},
+      {"home and end", 6, "ab", 0, "{End}x{Home}y", "ybx   ", 2},
+      {"end after last non-blank", 6, "a c", 0, "{End}", "a c   ", 4},
+      {"centre AB in 5 rounds 1.5 to 2", 5, "AB", 0, "{AltC}", "  AB ", 5},
+      {"centre ABC in 6 rounds 1.5 to 2", 6, "ABC", 0, "{AltC}", "  ABC ", 6},
+      {"centre A in 4 rounds 1.5 to 2", 4, "  A", 0, "{AltC}", "  A ", 4},
+      {"centre A in 6 rounds 2.5 to 2", 6, "A", 0, "{AltC}", "  A   ", 4},
+      {"left-justify", 6, "  ab  ", 0, "{AltL}", "ab    ", 3},
+      {"right-justify", 6, " ab   ", 0, "{AltR}", "    ab", 6},
+      {"right-justify leaves the cursor at the end", 6, " ab   ", 0, "{AltR}z", "    ab", 6},
+      {"clear", 4, "abcd", 0, "{End}{AltD}", "    ", 1},
+      {"restore start", 4, "abcd", 0, "xy{Del}{AltB}", "abcd", 1},
+      {"NUL becomes blank, long value cut", 4, "", 0, "", "a bc", 1},
+      {"enter without flag does nothing", 3, "abc", 0, "{Cr}{Esc}{Up}{F1}", "abc", 1},
+  };
+  for (const TextCase& c : cases) {
+    std::string_view start = c.start;
+    if (std::string_view(c.name).starts_with("NUL")) start = std::string_view("a\0bcdef", 7);
+    TextFieldMachine m(0, c.length, start, c.caseWord);
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_FALSE(fed.Exited) << c.name;
+    EXPECT_EQ(m.Value, c.value) << c.name;
+    EXPECT_EQ(m.Position, c.position) << c.name;
+  }
+}
+
+TEST(TextFieldRulesTest, CapsLockHeldUpperCasesWhateverTheWord) {
+  TextFieldMachine m(0, 3, "", kCaseLower);
+  FeedMachine(m, "ab", /*caps=*/true);
+  EXPECT_EQ(m.Value, "AB ");
+}
+
+TEST(TextFieldRulesTest, ExitCodesFollowFlags) {
+  struct Case {
+    int flags;
+    const char* keys;
+    int exitCode;
+  } cases[] = {
+      {kFlagsForm, "{Up}", 1},       {kFlagsForm, "{Down}", 3},   {kFlagsForm, "{Cr}", 5},
+      {kFlagsForm, "{Esc}", 7},      {kFlagsForm, "{F10}", 17},   {kFlagsForm, "{F2}{Cr}", 5},
+      {kFlagsFormF2, "{F2}", 9},     {kFlagsFormF9, "{F9}", 16},  {kFlagsFormF8F9, "{F8}", 15},
+      {kFlagsForm, "{PgUp}{PgDn}{Cr}", 5}, {kExitPgUp, "{PgUp}", 2}, {kExitPgDn, "{PgDn}", 4},
+      {kFlagsEnterOnly, "{Esc}{Up}{F10}{Cr}", 5}, {ExitFlagF(1), "{F1}", 8},
+  };
+  for (const auto& c : cases) {
+    TextFieldMachine m(c.flags, 4, "", 0);
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_TRUE(fed.Exited) << c.keys;
+    EXPECT_EQ(m.ExitCode, c.exitCode) << c.keys;
+  }
+}
+
+TEST(TextFieldRulesTest, RefusedKeysBeep) {
+  TextFieldMachine m(0, 4, "ab", 0);
+  Fed fed = FeedMachine(m, "{Tab}{AltX}");
+  EXPECT_EQ(Beeps(fed), 2);
+  EXPECT_EQ(m.Value, "ab  ");
+}
+
+// ---- masked field ----
+
+struct MaskCase {
+  const char* name;
+  const char* mask;
+  const char* start;
+  int type;
+  const char* keys;
+  const char* value;
+  int position;
+  int beeps;
+};
+
+TEST(MaskedFieldRulesTest, EditingTable) {
+  const MaskCase cases[] = {
+      {"phone starts on position 2", "(999) 999-9999", "", 0, "", "(   )    -    ", 2, 0},
+      {"phone takes ten digits", "(999) 999-9999", "", 0, "8005551234", "(800) 555-1234", 14, 0},
+      {"phone ignores an eleventh digit", "(999) 999-9999", "", 0, "80055512349",
+       "(800) 555-1234", 14, 0},
+      {"backspace after - lands before -", "(999) 999-9999", "", 0, "800555{Bs}",
+       "(800) 55 -    ", 9, 0},
+      {"backspace shifts following editables", "(999) 999-9999", "(800) 555-1234", 0,
+       "{Right}{Right}{Right}{Right}{Bs}", "(800) 551-234 ", 7, 0},
+      {"delete under cursor", "(999) 999-9999", "(800) 555-1234", 0, "{Del}",
+       "(005) 551-234 ", 2, 0},
+      {"digit 1 accepts 0 1 blank - /", "1111111", "", 0, "01 -/", "01 -/  ", 6, 0},
+      {"digit 1 refuses 2 and letters", "11", "", 0, "2aZ", "  ", 1, 3},
+      {"letter position", "&&&", "", 0, "a1 Z", "a Z", 3, 1},
+      {"free position takes any printable", "$$$", "", 0, "a#~", "a#~", 3, 0},
+      {"type 1 upper-cases", "$$$ $$$", "", 1, "k1a2b3", "K1A 2B3", 7, 0},
+      {"home and end", "(999) 999-9999", "", 0, "{End}9{Home}1", "(1  )    -   9", 3, 0},
+      {"left and right skip literals", "99-99", "", 0, "{Right}{Right}{Left}5", " 5-  ", 4, 0},
+      {"alt-d restores the start", "99-99", "12-34", 0, "56{AltD}", "12-34", 1, 0},
+      {"function key without flag beeps", "99", "", 0, "{F1}", "  ", 1, 1},
+      {"enter without flag beeps", "99", "", 0, "{Cr}{Esc}", "  ", 1, 2},
+      {"up without flag does nothing", "99", "", 0, "{Up}", "  ", 1, 0},
+      {"literal characters overwrite the value", "99-99", "1234567", 0, "", "12-45", 1, 0},
+  };
+  for (const MaskCase& c : cases) {
+    MaskedFieldMachine m(0, c.start, c.mask, c.type);
+    ASSERT_FALSE(m.AllLiteral()) << c.name;
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_FALSE(fed.Exited) << c.name;
+    EXPECT_EQ(m.Value, c.value) << c.name;
+    EXPECT_EQ(m.Position, c.position) << c.name;
+    EXPECT_EQ(Beeps(fed), c.beeps) << c.name;
+  }
+}
+
+TEST(MaskedFieldRulesTest, AllLiteralMask) {
+  MaskedFieldMachine m(kFlagsForm, "xy", "--", 0);
+  EXPECT_TRUE(m.AllLiteral());
+  MaskedFieldMachine empty(kFlagsForm, "xy", "", 0);
+  EXPECT_TRUE(empty.AllLiteral());
+}
+
+TEST(MaskedFieldRulesTest, DateValidationOnEnterOnly) {
+  struct Case {
+    const char* start;
+    const char* keys;
+    bool exited;
+    int exitCode;
+  } cases[] = {
+      {"", "02292024{Cr}", true, 5},
+      {"", "02292023{Cr}", false, 0},
+      {"", "13012020{Cr}", false, 0},
+      {"", "01012100{Cr}", false, 0},
+      {"", "{Cr}", true, 5},                      // the empty date passes
+      {"02-30-2021", "{Up}", true, 1},            // other exits are not validated
+      {"02-30-2021", "{Down}", true, 3},
+      {"02-30-2021", "{Esc}", true, 7},
+  };
+  for (const auto& c : cases) {
+    MaskedFieldMachine m(kFlagsForm, c.start, kMaskDate, kTypeDate);
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_EQ(fed.Exited, c.exited) << c.keys;
+    EXPECT_EQ(m.ExitCode, c.exitCode) << c.keys;
+    if (!c.exited) {
+      EXPECT_EQ(fed.Outcomes.back(), KeyOutcome::Beep) << c.keys;
+      EXPECT_EQ(m.Position, 1) << c.keys;
+    }
+  }
+}
+
+TEST(MaskedFieldRulesTest, DateMaskRefusesOutOfRangeDigits) {
+  // Month up to 19, day up to 39, year up to 2999.
+  MaskedFieldMachine m(0, "", kMaskDate, kTypeDate);
+  Fed fed = FeedMachine(m, "21143931999");
+  EXPECT_EQ(m.Value, "11-39-1999");
+  EXPECT_EQ(Beeps(fed), 3);
+}
+
+// ---- money field ----
+
+struct MoneyCase {
+  const char* name;
+  int width;
+  int decimals;
+  Money start;
+  const char* keys;
+  Money value;
+  int beeps;
+};
+
+constexpr Money kBig = MoneyFromDollars(1000000);
+
+TEST(MoneyFieldRulesTest, EditingTable) {
+  const MoneyCase cases[] = {
+      {"digits enter from the right", 7, 2, 0, "1234", MoneyFromCents(1234), 0},
+      {"full field refuses digits", 4, 0, 0, "12345", MoneyFromDollars(1234), 1},
+      {"point shifts into the integer part", 7, 2, 0, "12.", MoneyFromDollars(12), 0},
+      {"point refused when it would overflow", 7, 2, 0, "12345.", MoneyFromCents(12345), 0},
+      {"point on a negative value needs a spare position", 7, 2, 0, "123-.",
+       -MoneyFromCents(123), 0},
+      {"point on a shorter negative value", 7, 2, 0, "12-.", -MoneyFromDollars(12), 0},
+      {"minus and back", 5, 2, 0, "12--", MoneyFromCents(12), 0},
+      {"minus needs room for the sign", 3, 0, 0, "12-", MoneyFromDollars(12), 0},
+      {"minus on zero", 5, 2, 0, "-", 0, 0},
+      {"negative digits grow negative", 6, 0, 0, "1-23", MoneyFromDollars(-123), 0},
+      {"backspace on -12 then -1", 6, 0, MoneyFromDollars(-12), "{Bs}", MoneyFromDollars(-1), 0},
+      {"backspace on -1 gives 0", 6, 0, MoneyFromDollars(-1), "{Bs}", 0, 0},
+      {"del, left, 127 drop a digit", 7, 0, MoneyFromDollars(12345), "{Del}{Left}{Del127}",
+       MoneyFromDollars(12), 0},
+      {"one digit position replaces", 1, 0, 0, "47", MoneyFromDollars(7), 0},
+      {"alt-d clears", 7, 2, MoneyFromCents(555), "{AltD}", 0, 0},
+      {"alt-r restores", 7, 2, MoneyFromCents(555), "{AltD}99{AltR}", MoneyFromCents(555), 0},
+      {"value rounded to the decimals", 7, 2, 123456, "", MoneyFromCents(1235), 0},
+      {"value rounded half up", 7, 0, -MoneyFromCents(250), "", MoneyFromDollars(-2), 0},
+      {"value cut to the digit positions", 4, 0, MoneyFromDollars(98765), "",
+       MoneyFromDollars(8765), 0},
+      {"letters beep", 5, 0, 0, "a{Tab}{Home}", 0, 3},
+  };
+  for (const MoneyCase& c : cases) {
+    MoneyFieldMachine m(0, c.width, c.decimals, kBig, -kBig, c.start);
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_FALSE(fed.Exited) << c.name;
+    EXPECT_EQ(m.Value(), c.value) << c.name;
+    EXPECT_EQ(Beeps(fed), c.beeps) << c.name;
+  }
+}
+
+TEST(MoneyFieldRulesTest, PictureAndText) {
+  MoneyFieldMachine a(0, 2, 0, kBig, -kBig, MoneyFromDollars(5));
+  EXPECT_EQ(a.Picture, "##");
+  EXPECT_EQ(a.NumberText(), "5");
+  MoneyFieldMachine b(0, 7, 2, kBig, -kBig, -MoneyFromCents(5));
+  EXPECT_EQ(b.Picture, "####.##");
+  EXPECT_EQ(b.NumberText(), "-0.05");
+}
+
+TEST(MoneyFieldRulesTest, RangeCheckedOnEnterOnly) {
+  const Money lo = MoneyFromDollars(2), hi = MoneyFromDollars(89);
+  {
+    MoneyFieldMachine m(kFlagsForm, 2, 0, hi, lo, 0);
+    Fed fed = FeedMachine(m, "90{Cr}");
+    EXPECT_FALSE(fed.Exited);
+    EXPECT_EQ(fed.Outcomes.back(), KeyOutcome::Beep);
+    EXPECT_EQ(m.ExitCode, 0);
+    EXPECT_EQ(m.Value(), MoneyFromDollars(90));
+    // Up still leaves with the value out of range.
+    fed = FeedMachine(m, "{Up}");
+    EXPECT_TRUE(fed.Exited);
+    EXPECT_EQ(m.ExitCode, 1);
+  }
+  {
+    MoneyFieldMachine m(kFlagsForm, 2, 0, hi, lo, 0);
+    Fed fed = FeedMachine(m, "9{Bs}8{Cr}");
+    EXPECT_TRUE(fed.Exited);
+    EXPECT_EQ(m.ExitCode, 5);
+    EXPECT_EQ(m.Value(), MoneyFromDollars(8));
+  }
+}
+
+TEST(MoneyFieldRulesTest, F7ClearsEvenWithItsExitFlag) {
+  MoneyFieldMachine m(0xFFFF, 7, 2, kBig, -kBig, MoneyFromCents(999));
+  Fed fed = FeedMachine(m, "{F7}");
+  EXPECT_FALSE(fed.Exited);
+  EXPECT_EQ(m.Value(), 0);
+  fed = FeedMachine(m, "{F8}");
+  EXPECT_TRUE(fed.Exited);
+  EXPECT_EQ(m.ExitCode, 15);
+}
+
+}  // namespace
+}  // namespace shiplog::tui
