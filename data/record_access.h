@@ -1,0 +1,155 @@
+// The record access layer: the only road from the program to the record manager. It names files
+// by their file names instead of position blocks, spells operations as short words ("LO", "NX",
+// "EQ" ...), builds create specifications, and leaves the status of every call in one status
+// word. It never shows a message (callers hand the status to the error dialog) and knows no
+// record layout: records are byte buffers of the caller's.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/recman/record_manager.h"
+
+namespace shiplog::data {
+
+inline constexpr int kRecordFileSlots = 48;        // slots 1 to 48; slot 0 is the spare
+inline constexpr size_t kParameterBufferSize = 768;
+inline constexpr int16_t kUnknownLockCode = 1023;  // what an unknown lock word turns a code into
+inline constexpr int16_t kStatusNameNotOpen = recman::kFileNotOpen;  // 3: name not in the table
+
+// One open file.
+struct RecordFileSlot {
+  std::string FileName;  // normalised ("SHIPLOG.DAT "); empty = slot free
+  std::array<uint8_t, recman::kPositionBlockSize> PositionBlock{};
+  int16_t RecordLength = 0;  // data length of every read, delete and position on this file
+};
+
+// A caller's record buffer: the bytes the record manager may read and write. The layer never
+// passes the manager a data length beyond Size.
+struct RecordBuffer {
+  void* Data;
+  size_t Size;
+};
+
+template <class R>
+  requires(std::is_trivially_copyable_v<R> && !std::is_same_v<R, RecordBuffer>)
+RecordBuffer BufferOf(R& record) {
+  return {&record, sizeof(R)};
+}
+
+// The layer's state; it will live in the program's one context object.
+struct RecordAccess {
+  explicit RecordAccess(recman::RecordManager& manager);
+
+  recman::RecordManager& Manager;
+  std::array<RecordFileSlot, kRecordFileSlots + 1> RecordFileTable;  // [0] = spare slot
+  int16_t Status = 0;            // status of the last call; 0 = success
+  int16_t LastDataLength = 0;    // data length returned by the last file operation
+  std::string CreateSpec;        // built by StartFileSpec/AddKeySpec, consumed by a create
+  std::array<uint8_t, kParameterBufferSize> ParameterBuffer{};
+};
+
+// Operation word to operation code ("EQ" 5, "NX" 6 ...; case ignored, any other word is "EQ").
+int16_t OperationCode(std::string_view operationWord);
+// Adds the lock bias of a lock word ("WAIT" 100, "NOWAIT" 200, "MULTWAIT" 300, "MULTNOWAIT" 400,
+// "KEY" 50, "" nothing; case ignored); any other word gives kUnknownLockCode.
+int16_t ApplyLockWord(int16_t code, std::string_view lockWord);
+
+// Normalises `name` in place (upper case, blanks around removed, one blank appended) and returns
+// its slot: the slot holding that name, else the first free slot, else 0.
+int FindFileSlot(RecordAccess& access, std::string& name);
+
+// Opens a file (operation 0). A name already in the table: status 0, nothing else happens. The
+// owner name is trimmed; a non-empty one gets a closing zero byte, an empty one is 9 blanks.
+int16_t OpenRecordFile(RecordAccess& access, std::string& name, int16_t openMode,
+                       int16_t recordLength, int16_t dataLength, std::string_view ownerName = "");
+// Closes a file (operation 1); frees the slot only on status 0. Not in the table: status 3.
+int16_t CloseRecordFile(RecordAccess& access, std::string& name);
+// Closes every used slot (the spare slot 0 included, so that an overflow open is not left open
+// in the record manager); status = number of files that failed to close.
+int16_t CloseAllRecordFiles(RecordAccess& access);
+
+// Create specifications: a 16-byte file block and one 16-byte block per key.
+void StartFileSpec(RecordAccess& access, int16_t recordLength, int16_t pageSize,
+                   int16_t numberOfKeys, int16_t fileFlags, int16_t preallocatedPages,
+                   int16_t keyPosition, int16_t keyLength, int16_t keyFlags, int16_t keyType);
+void AddKeySpec(RecordAccess& access, int16_t position, int16_t length, int16_t flags,
+                int16_t type);
+void AddKeySpecEx(RecordAccess& access, int16_t position, int16_t length, int16_t flags,
+                  uint8_t typeByte, uint8_t nullByte);
+// Operation 14 with the specification built so far, key number 0 (replaces an existing file);
+// the specification is emptied afterwards.
+int16_t CreateRecordFile(RecordAccess& access, std::string& name);
+// As CreateRecordFile with key number -1: fails when the file exists.
+int16_t CreateNewRecordFile(RecordAccess& access, std::string& name);
+
+// Reads one record by key: the operation word's code plus the lock word's bias.
+int16_t GetRecord(RecordAccess& access, std::string& name, int16_t keyNumber, RecordBuffer record,
+                  std::string& key, std::string_view lockWord, std::string_view operationWord);
+int16_t InsertRecord(RecordAccess& access, std::string& name, int16_t keyNumber,
+                     RecordBuffer record, std::string& key, int16_t dataLength);
+// Inserts, then reads the new record back by its position with the lock (operation 23 + lock).
+int16_t InsertAndLock(RecordAccess& access, std::string& name, int16_t keyNumber,
+                      RecordBuffer record, std::string& key, int16_t dataLength,
+                      std::string_view lockWord);
+int16_t UpdateRecord(RecordAccess& access, std::string& name, int16_t keyNumber,
+                     RecordBuffer record, std::string& key, int16_t dataLength);
+// Updates, then on success reads the record again with "EQ" plus the lock.
+int16_t UpdateAndReread(RecordAccess& access, std::string& name, int16_t keyNumber,
+                        RecordBuffer record, std::string& key, int16_t dataLength,
+                        std::string_view lockWord);
+int16_t DeleteRecord(RecordAccess& access, std::string& name, int16_t keyNumber);
+// The 4-byte position of the current record lands in the first bytes of the buffer.
+int16_t GetPosition(RecordAccess& access, std::string& name, RecordBuffer record);
+// Reads the record whose position is in the first 4 bytes of the buffer.
+int16_t GetDirect(RecordAccess& access, std::string& name, int16_t keyNumber, RecordBuffer record,
+                  std::string& key, std::string_view lockWord);
+// The file's specification (operation 15) into `buffer`; `key` receives what the manager puts
+// there.
+int16_t StatRecordFile(RecordAccess& access, std::string& name, RecordBuffer buffer,
+                       std::string& key);
+int16_t StopRecordManager(RecordAccess& access);
+// Operation 28; the key buffer holds the station number as two little-endian bytes.
+int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber);
+
+// Record-typed forms of the calls above.
+template <class R>
+int16_t GetRecord(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
+                  std::string& key, std::string_view lockWord, std::string_view operationWord) {
+  return GetRecord(a, name, keyNumber, BufferOf(record), key, lockWord, operationWord);
+}
+template <class R>
+int16_t InsertRecord(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
+                     std::string& key, int16_t dataLength) {
+  return InsertRecord(a, name, keyNumber, BufferOf(record), key, dataLength);
+}
+template <class R>
+int16_t InsertAndLock(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
+                      std::string& key, int16_t dataLength, std::string_view lockWord) {
+  return InsertAndLock(a, name, keyNumber, BufferOf(record), key, dataLength, lockWord);
+}
+template <class R>
+int16_t UpdateRecord(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
+                     std::string& key, int16_t dataLength) {
+  return UpdateRecord(a, name, keyNumber, BufferOf(record), key, dataLength);
+}
+template <class R>
+int16_t UpdateAndReread(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
+                        std::string& key, int16_t dataLength, std::string_view lockWord) {
+  return UpdateAndReread(a, name, keyNumber, BufferOf(record), key, dataLength, lockWord);
+}
+template <class R>
+int16_t GetPosition(RecordAccess& a, std::string& name, R& record) {
+  return GetPosition(a, name, BufferOf(record));
+}
+template <class R>
+int16_t GetDirect(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
+                  std::string& key, std::string_view lockWord) {
+  return GetDirect(a, name, keyNumber, BufferOf(record), key, lockWord);
+}
+
+}  // namespace shiplog::data
