@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -576,6 +577,10 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
   std::string error;
   if (!ParseFileArg(positional[0], file, error)) return cmd.Fail(kExitUsage, error);
 
+  std::error_code ec;
+  if (!std::filesystem::is_directory(file.directory, ec)) {
+    return cmd.Fail(kExitFile, file.directory + ": no such directory");
+  }
   if (command == "stat") return RunStat(cmd, file);
   std::unique_ptr<RecordManager> engine = recman::MakeSqliteRecordManager(file.directory);
   if (!engine || !engine->Loaded()) return cmd.Fail(kExitFile, "the record manager cannot start");
