@@ -1,0 +1,149 @@
+// Test helpers for the record manager: temporary directories, file specifications of the
+// program's real files, and a small handle that keeps one position block. Tests only.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/recman/record_manager.h"
+
+namespace shiplog::recman::testing {
+
+class TempDir {
+ public:
+  // Under /dev/shm when `memory` and it exists: for tests that write a lot and do not test
+  // durability, so that they do not wait on the disk.
+  explicit TempDir(bool memory = false) {
+    std::string base = memory && std::filesystem::is_directory("/dev/shm")
+                           ? "/dev/shm"
+                           : std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/recman-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline KeySpec Key(uint16_t position, uint16_t length, uint16_t flags, uint8_t type = kTypeString,
+                   uint8_t nullValue = 0) {
+  return KeySpec{position, length, flags, type, nullValue};
+}
+
+// The log book shiplog.dat.
+inline FileSpec ShiplogSpec() {
+  FileSpec s;
+  s.RecordLength = 246;
+  s.Keys = {Key(1, 11, 2), Key(12, 30, 3), Key(42, 30, 3)};
+  return s;
+}
+
+// UPSHist.Dat; UPSTemp.Dat has integer keys 3 and 4 instead.
+inline FileSpec HistorySpec(uint8_t pickupType = kTypeUnsignedBinary) {
+  FileSpec s = ShiplogSpec();
+  s.Keys.push_back(Key(227, 4, 259, pickupType));
+  s.Keys.push_back(Key(231, 4, 259, pickupType));
+  return s;
+}
+
+inline FileSpec BillSpec() {
+  FileSpec s;
+  s.RecordLength = 16;
+  s.Keys = {Key(1, 4, 258, kTypeInteger), Key(5, 4, 259, kTypeUnsignedBinary)};
+  return s;
+}
+
+inline FileSpec CustomerSpec() {
+  FileSpec s;
+  s.RecordLength = 445;
+  s.Keys = {Key(1, 15, 2),         Key(16, 30, 11, 0, 32), Key(46, 30, 11, 0, 32), Key(76, 10, 3),
+            Key(86, 10, 11, 0, 32), Key(96, 4, 259, 1, 0),  Key(100, 3, 3),         Key(103, 5, 259, 0, 32)};
+  return s;
+}
+
+// One open file: a position block and calls with string buffers.
+class Handle {
+ public:
+  explicit Handle(RecordManager& rm) : rm_(&rm) { std::memset(block_, ' ', sizeof block_); }
+
+  int16_t Call(int16_t op, std::string& data, std::string& key, int16_t keyNo) {
+    uint16_t length = static_cast<uint16_t>(data.size());
+    int16_t status = rm_->Call(op, block_, data.data(), length, key.data(), static_cast<uint8_t>(key.size()),
+                               keyNo);
+    lastLength = length;
+    return status;
+  }
+  int16_t Open(const std::string& name) {
+    std::string owner(9, ' ');
+    std::string key = name;
+    return Call(kOpOpen, owner, key, 0);
+  }
+  int16_t Close() {
+    std::string none, key;
+    return Call(kOpClose, none, key, 0);
+  }
+  int16_t Create(const std::string& name, const FileSpec& spec, int16_t keyNo = 0) {
+    std::vector<uint8_t> bytes = EncodeFileSpec(spec);
+    std::string data(bytes.begin(), bytes.end());
+    std::string key = name;
+    return Call(kOpCreate, data, key, keyNo);
+  }
+  int16_t Insert(const std::string& record, int16_t keyNo = 0) {
+    std::string data = record, key(255, '\0');
+    return Call(kOpInsert, data, key, keyNo);
+  }
+  int16_t Update(const std::string& record, int16_t keyNo = 0) {
+    std::string data = record, key(255, '\0');
+    return Call(kOpUpdate, data, key, keyNo);
+  }
+  int16_t Delete() {
+    std::string data, key;
+    return Call(kOpDelete, data, key, 0);
+  }
+  // A get: `record` is sized to `dataLength`, `key` holds the search value and gets the key.
+  int16_t Get(int16_t op, int16_t keyNo, std::string& key, std::string& record, uint16_t dataLength) {
+    record.assign(dataLength, '\x7f');
+    return Call(op, record, key, keyNo);
+  }
+  int16_t Position(uint32_t& pos) {
+    std::string data(4, '\0'), key;
+    int16_t s = Call(kOpGetPosition, data, key, 0);
+    std::memcpy(&pos, data.data(), 4);
+    return s;
+  }
+  int16_t Direct(uint32_t pos, int16_t keyNo, std::string& record, uint16_t dataLength, std::string& key,
+                 int16_t lockBias = 0) {
+    record.assign(dataLength, '\0');
+    std::memcpy(record.data(), &pos, 4);
+    return Call(static_cast<int16_t>(kOpGetDirect + lockBias), record, key, keyNo);
+  }
+  int16_t Stat(FileSpec& spec) {
+    std::string data(768, '\0'), key(64, '\0');
+    int16_t s = Call(kOpStat, data, key, 0);
+    if (s == kOk) DecodeFileSpec(reinterpret_cast<const uint8_t*>(data.data()), lastLength, spec);
+    statBytes.assign(data.data(), s == kOk ? lastLength : 0);
+    return s;
+  }
+
+  uint8_t* block() { return block_; }
+  uint16_t lastLength = 0;
+  std::string statBytes;
+
+ private:
+  RecordManager* rm_;
+  uint8_t block_[kPositionBlockSize];
+};
+
+}  // namespace shiplog::recman::testing
