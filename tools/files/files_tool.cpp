@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "data/record_access.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
 #include "tools/files/csv.h"
@@ -298,14 +299,10 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   }
 
   if (!existing) {
-    std::vector<uint8_t> create = recman::EncodeFileSpec(known->spec);
-    uint8_t positionBlock[recman::kPositionBlockSize];
-    std::memset(positionBlock, ' ', sizeof positionBlock);
-    std::string keyName = file.name + " ";
-    uint16_t length = static_cast<uint16_t>(create.size());
-    // Key number -1: never replace a file that appeared meanwhile.
-    int16_t status = engine.Call(recman::kOpCreate, positionBlock, create.data(), length,
-                                 keyName.data(), static_cast<uint8_t>(keyName.size()), -1);
+    // Created the way the program creates it, through the record access layer.
+    data::RecordAccess access(engine);
+    std::string name = file.name;
+    int16_t status = known->create(access, name);
     if (status != recman::kOk) return cmd.FileFail(file, status);
   }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/recman/record_manager.h"
+#include "platform/system/dos_names.h"
 
 namespace shiplog::files {
 namespace {
@@ -110,10 +111,10 @@ TEST_F(FilesToolTest, StatOfEachNewStandardFile) {
     RunResult stat = Run({"stat", std::string("@/") + c.name});
     EXPECT_EQ(stat.code, kExitOk) << c.name << stat.err;
     EXPECT_EQ(stat.out, c.stat) << c.name;
-    // The file keeps the name as the program spells it, whatever case the argument had.
     EXPECT_EQ(Run({"check", std::string("@/") + c.name}).out, "ok\n") << c.name;
+    // One file of that name under DOS rules, whatever case the argument had.
+    EXPECT_EQ(sys::MatchingFiles(dir_, c.name).size(), 1u) << c.name;
   }
-  EXPECT_TRUE(fs::exists(Path("UPSTemp.Dat")) || fs::exists(Path("upstemp.dat")));
 }
 
 TEST_F(FilesToolTest, ShipmentRoundTripInKeyOrder) {
