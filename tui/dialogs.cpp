@@ -1,0 +1,642 @@
+// The dialog boxes and the pick list.
+#include "tui/dialogs.h"
+
+#include <algorithm>
+
+#include "core/money.h"
+#include "core/text.h"
+#include "tui/fields.h"
+
+namespace shiplog::tui {
+namespace {
+
+constexpr uint8_t kArrowUp = 24;
+constexpr uint8_t kArrowDown = 25;
+constexpr uint8_t kArrowRight = 26;
+constexpr uint8_t kArrowLeft = 27;
+constexpr uint8_t kTrackChar = 176;
+constexpr uint8_t kThumbChar = 178;
+constexpr int kErrorTone = 11;
+constexpr int64_t kArrowRepeatMs = 20;
+
+int HalfEven(int num, int den) { return static_cast<int>(DivRoundHalfEven(num, den)); }
+
+int LongestLine(const Dialogs& d, int from, int to) {
+  int w = 0;
+  for (int i = std::max(from, 1); i <= std::min(to, 8); ++i) {
+    w = std::max(w, static_cast<int>(d.MessageLines[static_cast<size_t>(i)].size()));
+  }
+  return w;
+}
+
+void SetRect(ScreenConfig& cfg, int top, int left, int bottom, int right) {
+  cfg.Top = static_cast<int16_t>(top);
+  cfg.Left = static_cast<int16_t>(left);
+  cfg.Bottom = static_cast<int16_t>(bottom);
+  cfg.Right = static_cast<int16_t>(right);
+}
+
+// A copy of cfg that covers the whole screen without a shadow, for dialogs that save it all.
+ScreenConfig WholeScreen(const ScreenConfig& cfg) {
+  ScreenConfig whole = cfg;
+  SetRect(whole, 1, 1, term::kRows, term::kColumns);
+  whole.ShadowAttr = 0;
+  whole.SaveBuffer = 0;
+  whole.Param1 = 0;
+  return whole;
+}
+
+// One poll; keyText non-empty when a key was read. Without a key the loop idles a moment, so
+// that a held button or an empty keyboard does not spin.
+void Poll(Screen& screen, ScreenConfig& cfg, std::string& keyText) {
+  PollEvent(screen, cfg, keyText);
+  if (keyText.empty()) IdleWait(screen);
+}
+
+// Waits for a key with PollEvent; the mouse is ignored.
+void WaitAnyKey(Screen& screen, ScreenConfig& cfg, std::string& keyText) {
+  MouseShow(screen);
+  for (;;) {
+    Poll(screen, cfg, keyText);
+    if (!keyText.empty()) break;
+  }
+  MouseHide(screen);
+}
+
+uint8_t Attr(int16_t a) { return static_cast<uint8_t>(a); }
+
+// Button edges seen by a polling loop.
+struct MouseEdges {
+  bool LeftDown = false;
+  bool RightDown = false;
+  // Updates from the event just polled; sets the press/release flags for this poll.
+  void Update(const ScreenConfig& cfg, bool& leftPressed, bool& leftReleased, bool& rightPressed) {
+    const bool left = cfg.LeftButton != 0, right = cfg.RightButton != 0;
+    leftPressed = left && !LeftDown;
+    leftReleased = !left && LeftDown;
+    rightPressed = right && !RightDown;
+    LeftDown = left;
+    RightDown = right;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int MessageBox(Dialogs& d, int n) {
+  n = std::clamp(n, 0, 8);
+  Screen& screen = d.Scr;
+  ScreenConfig& cfg = d.DialogConfig;
+  InitScreenConfig(screen, cfg);
+  const int w = std::max(29, LongestLine(d, 1, n)) + 6;
+  const int left = HalfEven(80 - w, 2);
+  const int top = HalfEven(19 - n, 2);
+  SetRect(cfg, top, left, top + n + 5, left + w + 1);
+  cfg.FrameStyle = 2;
+  cfg.FrameAttr = 0x47;
+  cfg.TextAttr = 0x47;
+  cfg.ShadowAttr = 0x08;
+  MouseHide(screen);
+  SaveWindow(screen, cfg);
+  DrawBox(screen, cfg);
+  for (int i = 1; i <= n; ++i) PrintAt(screen, d.MessageLines[static_cast<size_t>(i)], top + i + 1, left + 4, 0x47);
+  PrintAt(screen, kPressAnyKey, cfg.Bottom - 2, 26, 0);
+  std::string keyText;
+  WaitAnyKey(screen, cfg, keyText);
+  const int scan = cfg.Scan;
+  RestoreWindow(screen, cfg);
+  return scan;
+}
+
+int AskYesNo(Dialogs& d, std::string_view question) {
+  Screen& screen = d.Scr;
+  InitScreenConfig(screen, d.YesNoConfig);
+  ScreenConfig whole = WholeScreen(d.YesNoConfig);
+  SaveWindow(screen, whole);
+  const std::string text = std::string(question) + " (Y/N)?";
+  const int lead = std::max(0, 40 - HalfEven(static_cast<int>(text.size()), 2));
+  std::string line = std::string(static_cast<size_t>(lead), ' ') + text + std::string(40, ' ');
+  line.resize(80, ' ');
+  PrintAt(screen, line, 25, 1, 0x0E);
+  int answer = -1;
+  while (answer < 0) {
+    const int key = WaitKey(screen);
+    if (key == 'Y' || key == 'y') answer = 1;
+    if (key == 'N' || key == 'n') answer = 0;
+  }
+  RestoreWindow(screen, whole);
+  return answer;
+}
+
+namespace {
+
+// The warning box and the warning question share everything but the question line.
+int Warning(Dialogs& d, int n, bool question) {
+  n = std::clamp(n, 1, question ? 7 : 8);
+  Screen& screen = d.Scr;
+  PlaySound(screen, kBeepSound);
+  d.MessageLines[1] = std::string(kWarningTitle);
+  int w = LongestLine(d, 1, n);
+  if (question) {
+    d.MessageLines[static_cast<size_t>(n + 1)] = std::string(kContinueQuestion);
+    // The question is centred like the other lines; a box narrower than it would leave part of
+    // it outside the box, on the screen behind, so the box grows to hold it.
+    w = std::max(w, static_cast<int>(kContinueQuestion.size()));
+  }
+  const int left = HalfEven(74 - w, 2);
+  const int top = HalfEven(19 - n, 2);
+  // Drawn with the main ScreenConfig's frame style and shadow size; a copy keeps the main
+  // record's own colours and rectangle as the program set them.
+  ScreenConfig cfg = d.MainConfig;
+  cfg.SaveBuffer = 0;
+  cfg.Param1 = 0;
+  SetRect(cfg, top, left, top + n + (question ? 3 : 1), left + w + 6);
+  cfg.FrameAttr = cfg.TextAttr = d.ColorMonitor ? 0x74 : 0x70;
+  cfg.ShadowAttr = d.ColorMonitor ? 0x08 : 0x07;
+  MouseHide(screen);
+  SaveWindow(screen, cfg);
+  DrawBox(screen, cfg);
+  auto centred = [&](int i, int row, uint8_t attr) {
+    const std::string& line = d.MessageLines[static_cast<size_t>(i)];
+    PrintAt(screen, line, row, left + 3 + HalfEven(w - static_cast<int>(line.size()), 2), attr);
+  };
+  for (int i = 1; i <= n; ++i) centred(i, top + i, i == 1 ? 0x74 : 0x70);
+  int answer = 0;
+  std::string keyText;
+  if (question) {
+    centred(n + 1, top + n + 2, 0x74);
+    for (;;) {
+      WaitAnyKey(screen, cfg, keyText);
+      const int c = cfg.Ascii;
+      if (c == 'Y' || c == 'y') {
+        answer = 1;
+        break;
+      }
+      if (c == 'N' || c == 'n') break;
+    }
+  } else {
+    WaitAnyKey(screen, cfg, keyText);
+  }
+  RestoreWindow(screen, cfg);
+  return answer;
+}
+
+}  // namespace
+
+void WarningBox(Dialogs& d, int n) { Warning(d, n, false); }
+
+int WarningQuestion(Dialogs& d, int n) { return Warning(d, n, true); }
+
+void InputDialog(Dialogs& d, std::string& value, int fieldLength) {
+  Screen& screen = d.Scr;
+  ScreenConfig& cfg = d.DialogConfig;
+  InitScreenConfig(screen, cfg);
+  fieldLength = std::clamp(fieldLength, 0, 66);
+  const int w = std::max(fieldLength, LongestLine(d, 1, 6));
+  const int left = HalfEven(74 - w, 2);
+  SetRect(cfg, 9, left, 19, left + w + 6);
+  cfg.FrameStyle = 2;
+  cfg.FrameAttr = cfg.TextAttr = 0x74;
+  cfg.ShadowAttr = 0x08;
+  MouseHide(screen);
+  SaveWindow(screen, cfg);
+  DrawBox(screen, cfg);
+  const std::string& title = d.MessageLines[1];
+  const int lead = std::max(0, (w - static_cast<int>(title.size())) / 2);
+  PrintAt(screen, std::string(static_cast<size_t>(lead), ' ') + title, 10, left + 4, 0x76);
+  const int rows[] = {0, 0, 11, 12, 16, 17, 18};
+  for (int i = 2; i <= 6; ++i) PrintAt(screen, d.MessageLines[static_cast<size_t>(i)], rows[i], left + 4, 0x74);
+
+  ScreenConfig inner = cfg;
+  inner.SaveBuffer = 0;
+  SetRect(inner, 13, left + 3, 15, left + 4 + fieldLength);
+  inner.FrameStyle = 1;
+  inner.FrameAttr = 0x7E;
+  inner.TextAttr = 0x03;
+  inner.ShadowAttr = 0;
+  DrawBox(screen, inner);
+
+  int16_t exitCode = 0;
+  if (value == kMaskDate || value == TodayDate(screen)) {
+    if (value == kMaskDate) value.clear();
+    MaskedField(screen, d.EditorConfig, kFlagsEnterOnly, value, left + 4, 14, kTypeDate, exitCode,
+                kMaskDate, 7, 0, 0, 7);
+  } else if (value == kMaskPhone) {
+    value.clear();
+    MaskedField(screen, d.EditorConfig, kFlagsEnterOnly, value, left + 4, 14, kCaseAsTyped,
+                exitCode, kMaskPhone, 7, 0, 0, 7);
+  } else {
+    TextField(screen, d.EditorConfig, kFlagsEnterOnly, fieldLength, value, left + 4, 14, kCaseUpper,
+              exitCode, 7, 0, 0, 7);
+  }
+  RestoreWindow(screen, cfg);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scroll bar.
+
+int ScrollBarThumb(int current, int count, int trackLength) {
+  if (trackLength < 1 || count < 1) return 1;
+  const int t = HalfEven(current * trackLength, count);
+  return std::clamp(t, 1, trackLength);
+}
+
+void ScrollBar(Screen& screen, const ScreenConfig& cfg, const ScrollBarPlace& place, int current,
+               int count) {
+  const uint8_t bar = Attr(cfg.HighlightAttr);
+  const uint8_t first = place.Vertical ? kArrowUp : kArrowLeft;
+  const uint8_t last = place.Vertical ? kArrowDown : kArrowRight;
+  auto cell = [&](int i, uint8_t ch, uint8_t attr) {
+    if (place.Vertical) {
+      screen.Display().Set(i, place.Fixed, ch, attr);
+    } else {
+      screen.Display().Set(place.Fixed, i, ch, attr);
+    }
+  };
+  auto charAt = [&](int i) {
+    return place.Vertical ? ReadScreenChar(screen, i, place.Fixed) : ReadScreenChar(screen, place.Fixed, i);
+  };
+  if (charAt(place.First) != first) {
+    cell(place.First, first, bar);
+    cell(place.Last, last, bar);
+    for (int i = place.First + 1; i < place.Last; ++i) cell(i, kTrackChar, bar);
+  } else {
+    for (int i = place.First + 1; i < place.Last; ++i) {
+      if (charAt(i) == kThumbChar) cell(i, kTrackChar, bar);
+    }
+  }
+  const int track = place.TrackLength();
+  if (track >= 1) cell(place.First + ScrollBarThumb(current, count, track), kThumbChar, Attr(cfg.MarkAttr));
+}
+
+int ScrollBarHit(const ScrollBarPlace& place, int row, int col, int count, int& entry) {
+  const int along = place.Vertical ? row : col;
+  const int across = place.Vertical ? col : row;
+  if (across != place.Fixed || along < place.First || along > place.Last) return 0;
+  if (along == place.First) return -1;
+  if (along == place.Last) return 1;
+  const int track = place.TrackLength();
+  const int pos = along - place.First;
+  if (pos == 1) {
+    entry = 1;
+  } else if (pos == track) {
+    entry = count;
+  } else {
+    entry = std::clamp(HalfEven(pos * count, track), 1, std::max(1, count));
+  }
+  return 2;
+}
+
+namespace {
+
+// Arrow repeat while the left button stays on a scroll-bar arrow.
+struct ArrowRepeat {
+  int Direction = 0;  // -1, +1; 0 = not held on an arrow
+  int64_t LastMs = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Select box.
+
+void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& entries, int& choice) {
+  Screen& screen = d.Scr;
+  const int n = static_cast<int>(entries.size());
+  int q = 0;
+  for (const std::string& e : entries) q = std::max(q, static_cast<int>(e.size()));
+  const int p = std::max(q, LongestLine(d, 1, 4));
+
+  MouseHide(screen);
+  ScreenConfig whole = WholeScreen(cfg);
+  SaveWindow(screen, whole);
+
+  ScreenConfig outer = cfg;
+  outer.SaveBuffer = 0;
+  const int outerLeft = (80 - p) / 2 - 3;
+  SetRect(outer, 1, outerLeft, std::min(n + 9, 24), outerLeft + p + 5);
+  outer.FrameStyle = cfg.Param3;
+  outer.FrameAttr = cfg.Param2;
+  outer.TextAttr = cfg.Param1;
+  DrawBox(screen, outer);
+  const std::string& title = d.MessageLines[1];
+  PrintAt(screen, std::string(static_cast<size_t>(std::max(0, (p - static_cast<int>(title.size())) / 2)), ' ') + title,
+          2, outerLeft + 2, Attr(cfg.Param1));
+  for (int i = 2; i <= 4; ++i) PrintAt(screen, d.MessageLines[static_cast<size_t>(i)], i + 1, outerLeft + 2, Attr(cfg.Param4));
+
+  ScreenConfig list = cfg;
+  list.SaveBuffer = 0;
+  const int listLeft = (80 - q) / 2 - 2;
+  SetRect(list, 6, listLeft, std::min(n + 7, 24), listLeft + q + 4);
+  list.ShadowAttr = 0;
+  DrawBox(screen, list);
+  const int visible = list.Bottom - list.Top - 1;
+  const ScrollBarPlace bar{true, list.Right, list.Top + 1, list.Bottom - 1};
+
+  int current = 1, first = 1;
+  auto draw = [&] {
+    for (int row = 0; row < visible; ++row) {
+      const int k = first + row;
+      if (k > n) break;
+      PrintAt(screen, PadRight(entries[static_cast<size_t>(k - 1)], static_cast<size_t>(q + 1)),
+              list.Top + 1 + row, listLeft + 2, Attr(k == current ? cfg.HighlightAttr : cfg.Param1));
+    }
+    if (n > 0) ScrollBar(screen, cfg, bar, current, n);
+  };
+  auto moveTo = [&](int target) {
+    current = std::clamp(target, 1, std::max(1, n));
+    if (current < first) first = current;
+    if (current > first + visible - 1) first = current - visible + 1;
+  };
+
+  bool chosen = false, done = false;
+  MouseEdges edges;
+  ArrowRepeat repeat;
+  std::string keyText;
+  ScreenConfig& ev = list;
+  draw();
+  MouseShow(screen);
+  while (!done) {
+    Poll(screen, ev, keyText);
+    bool pressed = false, released = false, rightPressed = false;
+    if (keyText.empty()) edges.Update(ev, pressed, released, rightPressed);
+    if (!keyText.empty()) {
+      switch (ev.Scan) {
+        case kKeyUpScan: moveTo(current - 1); break;
+        case kKeyDownScan: moveTo(current + 1); break;
+        case kKeyHomeScan: moveTo(1); break;
+        case kKeyEndScan: moveTo(n); break;
+        case kKeyPgUpScan: moveTo(current - (visible - 1)); break;
+        case kKeyPgDnScan: moveTo(current + (visible - 1)); break;
+        case kKeyEnterScan:
+          if (n > 0) {
+            chosen = done = true;
+          } else {
+            PlaySound(screen, kBeepSound);
+          }
+          break;
+        case kKeyEscScan: done = true; break;
+        default: PlaySound(screen, kBeepSound); break;
+      }
+    } else if (rightPressed) {
+      done = true;
+    } else if (pressed) {
+      const int row = ev.Ascii, col = ev.Scan;
+      int entry = 0;
+      const int hit = n > 0 ? ScrollBarHit(bar, row, col, n, entry) : 0;
+      if (hit == 2) {
+        moveTo(entry);
+      } else if (hit != 0) {
+        moveTo(current + hit);
+        ev.MouseButtonState = static_cast<int16_t>(hit);
+        repeat = {hit, ClockMs(screen)};
+      } else if (row > list.Top && row < list.Bottom && col > list.Left && col < list.Right) {
+        const int k = first + row - list.Top - 1;
+        if (k <= n) {
+          if (k == current) {
+            chosen = done = true;
+          } else {
+            moveTo(k);
+          }
+        }
+      }
+    } else if (ev.LeftButton != 0 && repeat.Direction != 0) {
+      int entry = 0;
+      if (ScrollBarHit(bar, ev.Ascii, ev.Scan, n, entry) == repeat.Direction) {
+        const int64_t now = ClockMs(screen);
+        if (now - repeat.LastMs >= kArrowRepeatMs) {
+          moveTo(current + repeat.Direction);
+          repeat.LastMs = now;
+        }
+      }
+    } else if (ev.LeftButton == 0) {
+      repeat.Direction = 0;
+    }
+    if (!done) {
+      MouseHide(screen);
+      draw();
+      MouseShow(screen);
+    }
+  }
+  MouseHide(screen);
+  cfg.Scan = ev.Scan;
+  cfg.Ascii = ev.Ascii;
+  RestoreWindow(screen, whole);
+  if (chosen) choice = current;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pick list.
+
+namespace {
+
+int32_t ListChecksum(const std::vector<std::string>& items, const ScreenConfig& cfg) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint32_t v) {
+    h ^= v;
+    h *= 16777619u;
+  };
+  for (const std::string& s : items) {
+    for (char c : s) mix(static_cast<unsigned char>(c));
+    mix(0x100);
+  }
+  mix(static_cast<uint16_t>(cfg.Top));
+  mix(static_cast<uint16_t>(cfg.Left));
+  mix(static_cast<uint16_t>(cfg.Bottom));
+  mix(static_cast<uint16_t>(cfg.Right));
+  int32_t v = static_cast<int32_t>(h & 0x7FFFFFFF);
+  return v == 17000 ? 17001 : v;
+}
+
+}  // namespace
+
+void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>& entries,
+              std::vector<int16_t>& marks, const std::vector<std::string>& exitKeys,
+              const std::vector<int16_t>& unused) {
+  (void)unused;  // passed by the callers, read by nothing
+  std::vector<std::string> items;
+  for (const std::string& e : entries) {
+    if (e.empty()) break;
+    items.push_back(e);
+  }
+  const bool none = items.empty();
+  if (none) items.push_back(" None");
+  const bool marking = !none && marks.size() == entries.size();
+  const int count = static_cast<int>(items.size());
+
+  MouseHide(screen);
+  if (SaveWindow(screen, cfg) == -1) return;
+
+  // Layout.
+  int e = 0;
+  for (const std::string& s : items) e = std::max(e, static_cast<int>(s.size()));
+  e = std::max(e, 1);
+  const int h = cfg.Right - cfg.Left - 3;
+  int columns = h / e;
+  if (columns >= 1) {
+    e += (h % e) / columns;
+  } else {
+    columns = 1;
+    e = std::max(h, 0);
+  }
+  const int r = std::max(1, cfg.Bottom - cfg.Top - 1);
+  const int visible = std::min(r * columns, count);
+  cfg.LayoutMarker = ListChecksum(items, cfg);
+  if (cfg.FrameStyle != 0) DrawBox(screen, cfg);
+  const bool withBar = visible < count;
+  const ScrollBarPlace bar = columns == 1
+                                 ? ScrollBarPlace{true, cfg.Right, cfg.Top + 1, cfg.Bottom - 1}
+                                 : ScrollBarPlace{false, cfg.Bottom, cfg.Left + 1, cfg.Right - 1};
+  const int maxFirst = std::max(1, count - visible + 1);
+
+  int current = std::clamp<int>(cfg.ItemNumber, 1, count);
+  int first = 1;
+  while (current > first + visible - 1) first = std::min(first + r, maxFirst);
+
+  auto draw = [&] {
+    for (int k = 1; k <= visible; ++k) {
+      const int item = first + k - 1;
+      const size_t idx = static_cast<size_t>(item - 1);
+      uint8_t attr = Attr(cfg.TextAttr);
+      const bool marked = marking && marks[idx] != 0;
+      if (marked) attr = Attr(cfg.MarkAttr);
+      if (item == current) attr = static_cast<uint8_t>(Attr(cfg.HighlightAttr) | (marked ? 0x80 : 0));
+      PrintAt(screen, PadRight(items[idx], static_cast<size_t>(e)), cfg.Top + 1 + (k - 1) % r,
+              cfg.Left + 2 + ((k - 1) / r) * e, attr);
+    }
+    if (withBar) ScrollBar(screen, cfg, bar, current, count);
+  };
+  // Moves the current entry; a page that no longer shows it scrolls by `step` entries at a time.
+  auto moveTo = [&](int target, int step) {
+    current = std::clamp(target, 1, count);
+    while (current < first) first = std::max(1, first - step);
+    while (current > first + visible - 1) first = std::min(maxFirst, first + step);
+  };
+  auto refuse = [&] {
+    if (cfg.ErrorSound == 0) PlaySound(screen, kErrorTone);
+  };
+  // The entry under a mouse position, 0 for none.
+  auto entryAt = [&](int row, int col) {
+    if (row <= cfg.Top || row >= cfg.Bottom || col < cfg.Left + 2) return 0;
+    const int rowIdx = row - cfg.Top - 1;
+    const int colIdx = (col - cfg.Left - 2) / e;
+    if (rowIdx >= r || colIdx >= columns) return 0;
+    const int k = colIdx * r + rowIdx + 1;
+    if (k > visible) return 0;
+    return first + k - 1;
+  };
+
+  bool done = false;
+  int pressedEntry = 0;
+  MouseEdges edges;
+  ArrowRepeat repeat;
+  std::string keyText;
+  draw();
+  MouseShow(screen);
+  while (!done) {
+    Poll(screen, cfg, keyText);
+    bool pressed = false, released = false, rightPressed = false;
+    if (keyText.empty()) edges.Update(cfg, pressed, released, rightPressed);
+    if (!keyText.empty()) {
+      if (std::find(exitKeys.begin(), exitKeys.end(), keyText) != exitKeys.end()) {
+        done = true;
+        break;
+      }
+      switch (cfg.Scan) {
+        case kKeyUpScan:
+          if (current > 1) moveTo(current - 1, 1);
+          else if (cfg.Wrap != 0) moveTo(count, 1);
+          else refuse();
+          break;
+        case kKeyDownScan:
+          if (current < count) moveTo(current + 1, 1);
+          else if (cfg.Wrap != 0) moveTo(1, 1);
+          else refuse();
+          break;
+        case kKeyLeftScan:
+          if (current == 1 && cfg.Wrap != 0) moveTo(count, r);
+          else moveTo(current - r, r);
+          break;
+        case kKeyRightScan:
+          if (current == count && cfg.Wrap != 0) moveTo(1, r);
+          else moveTo(current + r, r);
+          break;
+        case kKeyHomeScan: moveTo(1, r); break;
+        case kKeyEndScan: moveTo(count, r); break;
+        case kKeyPgUpScan:
+          moveTo(current != first ? first : current - visible, r);
+          break;
+        case kKeyPgDnScan: {
+          const int last = first + visible - 1;
+          moveTo(current != last ? last : current + visible, r);
+          break;
+        }
+        case kKeySpaceScan:
+          if (marking) {
+            int16_t& m = marks[static_cast<size_t>(current - 1)];
+            m = m != 0 ? 0 : -1;
+          } else {
+            refuse();
+          }
+          break;
+        default: refuse(); break;
+      }
+    } else if (rightPressed) {
+      cfg.Scan = cfg.RightButtonScan;
+      cfg.Ascii = cfg.RightButtonAscii;
+      done = true;
+    } else if (pressed) {
+      const int row = cfg.Ascii, col = cfg.Scan;
+      int entry = 0;
+      const int hit = withBar ? ScrollBarHit(bar, row, col, count, entry) : 0;
+      const int under = entryAt(row, col);
+      if (hit == 2) {
+        moveTo(entry, r);
+      } else if (hit != 0) {
+        moveTo(current + hit, 1);
+        cfg.MouseButtonState = static_cast<int16_t>(hit);
+        repeat = {hit, ClockMs(screen)};
+      } else if (under != 0) {
+        moveTo(under, 1);
+        if (marking) {
+          int16_t& m = marks[static_cast<size_t>(under - 1)];
+          m = m != 0 ? 0 : -1;
+        } else {
+          pressedEntry = under;
+        }
+      } else if (cfg.ExitOnOutsideClick != 0) {
+        done = true;
+      }
+    } else if (released) {
+      repeat.Direction = 0;
+      if (pressedEntry != 0 && pressedEntry == current) {
+        cfg.Scan = kKeyEnterScan;
+        cfg.Ascii = kKeyEnterAscii;
+        done = true;
+      }
+      pressedEntry = 0;
+    } else if (cfg.LeftButton != 0) {
+      if (repeat.Direction != 0) {
+        int entry = 0;
+        if (ScrollBarHit(bar, cfg.Ascii, cfg.Scan, count, entry) == repeat.Direction) {
+          const int64_t now = ClockMs(screen);
+          if (now - repeat.LastMs >= kArrowRepeatMs) {
+            moveTo(current + repeat.Direction, 1);
+            repeat.LastMs = now;
+          }
+        }
+      }
+    }
+    if (!done) {
+      MouseHide(screen);
+      draw();
+      MouseShow(screen);
+    }
+  }
+  MouseHide(screen);
+  cfg.ItemNumber = static_cast<int16_t>(current);
+  RestoreWindow(screen, cfg);
+}
+
+}  // namespace shiplog::tui

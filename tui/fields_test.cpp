@@ -1,0 +1,160 @@
+// The field editors on the headless terminal: what they show while editing and after, the
+// exit code contract, Caps Lock held, beeps and the editors' own ScreenConfig.
+#include "tui/fields.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/headless.h"
+
+namespace shiplog::tui {
+namespace {
+
+class FieldEditorTest : public ::testing::Test {
+ protected:
+  FieldEditorTest() : screen(term) { term.SetIdleLimitMs(2000); }
+
+  void Script(std::string_view keys) {
+    std::string error;
+    ASSERT_TRUE(term.PushScript(keys, &error)) << error;
+  }
+  std::string Row(int row) { return term::DisplayRowText(screen.Display(), row); }
+  std::string Cols(int row, int col, int n) { return Row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(n)); }
+  std::string Attrs(int row, int col, int n) {
+    return term::DisplayRowAttrs(screen.Display(), row).substr(static_cast<size_t>(col - 1) * 2, static_cast<size_t>(n) * 2);
+  }
+  int Beeps() {
+    int n = 0;
+    for (int s : term.SoundsPlayed()) n += s == kBeepSound;
+    return n;
+  }
+
+  term::HeadlessTerminal term;
+  Screen screen;
+  ScreenConfig editors{};
+};
+
+TEST_F(FieldEditorTest, TextFieldShowsEditingThenFinalColours) {
+  std::string value = "ab";
+  int16_t exitCode = -1;
+  Script("xy");
+  // Without an exit key the editor keeps waiting: the script runs out, and the screen shows the
+  // field as it is while editing.
+  EXPECT_THROW(TextField(screen, editors, kFlagsForm, 5, value, 10, 4, kCaseUpper, exitCode, 0, 7, 7, 0),
+               term::ScriptExhausted);
+  EXPECT_EQ(Cols(4, 10, 5), "XY   ");
+  EXPECT_EQ(Attrs(4, 10, 5), "7070707070");
+  EXPECT_EQ(screen.Display().CursorCol, 12);
+  EXPECT_EQ(screen.Display().CursorStart, 7);
+
+  term.ClearPending();
+  Script("<Ins>q<Down>");
+  value = "ab";
+  EXPECT_EQ(TextField(screen, editors, kFlagsForm, 5, value, 10, 4, kCaseAsTyped, exitCode, 0, 7, 7, 0), 3);
+  EXPECT_EQ(exitCode, 3);
+  EXPECT_EQ(value, "qab  ");
+  EXPECT_EQ(Cols(4, 9, 7), " qab   ");
+  EXPECT_EQ(Attrs(4, 10, 5), "0707070707");
+}
+
+TEST_F(FieldEditorTest, InsertModeUsesTheBlockCursor) {
+  std::string value;
+  int16_t exitCode = 0;
+  Script("<Ins>");
+  EXPECT_THROW(TextField(screen, editors, kFlagsForm, 5, value, 1, 1, 0, exitCode, 0, 7, 7, 0),
+               term::ScriptExhausted);
+  EXPECT_EQ(screen.Display().CursorStart, 0);
+  EXPECT_EQ(screen.Display().CursorEnd, 15);
+}
+
+TEST_F(FieldEditorTest, CapsLockHeldUpperCases) {
+  term::HeldKeys held;
+  held.CapsLock = true;
+  term.SetHeldKeys(held);
+  std::string value;
+  int16_t exitCode = 0;
+  Script("ab<Enter>");
+  TextField(screen, editors, kFlagsForm, 4, value, 1, 1, kCaseLower, exitCode, 0, 7, 7, 0);
+  EXPECT_EQ(value, "AB  ");
+  Script("zz<Enter>");
+  value.clear();
+  MaskedField(screen, editors, kFlagsForm, value, 1, 2, kCaseAsTyped, exitCode, "&&", 0, 7, 7, 0);
+  EXPECT_EQ(value, "ZZ");
+}
+
+TEST_F(FieldEditorTest, EditorsStartFromDefaultsEveryCall) {
+  std::string value;
+  int16_t exitCode = 0;
+  editors.ErrorSound = 99;
+  editors.FrameStyle = 5;
+  Script("<Enter>");
+  TextField(screen, editors, kFlagsForm, 4, value, 1, 1, 0, exitCode, 0, 7, 7, 0);
+  EXPECT_EQ(editors.ErrorSound, 11);
+  EXPECT_EQ(editors.FrameStyle, 1);
+}
+
+TEST_F(FieldEditorTest, MaskedFieldShowsLiteralsAndBeepsOnRefusedKeys) {
+  std::string value;
+  int16_t exitCode = 0;
+  Script("80a05551234<F3><Enter>");
+  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 20, 6, 0, exitCode, kMaskPhone, 0, 7, 7, 0), 5);
+  EXPECT_EQ(value, "(800) 555-1234");
+  EXPECT_EQ(Cols(6, 20, 14), "(800) 555-1234");
+  EXPECT_EQ(Attrs(6, 20, 2), "0707");
+  EXPECT_EQ(Beeps(), 2);  // the letter and F3 without its flag
+}
+
+TEST_F(FieldEditorTest, AllLiteralMaskReturnsAtOnce) {
+  std::string value = "abc";
+  int16_t exitCode = 42;
+  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 1, 1, 0, exitCode, "---", 0, 7, 7, 0), 42);
+  EXPECT_EQ(exitCode, 42);
+  EXPECT_EQ(Row(1), std::string(80, ' '));
+}
+
+TEST_F(FieldEditorTest, DateFieldRefusesAnInvalidDateOnEnter) {
+  std::string value;
+  int16_t exitCode = 0;
+  Script("02302023<Enter>02292024<Enter>");
+  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 1, 1, kTypeDate, exitCode, kMaskDate, 0, 7, 7, 0), 5);
+  EXPECT_EQ(value, "02-29-2024");
+  EXPECT_EQ(Beeps(), 1);
+}
+
+TEST_F(FieldEditorTest, MoneyFieldShowsThePictureWithBlankPadding) {
+  Money value = MoneyFromCents(1999);
+  int16_t exitCode = 0;
+  Script("<Bksp><Bksp>5");
+  EXPECT_THROW(MoneyField(screen, editors, kFlagsForm, 7, 2, MoneyFromDollars(999), 0, value, 3, 20,
+                          exitCode, 0, 7, 7, 0),
+               term::ScriptExhausted);
+  EXPECT_EQ(Cols(3, 20, 7), "   1.95");
+  EXPECT_EQ(Attrs(3, 20, 7), "70707070707070");
+  EXPECT_EQ(screen.Display().CursorCol, 26);
+  EXPECT_EQ(value, MoneyFromCents(1999));  // untouched until the edit ends
+
+  term.ClearPending();
+  Script("123<Enter>");  // the 3 finds the six digit positions full
+  EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 7, 2, MoneyFromDollars(9999), 0, value, 3, 20,
+                       exitCode, 0, 7, 7, 0),
+            MoneyFromCents(199912));
+  EXPECT_EQ(value, MoneyFromCents(199912));
+  EXPECT_EQ(exitCode, 5);
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Cols(3, 20, 7), "1999.12");
+  EXPECT_EQ(Attrs(3, 20, 7), "07070707070707");
+}
+
+TEST_F(FieldEditorTest, MoneyFieldKeepsTheEditGoingOutsideItsRange) {
+  Money value = 0;
+  int16_t exitCode = 0;
+  Script("90<Enter><Bksp><Enter>");
+  EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 2, 0, MoneyFromDollars(89), MoneyFromDollars(2),
+                       value, 1, 1, exitCode, 0, 7, 7, 0),
+            MoneyFromDollars(9));
+  EXPECT_EQ(exitCode, 5);
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Cols(1, 1, 2), " 9");
+}
+
+}  // namespace
+}  // namespace shiplog::tui
