@@ -163,5 +163,287 @@ TEST_F(FilesToolTest, ShipmentRoundTripInKeyOrder) {
   EXPECT_EQ(Run({"dump", "@/other/SHIPLOG.DAT"}).out, dump.out);
 }
 
+TEST_F(FilesToolTest, CustomerRoundTripAndNullKeys) {
+  // No Phone column: the phone stays zero bytes, which key 4 (null value blank) indexes; an
+  // empty Attention is stored as blanks, which key 1 leaves out.
+  RunResult load = Run({"load", "@/UPSCust.Dat"},
+                       Crlf({"AccountNo,Attention,Company,Zip,CustomerFlags,Zone",
+                             "C300,Zed,Zeta LLC,12345,4,2",
+                             "C100,,Alpha Co,K1A 0B1,12,51",
+                             "C200,Amy,\"Quote \"\"Q\"\" Co\",99999,0,8"}));
+  ASSERT_EQ(load.code, kExitOk) << load.err;
+  const char* header =
+      "AccountNo,Attention,Company,Zip,Phone,Reserved1,Reserved2,Reserved3,Address,City,State,"
+      "CustomerFlags,Zone";
+  const char* c100 = "C100,,Alpha Co,K1A 0B1,,0,,,,,,12,51";
+  const char* c200 = "C200,Amy,\"Quote \"\"Q\"\" Co\",99999,,0,,,,,,0,8";
+  const char* c300 = "C300,Zed,Zeta LLC,12345,,0,,,,,,4,2";
+  EXPECT_EQ(Run({"dump", "@/upscust.dat"}).out, Crlf({header, c100, c200, c300}));
+  EXPECT_EQ(Run({"dump", "@/upscust.dat", "--key=1"}).out, Crlf({header, c200, c300}));
+  EXPECT_EQ(Run({"dump", "@/upscust.dat", "--key", "4"}).out, Crlf({header, c300, c100, c200}));
+  EXPECT_EQ(Run({"stat", "@/UPSCust.Dat"}).out.substr(0, 50),
+            "record length 445\npage size 1024\nkeys 8\nrecords 3\n");
+  EXPECT_EQ(Run({"check", "@/UPSCust.Dat"}).out, "ok\n");
+}
+
+TEST_F(FilesToolTest, BillAndHistoryDumpsFollowTheirNumericKeys) {
+  ASSERT_EQ(Run({"load", "@/UPSBill.Dat"},
+                Crlf({"BillPickupRecordNo,BillPickupDate,BillTotal", "10000000,01-01-2000,12.34",
+                      "9,02-29-2024,-1.5", "12,,0.0001"}))
+                .code,
+            kExitOk);
+  const char* header = "BillPickupRecordNo,BillPickupDate,BillTotal";
+  EXPECT_EQ(Run({"dump", "@/UPSBill.Dat"}).out,
+            Crlf({header, "9,02-29-2024,-1.50", "12,,0.0001", "10000000,01-01-2000,12.34"}));
+  EXPECT_EQ(Run({"dump", "@/UPSBill.Dat", "--key", "1"}).out,
+            Crlf({header, "12,,0.0001", "10000000,01-01-2000,12.34", "9,02-29-2024,-1.50"}));
+
+  // History: key 3 visits one pickup record's entries in insertion order, key 4 dates in order
+  // (the bytes are little-endian on disk, yet 256 sorts after 2).
+  ASSERT_EQ(Run({"load", "@/UPSHist.Dat"},
+                Crlf({"ReferenceNo,PickupRecordNo,PickupDate", "H3,256,01-02-2000", "H1,2,12-31-2001",
+                      "H2,256,01-01-2000", "H0,2,05-05-2000"}))
+                .code,
+            kExitOk);
+  auto refs = [&](const std::string& key) {
+    std::istringstream in(Run({"dump", "@/UPSHist.Dat", "--key", key}).out);
+    std::string line, out;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) out += line.substr(0, 2);
+    return out;
+  };
+  EXPECT_EQ(refs("0"), "H0H1H2H3");
+  EXPECT_EQ(refs("3"), "H1H0H3H2");
+  EXPECT_EQ(refs("4"), "H2H3H0H1");
+}
+
+TEST_F(FilesToolTest, RowErrorsAreReportedByLineAndSkipped) {
+  std::string csv = Crlf({
+      "ReferenceNo,Company,Weight,PickupDate",       // 1
+      "A1,Acme,5,",                                  // 2
+      "A1,Dup,6,",                                   // 3 duplicate
+      "A2,\"multi",                                  // 4 a field over two lines
+      "line\",7,",                                   // 5
+      "A3,this company name is too long!!,1,",       // 6 31 characters
+      "A4,x,heavy,",                                 // 7
+      "A5,x,1,13-01-2000",                           // 8
+      "A6,x",                                        // 9
+      "A7,\"bad\"x,1,",                              // 10
+      "",                                            // 11 an empty line is no row
+      "A8,ok,1,01-02-2000",                          // 12
+  });
+  RunResult load = Run({"load", "@/shiplog.dat"}, csv);
+  EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_EQ(load.out, "3 records loaded\n");
+  EXPECT_EQ(load.err,
+            "line 3: duplicate key: ReferenceNo \"A1\" is already in the file\n"
+            "line 6: Company: text of 31 characters is longer than the field (30)\n"
+            "line 7: Weight: \"heavy\" is not a whole number from -32768 to 32767\n"
+            "line 8: PickupDate: \"13-01-2000\" is not a date MM-DD-YYYY\n"
+            "line 9: 2 fields where the header has 4\n"
+            "line 10: text after a closing quote\n");
+  RunResult dump = Run({"dump", "@/shiplog.dat"});
+  std::istringstream rows(dump.out);
+  std::string line, firstCells;
+  while (std::getline(rows, line)) firstCells += line.substr(0, line.find(',')) + " ";
+  EXPECT_EQ(firstCells, "ReferenceNo A1 A2 line\" A8 ");  // A2's company holds a line end
+  EXPECT_NE(dump.out.find("A1,,Acme,"), std::string::npos);
+  EXPECT_NE(dump.out.find("A8,,ok,,,,,0,0,1,0,0.00,0.00,0,,0,01-02-2000,0,"), std::string::npos);
+}
+
+TEST_F(FilesToolTest, BadHeadersLoadNothing) {
+  struct Case {
+    std::string csv;
+    std::string err;
+  } cases[] = {
+      {Crlf({"ReferenceNo,Colour", "A,red"}),
+       "shiplog-files: unknown column \"Colour\" for ShipmentRecord records\n"},
+      {Crlf({"ReferenceNo,Reserved", "A,"}),
+       "shiplog-files: unknown column \"Reserved\" for ShipmentRecord records\n"},
+      {Crlf({"ReferenceNo,Zone,ReferenceNo", "A,2,B"}),
+       "shiplog-files: column \"ReferenceNo\" appears twice\n"},
+      {"", "shiplog-files: the CSV has no header row\n"},
+      {"\"ReferenceNo\r\n", "shiplog-files: line 1: unterminated quoted field\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult load = Run({"load", "@/shiplog.dat"}, c.csv);
+    EXPECT_EQ(load.code, kExitUsage) << c.csv;
+    EXPECT_EQ(load.err, c.err);
+    EXPECT_EQ(load.out, "");
+    EXPECT_FALSE(fs::exists(Path("SHIPLOG.DAT")) || fs::exists(Path("shiplog.dat"))) << c.csv;
+  }
+}
+
+TEST_F(FilesToolTest, BadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* err;
+  } cases[] = {
+      {{"list", "x"}, kExitUsage, "shiplog-files: unknown command \"list\" (try --help)\n"},
+      {{"stat"}, kExitUsage, "shiplog-files: stat: FILE is missing\n"},
+      {{"stat", "a", "b"}, kExitUsage, "shiplog-files: stat: unexpected argument \"b\"\n"},
+      {{"load", "a", "b", "c"}, kExitUsage, "shiplog-files: load: unexpected argument \"c\"\n"},
+      {{"dump", "a", "--key"}, kExitUsage, "shiplog-files: --key needs a key number\n"},
+      {{"dump", "a", "--key", "x1"}, kExitUsage, "shiplog-files: \"x1\" is not a key number\n"},
+      {{"dump", "a", "--key", "-1"}, kExitUsage, "shiplog-files: \"-1\" is not a key number\n"},
+      {{"dump", "a", "--key", "1", "--key=2"}, kExitUsage, "shiplog-files: --key given twice\n"},
+      {{"stat", "a", "--key", "1"}, kExitUsage, "shiplog-files: unknown option \"--key\"\n"},
+      {{"check", "-v", "a"}, kExitUsage, "shiplog-files: unknown option \"-v\"\n"},
+      {{"stat", "@/"}, kExitUsage, nullptr},
+      {{"stat", "*.dat"}, kExitUsage, "shiplog-files: \"*.dat\" does not name a file\n"},
+      {{"stat", ".."}, kExitUsage, "shiplog-files: \"..\" does not name a file\n"},
+      {{"stat", "@/shiplog.dat"}, kExitFile, nullptr},
+      {{"check", "@/none/shiplog.dat"}, kExitFile, nullptr},
+      {{"load", "@/other.dat"}, kExitFile, nullptr},  // missing and no standard specification
+      {{"load", "@/shiplog.dat", "@/no.csv"}, kExitUsage, nullptr},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args, Crlf({"ReferenceNo"}));
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.code, c.code) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err) << shown;
+    } else {
+      EXPECT_FALSE(r.err.empty()) << shown;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown;  // one line
+    }
+  }
+  EXPECT_EQ(Run({"stat", "@/shiplog.dat"}).err,
+            "shiplog-files: " + dir_ + "/shiplog.dat: no such record file\n");
+  EXPECT_TRUE(fs::is_empty(dir_));  // nothing was created by any of them
+
+  RunResult help = Run({"--help"});
+  EXPECT_EQ(help.code, kExitOk);
+  EXPECT_EQ(help.out, UsageText());
+  EXPECT_EQ(Run({}).err, UsageText());
+}
+
+TEST_F(FilesToolTest, DumpKeyOutsideTheFile) {
+  ASSERT_EQ(Run({"load", "@/shiplog.dat"}, Crlf({"ReferenceNo", "A"})).code, kExitOk);
+  RunResult r = Run({"dump", "@/shiplog.dat", "--key", "3"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err, "shiplog-files: " + dir_ + "/shiplog.dat: no key 3 (the file has 3 keys)\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(FilesToolTest, ForeignFilesAreRefusedAndLeftAlone) {
+  const std::string text = "ReferenceNo\r\nnot a record file\r\n";
+  WriteFile("shiplog.dat", text);
+  for (const char* command : {"stat", "dump", "load"}) {
+    RunResult r = Run({command, "@/shiplog.dat"}, Crlf({"ReferenceNo", "A"}));
+    EXPECT_EQ(r.code, kExitFile) << command;
+    EXPECT_EQ(r.err, "shiplog-files: " + dir_ + "/shiplog.dat: not a SHIPLOG record file, or damaged\n")
+        << command;
+  }
+  RunResult check = Run({"check", "@/shiplog.dat"});
+  EXPECT_EQ(check.code, kExitProblems);
+  EXPECT_EQ(check.out, dir_ + "/shiplog.dat: not a SHIPLOG record file, or damaged\n");
+  std::ifstream in(Path("shiplog.dat"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  EXPECT_EQ(sys::MatchingFiles(dir_, "*").size(), 1u);  // no companions left behind
+}
+
+TEST_F(FilesToolTest, CheckFindsADamagedFile) {
+  std::string csv = "ReferenceNo,Company\r\n";
+  for (int i = 0; i < 200; ++i) csv += "REF" + std::to_string(10000 + i) + ",Company " + std::to_string(i) + "\r\n";
+  ASSERT_EQ(Run({"load", "@/shiplog.dat"}, csv).code, kExitOk);
+  ASSERT_EQ(Run({"check", "@/shiplog.dat"}).out, "ok\n");
+  std::string path = sys::ResolveDosName(dir_, "shiplog.dat").value();
+  ASSERT_EQ(sys::MatchingFiles(dir_, "*").size(), 1u);  // everything is in the file itself
+
+  // Change one copy of one reference number in place: the record, its key column or the index
+  // entry no longer agree, whichever copy it was.
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t at = bytes.find("REF10123");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 7] = '9';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  RunResult check = Run({"check", "@/shiplog.dat"});
+  EXPECT_EQ(check.code, kExitProblems) << check.out;
+  EXPECT_NE(check.out, "ok\n");
+  EXPECT_FALSE(check.out.empty());
+  EXPECT_EQ(check.err, "");
+}
+
+TEST_F(FilesToolTest, FilesWithoutAKnownLayoutUseTheHexForm) {
+  {
+    auto engine = recman::MakeSqliteRecordManager(dir_);
+    recman::FileSpec spec;
+    spec.RecordLength = 4;
+    spec.Keys.push_back({1, 2, recman::kKeyDuplicates, recman::kTypeString, 0});
+    std::vector<uint8_t> create = recman::EncodeFileSpec(spec);
+    uint8_t block[recman::kPositionBlockSize];
+    std::memset(block, ' ', sizeof block);
+    uint16_t length = static_cast<uint16_t>(create.size());
+    char name[] = "OTHER.DAT ";
+    ASSERT_EQ(engine->Call(recman::kOpCreate, block, create.data(), length, name, 10, -1),
+              recman::kOk);
+  }
+  RunResult load = Run({"load", "@/other.dat"},
+                       Crlf({"position,record", "7,42410000", ",4141ffFF", "1,41", "2,zz00"}));
+  EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_EQ(load.out, "2 records loaded\n");
+  EXPECT_EQ(load.err, "line 4: record: not 4 bytes in hex\nline 5: record: not 4 bytes in hex\n");
+  RunResult dump = Run({"dump", "@/other.dat"});
+  EXPECT_EQ(dump.code, kExitOk) << dump.err;
+  // Key 0 is the first two bytes: "AA" before "BA"; positions are the engine's own.
+  std::istringstream rows(dump.out);
+  std::string header, first, second, end;
+  std::getline(rows, header);
+  std::getline(rows, first);
+  std::getline(rows, second);
+  EXPECT_EQ(header, "position,record\r");
+  EXPECT_EQ(first.substr(first.find(',')), ",4141FFFF\r");
+  EXPECT_EQ(second.substr(second.find(',')), ",42410000\r");
+  EXPECT_FALSE(std::getline(rows, end));
+  EXPECT_EQ(Run({"load", "@/other.dat"}, Crlf({"record,colour"})).err,
+            "shiplog-files: unknown column \"colour\" for a file without a known layout\n");
+  EXPECT_EQ(Run({"check", "@/other.dat"}).out, "ok\n");
+}
+
+// The real program, run by the shell in the scratch directory.
+TEST_F(FilesToolTest, TheProgramItself) {
+  const std::string bin = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
+  if (!fs::exists(bin)) GTEST_SKIP() << "build the shiplog-files target first";
+  auto shell = [&](const std::string& command, std::string& out) {
+    std::string line = "cd '" + dir_ + "' && " + command;
+    FILE* pipe = popen(line.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    out.clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  WriteFile("in.csv", Crlf({"ReferenceNo,Company,CodAmount", "B2,Bee,1.5", "A1,Ant,0", "A1,Dup,0"}));
+  std::string out;
+  EXPECT_EQ(shell("'" + bin + "' load shiplog.dat < in.csv 2>err.txt", out), 1);
+  EXPECT_EQ(out, "2 records loaded\n");
+  std::ifstream errFile(Path("err.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errFile), {}),
+            "line 4: duplicate key: ReferenceNo \"A1\" is already in the file\n");
+  EXPECT_EQ(shell("'" + bin + "' stat SHIPLOG.DAT", out), 0);
+  EXPECT_EQ(out.substr(0, 55), "record length 246\npage size 1024\nkeys 3\nrecords 2\nkey 0");
+  EXPECT_EQ(shell("'" + bin + "' dump shiplog.dat --key 2 | cut -c1-10", out), 0);
+  EXPECT_EQ(out, "ReferenceN\nA1,,Ant,,,\nB2,,Bee,,,\n");
+  EXPECT_EQ(shell("'" + bin + "' check ./shiplog.dat", out), 0);
+  EXPECT_EQ(out, "ok\n");
+  EXPECT_EQ(shell("'" + bin + "' stat missing.dat 2>&1", out), 3);
+  EXPECT_EQ(out, "shiplog-files: missing.dat: no such record file\n");
+  EXPECT_EQ(shell("'" + bin + "' 2>&1 >/dev/null | head -1", out), 0);
+  EXPECT_EQ(out, "usage: shiplog-files COMMAND FILE [ARGUMENTS]\n");
+  EXPECT_EQ(shell("'" + bin + "' --help", out), 0);
+  EXPECT_EQ(out, UsageText());
+}
+
 }  // namespace
 }  // namespace shiplog::files
