@@ -204,6 +204,10 @@ int16_t ReadStoredSpec(sqlite3* db, FileSpec& spec, std::string* specBytes) {
 
 }  // namespace
 
+const char* const kConnectionPragmas =
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -8192;"
+    " PRAGMA mmap_size = 268435456";
+
 int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3** db, FileSpec& spec,
                            std::string* specBytes) {
   *db = nullptr;
@@ -227,7 +231,7 @@ int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3**
   if (status == kOk) {
     sqlite3_exec(handle, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
     char* message = nullptr;
-    rc = sqlite3_exec(handle, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr,
+    rc = sqlite3_exec(handle, kConnectionPragmas, nullptr, nullptr,
                       &message);
     sqlite3_free(message);
     if (rc != SQLITE_OK) status = StatusFromSqlite(rc);

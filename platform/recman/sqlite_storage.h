@@ -29,7 +29,8 @@
 //
 // Pragmas: journal_mode WAL (persistent), synchronous FULL on every connection, SQLite's
 // default 4096-byte pages whatever page size the specification names (that value is kept for
-// Stat only). Companion files name-wal and name-shm live beside the file while it is open.
+// Stat only). Each connection keeps an 8 MB page cache and maps up to 256 MB of the file, so
+// that a look-up in a large file does not go to the operating system for its pages. Companion files name-wal and name-shm live beside the file while it is open.
 #pragma once
 
 #include <sqlite3.h>
@@ -58,6 +59,9 @@ int16_t StatusFromSqlite(int rc);
 // that is not ours or is damaged, 85 when another process holds it, 12 when missing.
 int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3** db,
                            FileSpec& spec, std::string* specBytes);
+
+// The pragmas every connection to a record file runs (the benchmark's raw SQLite runs them too).
+extern const char* const kConnectionPragmas;
 
 // The SQL that creates the schema above for `spec`.
 std::string SchemaSql(const FileSpec& spec);

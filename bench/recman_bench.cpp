@@ -1,0 +1,342 @@
+// `shiplog-bench recman`: the record manager engine against the best raw SQLite does for the
+// same work on the same kind of file (prepared statements, WAL with synchronous FULL for
+// writes, a stepping statement for sweeps). Records are 246-byte shipments with the log
+// book's keys (1/11 unique, 12/30 and 42/30 with duplicates).
+//
+// Lines: `recman NAME ours NS baseline NS ratio X.XX`, NS nanoseconds per operation:
+//   insert          20,000 inserts, one durable transaction each, on the temp directory's disk;
+//                   raw SQLite inserts into the same table and indexes (no AUTOINCREMENT).
+//   get-equal       100,000 random Get Equal on key 0 of the 20,000-record file; raw SQLite
+//                   reads the very same file by its key column.
+//   get-next        a Get Next sweep over key 2 of a 100,000-record file; raw SQLite steps one
+//                   statement over the same file's key 2 index.
+//   get-equal-1k    as get-equal on a 1,000-record file, against raw SQLite on it.
+//   get-equal-100k  as get-equal on a 100,000-record file; its baseline is our own 1k figure,
+//                   so the ratio is what a look-up costs in a file 100 times larger.
+// The read files are built on /dev/shm when there is one: reads come from the page cache
+// either way, and building them there does not wait on the disk.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_registry.h"
+#include "platform/recman/record_manager.h"
+#include "platform/recman/sqlite_storage.h"
+
+namespace shiplog::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace shiplog::recman;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kRecordLength = 246;
+
+class TempDir {
+ public:
+  explicit TempDir(const std::string& base) {
+    std::string pattern = base + "/shiplog-bench-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const char* made = mkdtemp(buf.data());
+    path_ = made != nullptr ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void Put(std::string& r, size_t offset, size_t width, const std::string& text) {
+  std::string field = text.substr(0, width);
+  field.resize(width, ' ');
+  r.replace(offset, width, field);
+}
+
+// Shipments as the desk enters them: unique reference numbers in a shuffled order, a few
+// hundred receiving companies and a few thousand names.
+std::vector<std::string> MakeShipments(size_t count, uint32_t seed) {
+  static const char* first[] = {"JOHN", "MARY", "ROBERT", "LINDA", "JAMES", "SUSAN", "DAVID", "KAREN",
+                                "PAUL", "NANCY", "MARK", "BETTY", "GEORGE", "HELEN", "FRANK", "ANNA"};
+  static const char* last[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "MILLER", "DAVIS", "WILSON",
+                               "MOORE", "TAYLOR", "ANDERSON", "THOMAS", "JACKSON", "WHITE", "HARRIS", "MARTIN"};
+  static const char* kinds[] = {"SUPPLY", "HARDWARE", "FARMS", "INDUSTRIES", "MOTORS", "BAKERY", "PRINTING",
+                                "ELECTRIC", "PLUMBING", "BOOKS"};
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> refs(count);
+  for (size_t i = 0; i < count; ++i) refs[i] = static_cast<uint32_t>(100000 + i * 3);
+  std::shuffle(refs.begin(), refs.end(), rng);
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string r(kRecordLength, '\0');
+    char ref[16];
+    std::snprintf(ref, sizeof ref, "%011u", refs[i]);
+    Put(r, 0, 11, ref);
+    Put(r, 11, 30, std::string(first[rng() % 16]) + " " + last[rng() % 16] + " " + std::to_string(rng() % 12));
+    Put(r, 41, 30, std::string(last[rng() % 16]) + " " + kinds[rng() % 10] + " " + std::to_string(rng() % 3));
+    Put(r, 71, 30, std::to_string(rng() % 9000 + 100) + " MAIN STREET");
+    Put(r, 101, 18, "SPRINGFIELD");
+    Put(r, 119, 30, "IL");
+    Put(r, 149, 7, std::to_string(60000 + rng() % 3000));
+    int16_t weight = static_cast<int16_t>(rng() % 70 + 1);
+    std::memcpy(&r[160], &weight, 2);
+    int64_t cod = (rng() % 4 == 0) ? static_cast<int64_t>(rng() % 100000) * 100 : 0;
+    std::memcpy(&r[172], &cod, 8);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+FileSpec ShiplogSpec() {
+  FileSpec s;
+  s.RecordLength = kRecordLength;
+  s.Keys = {KeySpec{1, 11, 2, 0, 0}, KeySpec{12, 30, 3, 0, 0}, KeySpec{42, 30, 3, 0, 0}};
+  return s;
+}
+
+struct Engine {
+  std::unique_ptr<RecordManager> rm;
+  uint8_t block[kPositionBlockSize];
+
+  explicit Engine(const std::string& dir) : rm(MakeSqliteRecordManager(dir)) { std::memset(block, ' ', sizeof block); }
+  int16_t Call(int16_t op, void* data, uint16_t length, void* key, uint8_t keyLength, int16_t keyNo) {
+    return rm->Call(op, block, data, length, key, keyLength, keyNo);
+  }
+  bool CreateAndOpen(const std::string& name) {
+    std::vector<uint8_t> spec = EncodeFileSpec(ShiplogSpec());
+    std::string key = name + " ";
+    uint8_t scratch[kPositionBlockSize];
+    std::memset(scratch, ' ', sizeof scratch);
+    uint16_t length = static_cast<uint16_t>(spec.size());
+    if (rm->Call(kOpCreate, scratch, spec.data(), length, key.data(), static_cast<uint8_t>(key.size()), 0) != 0) {
+      return false;
+    }
+    return Open(name);
+  }
+  bool Open(const std::string& name) {
+    std::string key = name + " ", owner(9, ' ');
+    return Call(kOpOpen, owner.data(), 9, key.data(), static_cast<uint8_t>(key.size()), 0) == 0;
+  }
+  bool Insert(const std::string& record) {
+    char key[11];
+    return Call(kOpInsert, const_cast<char*>(record.data()), kRecordLength, key, 11, 0) == 0;
+  }
+};
+
+double NsPer(Clock::duration d, size_t ops) {
+  return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(ops);
+}
+
+void Report(const char* name, double ours, double baseline) {
+  std::printf("recman %s ours %.0f baseline %.0f ratio %.2f\n", name, ours, baseline, ours / baseline);
+  std::fflush(stdout);
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Raw SQLite: the same records, one durable transaction each, into a plain keyed table.
+double RawInsert(const std::string& path, const std::vector<std::string>& records) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  Exec(db, storage::kConnectionPragmas);
+  Exec(db,
+       "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 BLOB, k1 BLOB, k2 BLOB);"
+       "CREATE UNIQUE INDEX records_k0 ON records(k0); CREATE INDEX records_k1 ON records(k1);"
+       "CREATE INDEX records_k2 ON records(k2);");
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v3(db, "INSERT INTO records(data, k0, k1, k2) VALUES(?1, ?2, ?3, ?4)", -1,
+                     SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  auto start = Clock::now();
+  for (const std::string& r : records) {
+    sqlite3_bind_blob(stmt, 1, r.data(), kRecordLength, SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 2, r.data(), 11, SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 3, r.data() + 11, 30, SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 4, r.data() + 41, 30, SQLITE_STATIC);
+    if (sqlite3_step(stmt) != SQLITE_DONE) std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+  }
+  double ns = NsPer(Clock::now() - start, records.size());
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ns;
+}
+
+double OursGetEqual(Engine& e, const std::vector<std::string>& records, size_t lookups, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<size_t> order(lookups);
+  for (size_t& i : order) i = rng() % records.size();
+  char data[kRecordLength];
+  char key[11];
+  size_t misses = 0;
+  auto start = Clock::now();
+  for (size_t i : order) {
+    std::memcpy(key, records[i].data(), 11);
+    misses += e.Call(kOpGetEqual, data, kRecordLength, key, 11, 0) != 0;
+  }
+  double ns = NsPer(Clock::now() - start, lookups);
+  if (misses != 0) std::fprintf(stderr, "recman get-equal: %zu look-ups failed\n", misses);
+  return ns;
+}
+
+double RawGetEqual(const std::string& path, const std::vector<std::string>& records, size_t lookups,
+                   uint32_t seed) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Exec(db, storage::kConnectionPragmas);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v3(db, "SELECT pos, data FROM records WHERE k0 = ?1", -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                     nullptr);
+  std::mt19937 rng(seed);
+  std::vector<size_t> order(lookups);
+  for (size_t& i : order) i = rng() % records.size();
+  char data[kRecordLength];
+  size_t misses = 0;
+  auto start = Clock::now();
+  for (size_t i : order) {
+    sqlite3_bind_blob(stmt, 1, records[i].data(), 11, SQLITE_STATIC);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::memcpy(data, sqlite3_column_blob(stmt, 1), kRecordLength);
+    } else {
+      ++misses;
+    }
+    sqlite3_reset(stmt);
+  }
+  double ns = NsPer(Clock::now() - start, lookups);
+  if (misses != 0) std::fprintf(stderr, "raw get-equal: %zu look-ups failed\n", misses);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ns;
+}
+
+double OursSweep(Engine& e, size_t expected) {
+  char data[kRecordLength];
+  char key[30];
+  std::memset(key, ' ', sizeof key);
+  size_t n = 0;
+  auto start = Clock::now();
+  int16_t s = e.Call(kOpGetFirst, data, kRecordLength, key, 30, 2);
+  while (s == 0) {
+    ++n;
+    s = e.Call(kOpGetNext, data, kRecordLength, key, 30, 2);
+  }
+  double ns = NsPer(Clock::now() - start, n);
+  if (n != expected) std::fprintf(stderr, "recman get-next: swept %zu of %zu\n", n, expected);
+  return ns;
+}
+
+double RawSweep(const std::string& path, size_t expected) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Exec(db, storage::kConnectionPragmas);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v3(db, "SELECT pos, data, k2 FROM records ORDER BY k2, pos", -1, SQLITE_PREPARE_PERSISTENT,
+                     &stmt, nullptr);
+  char data[kRecordLength];
+  char key[30];
+  size_t n = 0;
+  auto start = Clock::now();
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::memcpy(data, sqlite3_column_blob(stmt, 1), kRecordLength);
+    std::memcpy(key, data + 41, 30);
+    ++n;
+  }
+  double ns = NsPer(Clock::now() - start, n);
+  if (n != expected) std::fprintf(stderr, "raw get-next: swept %zu of %zu\n", n, expected);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ns;
+}
+
+// A read file of `count` shipments in `dir`, built through the engine.
+bool BuildReadFile(const std::string& dir, const std::string& name, const std::vector<std::string>& records) {
+  Engine e(dir);
+  if (!e.CreateAndOpen(name)) return false;
+  for (const std::string& r : records) {
+    if (!e.Insert(r)) return false;
+  }
+  return true;
+}
+
+int RunRecman() {
+  TempDir disk(fs::temp_directory_path().string());
+  TempDir memory(fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string());
+  if (disk.path().empty() || memory.path().empty()) {
+    std::fprintf(stderr, "recman: no temporary directory\n");
+    return 1;
+  }
+  const std::vector<std::string> records20k = MakeShipments(20000, 1);
+
+  // insert
+  double oursInsert;
+  {
+    Engine e(disk.path());
+    if (!e.CreateAndOpen("shiplog.dat")) return 1;
+    auto start = Clock::now();
+    for (const std::string& r : records20k) {
+      if (!e.Insert(r)) {
+        std::fprintf(stderr, "recman insert failed\n");
+        return 1;
+      }
+    }
+    oursInsert = NsPer(Clock::now() - start, records20k.size());
+  }
+  double rawInsert = RawInsert(disk.path() + "/raw.db", records20k);
+  Report("insert", oursInsert, rawInsert);
+
+  // get-equal on the 20,000-record file just written
+  {
+    Engine e(disk.path());
+    if (!e.Open("shiplog.dat")) return 1;
+    OursGetEqual(e, records20k, 20000, 7);  // warm the cache for both
+    double ours = OursGetEqual(e, records20k, 100000, 2);
+    double raw = RawGetEqual(disk.path() + "/shiplog.dat", records20k, 100000, 2);
+    Report("get-equal", ours, raw);
+  }
+
+  // get-next over key 2 of a 100,000-record file
+  const std::vector<std::string> records100k = MakeShipments(100000, 3);
+  if (!BuildReadFile(memory.path(), "big.dat", records100k)) return 1;
+  {
+    Engine e(memory.path());
+    if (!e.Open("big.dat")) return 1;
+    RawSweep(memory.path() + "/big.dat", records100k.size());
+    double raw = RawSweep(memory.path() + "/big.dat", records100k.size());
+    double ours = OursSweep(e, records100k.size());
+    Report("get-next", ours, raw);
+  }
+
+  // get-equal in a 1,000- and a 100,000-record file
+  const std::vector<std::string> records1k = MakeShipments(1000, 4);
+  if (!BuildReadFile(memory.path(), "small.dat", records1k)) return 1;
+  {
+    Engine small(memory.path());
+    Engine big(memory.path());
+    if (!small.Open("small.dat") || !big.Open("big.dat")) return 1;
+    OursGetEqual(small, records1k, 20000, 8);
+    OursGetEqual(big, records100k, 100000, 9);
+    double ours1k = OursGetEqual(small, records1k, 100000, 5);
+    double raw1k = RawGetEqual(memory.path() + "/small.dat", records1k, 100000, 5);
+    double ours100k = OursGetEqual(big, records100k, 100000, 6);
+    Report("get-equal-1k", ours1k, raw1k);
+    Report("get-equal-100k", ours100k, ours1k);
+  }
+  return 0;
+}
+
+BenchRegistration registration("recman", RunRecman);
+
+}  // namespace
+}  // namespace shiplog::bench
