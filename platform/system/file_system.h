@@ -16,6 +16,7 @@ namespace shiplog::sys {
 // 0 means no error.
 enum RuntimeError : int {
   kErrNone = 0,
+  kErrBadFileNumber = 52,      // "Bad file name or number": the file is not open
   kErrFileNotFound = 53,       // "File not found": no file of that name
   kErrDeviceIo = 57,           // "Device I/O error": the read or write itself failed
   kErrDiskFull = 61,           // "Disk full": no room for the write

@@ -26,9 +26,14 @@ int FixedRecordFile::Read(int32_t recordNo, void* buffer) {
 }
 
 int FixedRecordFile::Write(int32_t recordNo, const void* buffer) {
-  if (recordNo < 1) return kErrBadRecordNumber;
-  uint64_t offset = static_cast<uint64_t>(recordNo - 1) * static_cast<uint64_t>(recordLength_);
-  int err = file_->WriteAt(offset, buffer, static_cast<size_t>(recordLength_));
+  return WriteRecords(recordNo, 1, buffer);
+}
+
+int FixedRecordFile::WriteRecords(int32_t first, int32_t count, const void* buffer) {
+  if (first < 1 || count < 0) return kErrBadRecordNumber;
+  uint64_t offset = static_cast<uint64_t>(first - 1) * static_cast<uint64_t>(recordLength_);
+  int err = file_->WriteAt(offset, buffer,
+                           static_cast<size_t>(count) * static_cast<size_t>(recordLength_));
   if (err != kErrNone) return err;
   // Settings records are tiny; syncing each one keeps a crash from leaving a torn record.
   return file_->Sync();

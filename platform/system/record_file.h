@@ -27,6 +27,10 @@ class FixedRecordFile {
   // extends the file; records in between read as zero.
   int Write(int32_t recordNo, const void* buffer);
 
+  // Writes `count` records from record `first` on, from `buffer` (count x RecordLength()
+  // bytes), in one write and one sync.
+  int WriteRecords(int32_t first, int32_t count, const void* buffer);
+
   int RecordLength() const { return recordLength_; }
   const std::string& Name() const { return name_; }
 

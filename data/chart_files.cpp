@@ -1,0 +1,191 @@
+// Loading, creating and writing the chart and settings files.
+#include "data/chart_files.h"
+
+#include <cstring>
+
+namespace shiplog::data {
+namespace {
+
+using sys::FixedRecordFile;
+using sys::kErrBadFileNumber;
+using sys::kErrBadRecordNumber;
+using sys::kErrNone;
+
+// A zone chart: read every record when the file exists, else create it from the table.
+template <class Entry, size_t N>
+int LoadChart(sys::FileSystem& fs, const char* name, std::array<Entry, N>& table,
+              std::unique_ptr<FixedRecordFile>& file) {
+  bool exists = fs.Exists(name);
+  int err = FixedRecordFile::Open(fs, name, sizeof(Entry), !exists, file);
+  if (err != kErrNone) return err;
+  if (!exists) return file->WriteRecords(1, static_cast<int32_t>(N), table.data());
+  for (size_t i = 0; i < N; ++i) {
+    err = file->Read(static_cast<int32_t>(i + 1), &table[i]);
+    if (err != kErrNone) return err;
+  }
+  return kErrNone;
+}
+
+template <class Entry, size_t N>
+int ReadChart(std::unique_ptr<FixedRecordFile>& file, std::array<Entry, N>& table) {
+  if (!file) return kErrBadFileNumber;
+  std::array<Entry, N> fresh;
+  for (size_t i = 0; i < N; ++i) {
+    int err = file->Read(static_cast<int32_t>(i + 1), &fresh[i]);
+    if (err != kErrNone) return err;
+  }
+  table = fresh;
+  return kErrNone;
+}
+
+template <class Entry, size_t N>
+int WriteEntry(std::unique_ptr<FixedRecordFile>& file, const std::array<Entry, N>& table, int i) {
+  if (!file) return kErrBadFileNumber;
+  if (i < 1 || static_cast<size_t>(i) > N) return kErrBadRecordNumber;
+  return file->Write(i, &table[static_cast<size_t>(i) - 1]);
+}
+
+// Settings of one record: read when the file exists, else create it from the zero-filled record.
+template <class Record>
+int LoadSettings(sys::FileSystem& fs, const char* name, Record& record,
+                 std::unique_ptr<FixedRecordFile>& file) {
+  bool exists = fs.Exists(name);
+  int err = FixedRecordFile::Open(fs, name, sizeof(Record), !exists, file);
+  if (err != kErrNone) return err;
+  if (exists) return file->Read(1, &record);
+  std::memset(&record, 0, sizeof record);
+  return file->Write(1, &record);
+}
+
+// Open, write record 1, close.
+template <class Record>
+int WriteOnce(sys::FileSystem& fs, const char* name, const Record& record) {
+  std::unique_ptr<FixedRecordFile> file;
+  int err = FixedRecordFile::Open(fs, name, sizeof(Record), true, file);
+  if (err != kErrNone) return err;
+  return file->Write(1, &record);
+}
+
+}  // namespace
+
+int LoadChartFiles(ChartFiles& c) {
+  CloseChartFiles(c);
+  int err = LoadChart(c.Fs, kZoneChartFileName, c.ZoneChart, c.ZoneFile);
+  if (err != kErrNone) return err;
+
+  if (c.Fs.Exists(kShipperNumberFileName)) {
+    std::unique_ptr<FixedRecordFile> file;
+    err = FixedRecordFile::Open(c.Fs, kShipperNumberFileName, sizeof(data::ShipperNumber), false,
+                                file);
+    if (err == kErrNone) err = file->Read(1, &c.ShipperNumber);
+    if (err != kErrNone) return err;
+  } else {
+    std::memcpy(c.ShipperNumber.Number, kDefaultShipperNumber.data(), sizeof c.ShipperNumber);
+  }
+
+  err = LoadChart(c.Fs, kCanadaZoneChartFileName, c.CanadaZoneChart, c.CanadaZoneFile);
+  if (err != kErrNone) return err;
+  err = FixedRecordFile::Open(c.Fs, kRateFileName, sizeof(data::RateRecord), true, c.RateFile);
+  if (err != kErrNone) return err;
+  err = LoadSettings(c.Fs, kShipperSetupFileName, c.ShipperSetup, c.ShipperFile);
+  if (err != kErrNone) return err;
+  std::unique_ptr<FixedRecordFile> printer;
+  return LoadSettings(c.Fs, kPrinterSetupFileName, c.PrinterSetup, printer);
+}
+
+int OpenChartFiles(ChartFiles& c) {
+  struct {
+    const char* name;
+    int length;
+    std::unique_ptr<FixedRecordFile>* file;
+  } files[] = {
+      {kZoneChartFileName, sizeof(ZoneChartEntry), &c.ZoneFile},
+      {kCanadaZoneChartFileName, sizeof(CanadaZoneEntry), &c.CanadaZoneFile},
+      {kRateFileName, sizeof(data::RateRecord), &c.RateFile},
+      {kShipperSetupFileName, sizeof(data::ShipperSetup), &c.ShipperFile},
+  };
+  for (auto& f : files) {
+    int err = FixedRecordFile::Open(c.Fs, f.name, f.length, true, *f.file);
+    if (err != kErrNone) return err;
+  }
+  return kErrNone;
+}
+
+void CloseChartFiles(ChartFiles& c) {
+  c.ZoneFile.reset();
+  c.CanadaZoneFile.reset();
+  c.RateFile.reset();
+  c.ShipperFile.reset();
+}
+
+int ReadRateRecord(ChartFiles& c, int zone) {
+  if (!c.RateFile) return kErrBadFileNumber;
+  data::RateRecord fresh;
+  int err = c.RateFile->Read(zone, &fresh);
+  if (err == kErrNone) c.RateRecord = fresh;
+  return err;
+}
+
+int WriteRateRecord(ChartFiles& c, int zone) {
+  if (!c.RateFile) return kErrBadFileNumber;
+  return c.RateFile->Write(zone, &c.RateRecord);
+}
+
+int WriteZoneRecord(ChartFiles& c, int i) { return WriteEntry(c.ZoneFile, c.ZoneChart, i); }
+
+int WriteCanadaZoneRecord(ChartFiles& c, int i) {
+  return WriteEntry(c.CanadaZoneFile, c.CanadaZoneChart, i);
+}
+
+int ReadZoneChart(ChartFiles& c) { return ReadChart(c.ZoneFile, c.ZoneChart); }
+
+int ReadCanadaZoneChart(ChartFiles& c) { return ReadChart(c.CanadaZoneFile, c.CanadaZoneChart); }
+
+int ReadShipperSetup(ChartFiles& c) {
+  if (!c.ShipperFile) return kErrBadFileNumber;
+  data::ShipperSetup fresh;
+  int err = c.ShipperFile->Read(1, &fresh);
+  if (err == kErrNone) c.ShipperSetup = fresh;
+  return err;
+}
+
+int WriteShipperSetup(ChartFiles& c) {
+  if (!c.ShipperFile) return kErrBadFileNumber;
+  return c.ShipperFile->Write(1, &c.ShipperSetup);
+}
+
+int WritePrinterSetup(ChartFiles& c) {
+  return WriteOnce(c.Fs, kPrinterSetupFileName, c.PrinterSetup);
+}
+
+int WriteShipperNumber(ChartFiles& c) {
+  return WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber);
+}
+
+void SetPostalHigh(CanadaZoneEntry& entry, std::string_view prefix) {
+  for (size_t i = 0; i < 3; ++i) entry.PostalHigh[i] = i < prefix.size() ? prefix[i] : ' ';
+}
+
+int ReadLabelSetup(sys::FileSystem& fs, LabelSetup& setup, bool& found) {
+  found = false;
+  setup = kDefaultLabelSetup;
+  if (!fs.Exists(kLabelSetupFileName)) return kErrNone;
+  std::unique_ptr<sys::File> file;
+  int err = fs.Open(kLabelSetupFileName, false, file);
+  if (err != kErrNone) return err;
+  LabelSetup read;
+  size_t got = 0;
+  err = file->ReadAt(0, &read, sizeof read, got);
+  if (err != kErrNone) return err;
+  // A file without a whole record (left by an interrupted first run) counts as missing.
+  if (got < sizeof read) return kErrNone;
+  setup = read;
+  found = true;
+  return kErrNone;
+}
+
+int WriteLabelSetup(sys::FileSystem& fs, const LabelSetup& setup) {
+  return WriteOnce(fs, kLabelSetupFileName, setup);
+}
+
+}  // namespace shiplog::data

@@ -1,0 +1,93 @@
+// The chart and settings files of the working directory (upszone.dat, upsczone.dat,
+// upsrates.dat, upsshipr.dat, upsprtr.dat, upsno.dat, and LABELSET.DAT) and the in-memory tables
+// they fill. Owns loading at start-up, creating missing files and reading and writing single
+// records; never goes through the record manager and never shows a message: every function
+// returns a run-time error number (0 = fine) for the caller's retry dialog.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/chart_records.h"
+#include "platform/system/file_system.h"
+#include "platform/system/record_file.h"
+
+namespace shiplog::data {
+
+inline constexpr const char* kZoneChartFileName = "upszone.dat";
+inline constexpr const char* kCanadaZoneChartFileName = "upsczone.dat";
+inline constexpr const char* kRateFileName = "upsrates.dat";
+inline constexpr const char* kShipperSetupFileName = "upsshipr.dat";
+inline constexpr const char* kPrinterSetupFileName = "upsprtr.dat";
+inline constexpr const char* kShipperNumberFileName = "upsno.dat";
+inline constexpr const char* kLabelSetupFileName = "LABELSET.DAT";
+inline constexpr int kZoneChartEntries = 192;
+inline constexpr int kCanadaZoneChartEntries = 168;
+inline constexpr std::string_view kDefaultShipperNumber = "XX 123-456";
+
+// The in-memory charts and settings with the files that stay open. Record numbers count from 1:
+// record i of a zone chart is element i - 1 of its array.
+struct ChartFiles {
+  explicit ChartFiles(sys::FileSystem& fs) : Fs(fs) {}
+
+  sys::FileSystem& Fs;
+  std::array<ZoneChartEntry, kZoneChartEntries> ZoneChart{};
+  std::array<CanadaZoneEntry, kCanadaZoneChartEntries> CanadaZoneChart{};
+  data::RateRecord RateRecord{};        // the one rate buffer: read again before every use
+  data::ShipperSetup ShipperSetup{};
+  data::PrinterSetup PrinterSetup{};
+  data::ShipperNumber ShipperNumber{};
+
+  // Open from LoadChartFiles (or OpenChartFiles) until CloseChartFiles.
+  std::unique_ptr<sys::FixedRecordFile> ZoneFile, CanadaZoneFile, RateFile, ShipperFile;
+};
+
+// Start-up: reads (or creates with zero content) the zone charts, the shipper setup and the
+// printer setup, reads the shipper number ("XX 123-456" when upsno.dat is missing, which is not
+// created), opens the rate file (created empty when missing). Leaves upszone.dat, upsczone.dat,
+// upsrates.dat and upsshipr.dat open. Stops at the first error and returns it; calling it
+// again starts over.
+int LoadChartFiles(ChartFiles& charts);
+
+// Opens the four kept-open files again without reading them (after every file was closed).
+int OpenChartFiles(ChartFiles& charts);
+// Closes the four kept-open files; the tables stay as they are.
+void CloseChartFiles(ChartFiles& charts);
+
+// Record `zone` of upsrates.dat into RateRecord (zeros beyond the end of the file). On an error
+// the buffer keeps its content.
+int ReadRateRecord(ChartFiles& charts, int zone);
+// RateRecord back as record `zone`; beyond the end the file grows, records between read as zero.
+int WriteRateRecord(ChartFiles& charts, int zone);
+
+// Entry i (1 to 192 / 1 to 168) of the in-memory chart back as record i.
+int WriteZoneRecord(ChartFiles& charts, int i);
+int WriteCanadaZoneRecord(ChartFiles& charts, int i);
+// The whole chart read back from its file (an editor that drops its changes).
+int ReadZoneChart(ChartFiles& charts);
+int ReadCanadaZoneChart(ChartFiles& charts);
+
+// Record 1 of upsshipr.dat from or to ShipperSetup.
+int ReadShipperSetup(ChartFiles& charts);
+int WriteShipperSetup(ChartFiles& charts);
+
+// Opens upsprtr.dat / upsno.dat (created when missing), writes record 1, closes it.
+int WritePrinterSetup(ChartFiles& charts);
+int WriteShipperNumber(ChartFiles& charts);
+
+// Sets the entered first three characters of PostalHigh; its fourth byte keeps what it holds.
+void SetPostalHigh(CanadaZoneEntry& entry, std::string_view prefix);
+
+// The label stock defaults: 1 across, 6 lines, 35 wide, offset 0.
+inline constexpr LabelSetup kDefaultLabelSetup{1, 6, 35, 0};
+
+// Record 1 of LABELSET.DAT (opened and closed again). A missing file, or one shorter than one
+// record, gives the defaults and `found` false; nothing is created.
+int ReadLabelSetup(sys::FileSystem& fs, LabelSetup& setup, bool& found);
+// Record 1 of LABELSET.DAT (created when missing), then closed.
+int WriteLabelSetup(sys::FileSystem& fs, const LabelSetup& setup);
+
+}  // namespace shiplog::data
