@@ -1,0 +1,37 @@
+// The run-time error dialog: a failed device or file step (a printer off line, a chart file that
+// cannot be written, a full disk) shows its error text with the choice to leave the program or
+// to try the same step again. Owns the run-time error texts; knows nothing of what the step does.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tui/dialogs.h"
+
+namespace shiplog::reports {
+
+// Run-time error numbers of the output layer that the dialog treats specially.
+inline constexpr int kErrDeviceTimeout = 24;
+inline constexpr int kErrDeviceFault = 25;
+inline constexpr int kErrOutOfPaper = 27;
+
+// The standard text of a run-time error number ("Device timeout", "File not found", ...);
+// "Unprintable error" for a number that has none.
+std::string RuntimeErrorText(int error);
+
+// Where the dialog sends the operator who presses Escape: the program's orderly end. It must
+// not return (it ends the program by throwing the program-end exception).
+struct RuntimeErrorHandler {
+  tui::Dialogs& Dialogs;
+  std::function<void()> Quit;
+};
+
+// Shows the dialog for `error`. Escape clears the screen and calls Quit; any other key returns,
+// and the caller performs the failed step again.
+void HandleRuntimeError(RuntimeErrorHandler& handler, int error);
+
+// Runs `step` until it returns 0, bringing up the dialog after every failure: the operator can
+// fix the device and press RETURN as often as needed, or leave the program.
+void RetryUntilDone(RuntimeErrorHandler& handler, const std::function<int()>& step);
+
+}  // namespace shiplog::reports
