@@ -1,0 +1,104 @@
+// Durability: a child process inserting records is killed with SIGKILL at a random moment;
+// afterwards the file passes its check and every insert that returned 0 is there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/recman/record_manager.h"
+#include "platform/recman/recman_test_support.h"
+
+namespace shiplog::recman {
+namespace {
+
+using testing::Handle;
+using testing::ShiplogSpec;
+using testing::TempDir;
+
+std::string Reference(uint32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%011u", n);
+  return buf;
+}
+
+std::string Shipment(uint32_t n) {
+  std::string r(246, '\0');
+  r.replace(0, 11, Reference(n));
+  r.replace(11, 30, std::string(30, static_cast<char>('A' + n % 5)));
+  r.replace(41, 30, std::string(30, static_cast<char>('K' + n % 3)));
+  return r;
+}
+
+// The child: insert records from `first` on, reporting each acknowledged one on `fd`.
+[[noreturn]] void InsertUntilKilled(const std::string& dir, uint32_t first, int fd) {
+  auto rm = MakeSqliteRecordManager(dir);
+  Handle f(*rm);
+  if (f.Open("shiplog.dat") != kOk) _exit(3);
+  for (uint32_t n = first;; ++n) {
+    if (f.Insert(Shipment(n)) == kOk) {
+      if (write(fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+    }
+    if (n % 50 == 0) {  // deletes and updates too, so the kill can land in any write
+      std::string key = Reference(n - 1), rec;
+      if (f.Get(kOpGetEqual, 0, key, rec, 246) == kOk) f.Update(Shipment(n - 1));
+    }
+  }
+}
+
+TEST(RecmanCrash, EveryAcknowledgedInsertSurvivesAKill) {
+  TempDir dir;
+  {
+    auto rm = MakeSqliteRecordManager(dir.path());
+    Handle f(*rm);
+    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
+  }
+  std::mt19937 rng(20240601);
+  std::vector<uint32_t> acknowledged;
+  for (uint32_t round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      InsertUntilKilled(dir.path(), round * 1000000 + 1, fds[1]);
+    }
+    close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 400));
+    kill(child, SIGKILL);
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "child ended by itself with " << WEXITSTATUS(wstatus);
+    uint32_t n;
+    size_t before = acknowledged.size();
+    while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acknowledged.push_back(n);
+    close(fds[0]);
+    ASSERT_GT(acknowledged.size(), before) << "the child acknowledged nothing";
+
+    std::vector<std::string> problems;
+    ASSERT_EQ(CheckRecordFile(dir.path(), "shiplog.dat", problems), kOk);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    auto rm = MakeSqliteRecordManager(dir.path());
+    Handle f(*rm);
+    ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+    size_t missing = 0;
+    for (uint32_t a : acknowledged) {
+      std::string key = Reference(a), rec;
+      if (f.Get(kOpGetEqual, 0, key, rec, 246) != kOk || rec != Shipment(a)) ++missing;
+    }
+    EXPECT_EQ(missing, 0u);
+    FileSpec spec;
+    ASSERT_EQ(f.Stat(spec), kOk);
+    // At most the one insert in flight when the kill came is there without its acknowledgement.
+    EXPECT_GE(static_cast<size_t>(spec.RecordCount), acknowledged.size());
+    EXPECT_LE(static_cast<size_t>(spec.RecordCount), acknowledged.size() + round + 1);
+  }
+}
+
+}  // namespace
+}  // namespace shiplog::recman
