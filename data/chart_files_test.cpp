@@ -47,13 +47,13 @@ TEST(ChartFiles, LoadsWhatTheFilesHold) {
   fs.SetContents("upsshipr.dat", std::string("\x80\x96\x98\x00", 4));  // short: the rest zeros
   ChartFiles charts(fs);
   ASSERT_EQ(LoadChartFiles(charts), 0);
-  EXPECT_EQ(charts.ZoneChart[191].NextDayZone, 22);
-  EXPECT_EQ(charts.ZoneChart[0].ZipLow, 0);
+  EXPECT_EQ(+charts.ZoneChart[191].NextDayZone, 22);
+  EXPECT_EQ(+charts.ZoneChart[0].ZipLow, 0);
   EXPECT_EQ(FieldText(charts.ShipperNumber.Number), "CA 999-111");
   EXPECT_EQ(FieldText(charts.PrinterSetup.CodPrinterPort), "LPT2");
-  EXPECT_EQ(charts.PrinterSetup.LabelPrinterType, 3);
-  EXPECT_EQ(charts.ShipperSetup.NextPickupRecordNo, 10000000);
-  EXPECT_EQ(charts.ShipperSetup.RecordBills, 0);
+  EXPECT_EQ(+charts.PrinterSetup.LabelPrinterType, 3);
+  EXPECT_EQ(+charts.ShipperSetup.NextPickupRecordNo, 10000000);
+  EXPECT_EQ(+charts.ShipperSetup.RecordBills, 0);
   EXPECT_EQ(Contents(fs, "upsshipr.dat").size(), 4u);  // an existing file is not rewritten
 }
 
@@ -70,14 +70,14 @@ TEST(ChartFiles, RateRecordsByZone) {
   EXPECT_EQ(bytes.substr(0, 37 * 560), std::string(37 * 560, '\0'));  // the gap reads as zero
 
   ASSERT_EQ(ReadRateRecord(charts, 2), 0);  // inside the gap
-  EXPECT_EQ(charts.RateRecord.Rate[0], 0);
+  EXPECT_EQ(+charts.RateRecord.Rate[0], 0);
   ASSERT_EQ(ReadRateRecord(charts, 38), 0);
-  EXPECT_EQ(charts.RateRecord.Rate[69], 123400);
+  EXPECT_EQ(+charts.RateRecord.Rate[69], 123400);
   ASSERT_EQ(ReadRateRecord(charts, 89), 0);  // beyond the end: all rates 0.00
-  EXPECT_EQ(charts.RateRecord.Rate[69], 0);
+  EXPECT_EQ(+charts.RateRecord.Rate[69], 0);
   charts.RateRecord.Rate[5] = 77;
   EXPECT_EQ(ReadRateRecord(charts, 0), sys::kErrBadRecordNumber);
-  EXPECT_EQ(charts.RateRecord.Rate[5], 77);  // a failed read keeps the buffer
+  EXPECT_EQ(+charts.RateRecord.Rate[5], 77);  // a failed read keeps the buffer
 }
 
 TEST(ChartFiles, ZoneRecordsAndThePostalHighFourthByte) {
@@ -105,8 +105,8 @@ TEST(ChartFiles, ZoneRecordsAndThePostalHighFourthByte) {
   charts.CanadaZoneChart[4].CanadaZone = 1;
   ASSERT_EQ(ReadZoneChart(charts), 0);
   ASSERT_EQ(ReadCanadaZoneChart(charts), 0);
-  EXPECT_EQ(charts.ZoneChart[0].ZipLow, 100);
-  EXPECT_EQ(charts.CanadaZoneChart[4].CanadaZone, 0x33);
+  EXPECT_EQ(+charts.ZoneChart[0].ZipLow, 100);
+  EXPECT_EQ(+charts.CanadaZoneChart[4].CanadaZone, 0x33);
 }
 
 TEST(ChartFiles, SettingsWrites) {
@@ -121,7 +121,7 @@ TEST(ChartFiles, SettingsWrites) {
   EXPECT_EQ(s.substr(274, 2), std::string("\x22\x00", 2));
   charts.ShipperSetup.LetterRate26 = 0;
   ASSERT_EQ(ReadShipperSetup(charts), 0);
-  EXPECT_EQ(charts.ShipperSetup.LetterRate26, 123400);
+  EXPECT_EQ(+charts.ShipperSetup.LetterRate26, 123400);
 
   SetField(charts.ShipperNumber.Number, "NY 123-789");
   ASSERT_EQ(WriteShipperNumber(charts), 0);
@@ -132,7 +132,7 @@ TEST(ChartFiles, SettingsWrites) {
   ChartFiles again(fs);
   ASSERT_EQ(LoadChartFiles(again), 0);
   EXPECT_EQ(FieldText(again.ShipperNumber.Number), "NY 123-789");
-  EXPECT_EQ(again.ShipperSetup.OptionFlags, 0x22);
+  EXPECT_EQ(+again.ShipperSetup.OptionFlags, 0x22);
 }
 
 TEST(ChartFiles, FailuresComeBackAsRunTimeErrors) {
@@ -164,20 +164,20 @@ TEST(ChartFiles, LabelSetupFile) {
   bool found = true;
   ASSERT_EQ(ReadLabelSetup(fs, setup, found), 0);
   EXPECT_FALSE(found);
-  EXPECT_EQ(setup.LabelWidth, 35);
+  EXPECT_EQ(+setup.LabelWidth, 35);
   EXPECT_FALSE(fs.Exists("LABELSET.DAT"));  // reading never creates it
 
   fs.SetContents("labelset.dat", "");  // an empty file left behind counts as missing
   ASSERT_EQ(ReadLabelSetup(fs, setup, found), 0);
   EXPECT_FALSE(found);
-  EXPECT_EQ(setup.LabelLines, 6);
+  EXPECT_EQ(+setup.LabelLines, 6);
 
   ASSERT_EQ(WriteLabelSetup(fs, LabelSetup{3, 8, 40, 2}), 0);
   EXPECT_EQ(Contents(fs, "LABELSET.DAT"), std::string("\x03\x00\x08\x00\x28\x00\x02\x00", 8));
   ASSERT_EQ(ReadLabelSetup(fs, setup, found), 0);
   EXPECT_TRUE(found);
-  EXPECT_EQ(setup.LabelsAcross, 3);
-  EXPECT_EQ(setup.LeftOffset, 2);
+  EXPECT_EQ(+setup.LabelsAcross, 3);
+  EXPECT_EQ(+setup.LeftOffset, 2);
 }
 
 }  // namespace

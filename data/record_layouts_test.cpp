@@ -20,7 +20,9 @@ std::string Bytes(const void* p, size_t n) { return std::string(static_cast<cons
 TEST(RecordLayouts, StoredFormOfMoneyDatesAndText) {
   ShipmentRecord r = BlankShipmentRecord();
   EXPECT_TRUE(IsNoEntry(r));
-  ASSERT_TRUE(ParseMoney("12.34", r.CodAmount));
+  Money amount = 0;  // parsed into a local: a packed field must not bind to a Money&
+  ASSERT_TRUE(ParseMoney("12.34", amount));
+  r.CodAmount = amount;
   r.PickupDate = DateToDays("01-01-2000");
   SetField(r.ReferenceNo, "1001");
   EXPECT_FALSE(IsNoEntry(r));
