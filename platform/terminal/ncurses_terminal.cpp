@@ -1,0 +1,332 @@
+// ncurses back end. Output goes through ncurses; input is read from the terminal as bytes and
+// decoded by InputDecoder, so that key decoding is ours and tested without a terminal.
+#include "platform/terminal/ncurses_terminal.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/ncurses_look.h"
+
+namespace shiplog::term {
+namespace {
+
+// Bare Esc: a lone ESC byte with nothing after it for this long is the Esc key.
+constexpr int kEscDelayMs = 25;
+
+// xterm mouse: button events, drag motion, SGR coordinates.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// What a crash handler writes: mouse off, attributes reset, cursor shown, keypad and cursor
+// keys back to normal, main screen back.
+constexpr char kEmergencyReset[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b>\x1b[?1l\x1b[?1049l\r\n";
+
+// State the signal handlers reach: only async-signal-safe plain data.
+volatile sig_atomic_t gQuitSignal = 0;
+volatile sig_atomic_t gBreakSignal = 0;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gTerminalTaken = 0;
+struct termios gSavedTermios;
+bool gHaveSavedTermios = false;
+NcursesTerminal* gOpen = nullptr;
+
+void WriteAll(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void EmergencyRestore() {
+  if (!gTerminalTaken) return;
+  gTerminalTaken = 0;
+  WriteAll(kEmergencyReset, sizeof kEmergencyReset - 1);
+  if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
+}
+
+void OnQuitSignal(int) { gQuitSignal = 1; }
+void OnInterrupt(int) { gBreakSignal = 1; }  // Ctrl-C arrives as a key; a SIGINT sent is Ctrl-Break too
+void OnResize(int) { gResized = 1; }
+
+void OnCrash(int sig) {
+  const int saved = errno;
+  EmergencyRestore();
+  errno = saved;
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void AtExitRestore() {
+  if (gOpen != nullptr) gOpen->Close();
+  EmergencyRestore();
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(sig, &action, nullptr);
+}
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
+  const auto fail = [&](const char* why) {
+    if (error != nullptr) *error = why;
+    return std::unique_ptr<NcursesTerminal>();
+  };
+  if (gOpen != nullptr) return fail("the terminal is already open");
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return fail("standard input and output must be a terminal");
+  std::setlocale(LC_ALL, "");
+  gHaveSavedTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
+
+  // Our resize handler goes in first, so that ncurses leaves SIGWINCH to us and a resize wakes
+  // the input wait.
+  Install(SIGWINCH, OnResize, 0);
+  if (newterm(nullptr, stdout, stdin) == nullptr) return fail("ncurses cannot start on this terminal (check TERM)");
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  t->open_ = true;
+  gOpen = t.get();
+  gTerminalTaken = 1;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(AtExitRestore);
+    atExitRegistered = true;
+  }
+
+  raw();       // no ISIG: Ctrl-C is the Ctrl-Break key, not a kill
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);  // sends the terminal's keypad-transmit string: keypad Enter is ESC O M
+  set_escdelay(kEscDelayMs);
+  nodelay(stdscr, TRUE);
+  if (has_colors()) {
+    start_color();
+    t->colours_ = COLORS;
+    t->pairs_ = COLOR_PAIRS;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) {
+        const int pair = PairNumber(fg, bg, t->colours_, t->pairs_);
+        if (pair <= 0) continue;
+        const CellLook look = LookOfAttr(static_cast<uint8_t>(fg | (bg << 4)), t->colours_, t->pairs_);
+        init_pair(static_cast<short>(pair), static_cast<short>(look.Fg), static_cast<short>(look.Bg));
+      }
+    }
+  }
+  Install(SIGTERM, OnQuitSignal, 0);
+  Install(SIGHUP, OnQuitSignal, 0);
+  Install(SIGINT, OnInterrupt, 0);
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) Install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+
+  // The mouse only where the terminal description says it reports one (xterm and its kin).
+  const char* kmous = tigetstr(const_cast<char*>("kmous"));
+  t->mousePresent_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && std::getenv("SHIPLOG_NO_MOUSE") == nullptr;
+  refresh();
+  if (t->mousePresent_) WriteAll(kMouseOn, sizeof kMouseOn - 1);
+  t->HandleResize();
+  return t;
+}
+
+NcursesTerminal::~NcursesTerminal() { Close(); }
+
+void NcursesTerminal::Close() {
+  if (!open_) return;
+  open_ = false;
+  if (mousePresent_) WriteAll(kMouseOff, sizeof kMouseOff - 1);
+  curs_set(1);
+  endwin();
+  if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
+  gTerminalTaken = 0;
+  if (gOpen == this) gOpen = nullptr;
+}
+
+void NcursesTerminal::HandleResize() {
+  struct winsize ws;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  const Placement p = PlaceScreen(LINES, COLS);
+  fits_ = p.Fits;
+  top_ = p.Top;
+  left_ = p.Left;
+  clear();
+  Draw();
+}
+
+void NcursesTerminal::Draw() {
+  if (!open_) return;
+  if (!fits_) {
+    erase();
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "SHIPLOG needs a window of at least 80 x 25 characters; this one is %d x %d. "
+                  "Please make it larger.",
+                  COLS, LINES);
+    attrset(A_NORMAL);
+    mvaddstr(0, 0, message);  // wraps at the window edge
+    curs_set(0);
+    refresh();
+    return;
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kColumns; ++col) {
+      const Cell cell = shown_.CellAt(row, col);
+      const CellLook look = LookOfAttr(cell.Attr, colours_, pairs_);
+      attr_t attrs = A_NORMAL;
+      if (look.Bold) attrs |= A_BOLD;
+      if (look.Blink) attrs |= A_BLINK;
+      if (look.Reverse) attrs |= A_REVERSE;
+      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), 0};
+      if (cell.Char == 0 || look.Hidden || cell.Char == 255) glyph[0] = L' ';
+      cchar_t cc;
+      setcchar(&cc, glyph, attrs, static_cast<short>(look.Pair), nullptr);
+      mvadd_wch(top_ + row - 1, left_ + col - 1, &cc);
+    }
+  }
+  if (shown_.CursorVisible) {
+    // A cursor from the top half of the cell down is a block (insert mode); else an underline.
+    curs_set(shown_.CursorEnd - shown_.CursorStart >= 3 ? 2 : 1);
+    move(top_ + shown_.CursorRow - 1, left_ + shown_.CursorCol - 1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+void NcursesTerminal::Present(const DisplayMemory& display) {
+  shown_ = display;
+  Draw();
+}
+
+void NcursesTerminal::Pump() {
+  if (!open_) return;
+  if (gResized) {
+    gResized = 0;
+    HandleResize();
+  }
+  std::vector<DecodedEvent> decoded;
+  if (gBreakSignal) {
+    gBreakSignal = 0;
+    DecodedEvent e;
+    e.Key = KeyEvent{0, 0, kShiftCtrl};
+    decoded.push_back(e);
+  }
+  char buffer[256];
+  for (;;) {
+    struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN)) break;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n == 0) gQuitSignal = 1;  // the terminal went away: end in order
+      break;
+    }
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
+    lastByteMs_ = NowMs();
+  }
+  if (decoder_.Pending() && NowMs() - lastByteMs_ >= kEscDelayMs) decoder_.Flush(decoded);
+  for (DecodedEvent& e : decoded) {
+    if (e.Kind == DecodedEvent::Type::Mouse) {
+      e.Mouse.Row -= top_;
+      e.Mouse.Col -= left_;
+    } else {
+      lastShift_ = static_cast<uint8_t>(kShiftNumLock | e.Key.Shift);
+    }
+    events_.push_back(e);
+  }
+}
+
+bool NcursesTerminal::PeekKey(KeyEvent& key) {
+  Pump();
+  if (events_.empty() || events_.front().Kind != DecodedEvent::Type::Key) return false;
+  key = events_.front().Key;
+  return true;
+}
+
+bool NcursesTerminal::ReadKey(KeyEvent& key) {
+  if (!PeekKey(key)) return false;
+  events_.pop_front();
+  return true;
+}
+
+void NcursesTerminal::ApplyMouse(const MouseEvent& e) {
+  mouse_.Buttons = e.Buttons & (kMouseLeft | kMouseRight);
+  // Positions outside the 80 x 25 screen are taken to its nearest edge cell.
+  mouse_.Row = e.Row < 1 ? 1 : e.Row > kRows ? kRows : e.Row;
+  mouse_.Col = e.Col < 1 ? 1 : e.Col > kColumns ? kColumns : e.Col;
+}
+
+MouseState NcursesTerminal::ReadMouse() {
+  Pump();
+  if (!events_.empty() && events_.front().Kind == DecodedEvent::Type::Mouse) {
+    ApplyMouse(events_.front().Mouse);
+    events_.pop_front();
+  }
+  return mouse_;
+}
+
+void NcursesTerminal::Sound(int number) {
+  (void)number;  // the terminal has one tone
+  if (open_) beep();
+}
+
+ClockReading NcursesTerminal::Now() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  struct tm local;
+  localtime_r(&seconds, &local);
+  ClockReading r;
+  r.Year = local.tm_year + 1900;
+  r.Month = local.tm_mon + 1;
+  r.Day = local.tm_mday;
+  r.Hour = local.tm_hour;
+  r.Minute = local.tm_min;
+  r.Second = local.tm_sec;
+  r.Millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  return r;
+}
+
+int64_t NcursesTerminal::MonotonicMs() { return NowMs(); }
+
+void NcursesTerminal::IdleWait(int maxMs) {
+  Pump();
+  // A mouse change nobody read still happens, so keys behind it come through.
+  if (!events_.empty() && events_.front().Kind == DecodedEvent::Type::Mouse) {
+    ApplyMouse(events_.front().Mouse);
+    events_.pop_front();
+  }
+  if (!events_.empty() || QuitRequested()) return;
+  int wait = maxMs < 0 ? 0 : maxMs;
+  if (decoder_.Pending()) wait = std::min(wait, kEscDelayMs);
+  struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  ::poll(&pfd, 1, wait);  // a signal (resize, quit) ends the wait early
+  Pump();
+}
+
+bool NcursesTerminal::QuitRequested() { return gQuitSignal != 0; }
+
+}  // namespace shiplog::term

@@ -1,0 +1,63 @@
+// The real terminal back end: shows the display memory through ncurses (code page 437 as
+// Unicode, PC colours and blink), reads keys and xterm mouse reports as PC events through the
+// key decoder, centres the screen, handles window resizes, and restores the terminal on every way
+// out (normal end, SIGTERM/SIGHUP as a quit request, crash signals). The only code that includes
+// ncurses; it must not draw windows or know about screens.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminal.h"
+
+namespace shiplog::term {
+
+class NcursesTerminal : public Terminal {
+ public:
+  // Takes over the terminal on standard input/output. Returns nullptr (and a reason) when
+  // standard input or output is not a terminal or ncurses cannot start. Only one at a time.
+  static std::unique_ptr<NcursesTerminal> Open(std::string* error);
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  // Gives the terminal back (also done by the destructor); idempotent.
+  void Close();
+
+  void Present(const DisplayMemory& display) override;
+  bool PeekKey(KeyEvent& key) override;
+  bool ReadKey(KeyEvent& key) override;
+  bool MousePresent() override { return mousePresent_; }
+  MouseState ReadMouse() override;
+  HeldKeys ReadHeldKeys() override { return HeldKeys{}; }
+  uint8_t ReadShiftByte() override { return lastShift_; }
+  void Sound(int number) override;
+  ClockReading Now() override;
+  int64_t MonotonicMs() override;
+  void IdleWait(int maxMs) override;
+  bool QuitRequested() override;
+
+ private:
+  NcursesTerminal() = default;
+  void Pump();                 // reads what input is waiting, decodes it, handles resizes
+  void HandleResize();         // the one place a window size change is handled
+  void Draw();                 // draws the last display memory (or the too-small message)
+  void ApplyMouse(const MouseEvent& e);
+
+  InputDecoder decoder_;
+  std::deque<DecodedEvent> events_;
+  DisplayMemory shown_;
+  MouseState mouse_;
+  bool mousePresent_ = false;
+  bool open_ = false;
+  uint8_t lastShift_ = kShiftNumLock;
+  int64_t lastByteMs_ = 0;
+  int colours_ = 0;
+  int pairs_ = 0;
+  int top_ = 0, left_ = 0;
+  bool fits_ = true;
+};
+
+}  // namespace shiplog::term
