@@ -183,15 +183,15 @@ int16_t CloseAllRecordFiles(RecordAccess& access) {
 void StartFileSpec(RecordAccess& access, int16_t recordLength, int16_t pageSize,
                    int16_t numberOfKeys, int16_t fileFlags, int16_t preallocatedPages,
                    int16_t keyPosition, int16_t keyLength, int16_t keyFlags, int16_t keyType) {
-  std::string& spec = access.CreateSpec;
-  spec.clear();
-  AppendInt16(spec, recordLength);
-  AppendInt16(spec, pageSize);
-  AppendInt16(spec, numberOfKeys);
-  spec.append(4, '\0');
-  AppendInt16(spec, fileFlags);
-  spec.append(2, '\0');
-  AppendInt16(spec, preallocatedPages);
+  std::string& bytes = access.CreateSpec;
+  bytes.clear();
+  AppendInt16(bytes, recordLength);
+  AppendInt16(bytes, pageSize);
+  AppendInt16(bytes, numberOfKeys);
+  bytes.append(4, '\0');
+  AppendInt16(bytes, fileFlags);
+  bytes.append(2, '\0');
+  AppendInt16(bytes, preallocatedPages);
   AddKeySpec(access, keyPosition, keyLength, keyFlags, keyType);
 }
 
@@ -204,14 +204,14 @@ void AddKeySpec(RecordAccess& access, int16_t position, int16_t length, int16_t 
 
 void AddKeySpecEx(RecordAccess& access, int16_t position, int16_t length, int16_t flags,
                   uint8_t typeByte, uint8_t nullByte) {
-  std::string& spec = access.CreateSpec;
-  AppendInt16(spec, position);
-  AppendInt16(spec, length);
-  AppendInt16(spec, flags);
-  spec.append(4, '\0');
-  spec.push_back(static_cast<char>(typeByte));
-  spec.push_back(static_cast<char>(nullByte));
-  spec.append(4, '\0');
+  std::string& bytes = access.CreateSpec;
+  AppendInt16(bytes, position);
+  AppendInt16(bytes, length);
+  AppendInt16(bytes, flags);
+  bytes.append(4, '\0');
+  bytes.push_back(static_cast<char>(typeByte));
+  bytes.push_back(static_cast<char>(nullByte));
+  bytes.append(4, '\0');
 }
 
 int16_t CreateRecordFile(RecordAccess& access, std::string& name) { return Create(access, name, 0); }
