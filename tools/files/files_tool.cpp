@@ -7,15 +7,15 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "data/record_access.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
 #include "tools/files/csv.h"
+#include "tools/files/key_check.h"
 #include "tools/files/layouts.h"
 #include "tools/files/record_csv.h"
+#include "tools/files/record_file.h"
 
 namespace shiplog::files {
 namespace {
@@ -24,7 +24,6 @@ using recman::FileSpec;
 using recman::KeySpec;
 using recman::RecordManager;
 
-constexpr uint8_t kMaxKeyBuffer = 255;
 constexpr size_t kMaxProblemsShown = 100;
 
 // A FILE argument split into the engine's working directory and the file's DOS name.
@@ -51,101 +50,6 @@ bool ParseFileArg(const std::string& arg, FileArg& file, std::string& error) {
   file.name = sys::TrimDosName(file.name);
   return true;
 }
-
-std::string StatusText(int16_t status) {
-  switch (status) {
-    case recman::kFileNotFound:
-      return "no such record file";
-    case recman::kNotARecordFile:
-      return "not a SHIPLOG record file, or damaged";
-    case recman::kFileInUse:
-    case recman::kRecordInUse:
-      return "in use by another process";
-    case recman::kInvalidFileName:
-      return "not a valid file name";
-    case recman::kDiskFull:
-      return "disk full";
-    case recman::kAccessDenied:
-      return "access denied";
-    case recman::kIoError:
-      return "I/O error, or the file is damaged";
-    case recman::kFileExists:
-      return "the file already exists";
-    default:
-      return "record manager status " + std::to_string(status);
-  }
-}
-
-// One open record file through the engine's one call, with its own position block.
-class OpenFile {
- public:
-  explicit OpenFile(RecordManager& engine) : engine_(engine) {
-    std::memset(positionBlock_, ' ', sizeof positionBlock_);
-  }
-  ~OpenFile() {
-    if (open_) {
-      uint16_t length = 0;
-      engine_.Call(recman::kOpClose, positionBlock_, nullptr, length, key_, kMaxKeyBuffer, 0);
-    }
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  int16_t Open(const std::string& name) {
-    // The name ends in a blank, as the record access layer passes it; the owner name is blank.
-    std::string keyName = name + " ";
-    if (keyName.size() > kMaxKeyBuffer) return recman::kInvalidFileName;
-    std::memcpy(key_, keyName.data(), keyName.size());
-    char owner[9];
-    std::memset(owner, ' ', sizeof owner);
-    uint16_t length = sizeof owner;
-    int16_t status = engine_.Call(recman::kOpOpen, positionBlock_, owner, length, key_,
-                                  static_cast<uint8_t>(keyName.size()), 0);
-    open_ = status == recman::kOk;
-    return status;
-  }
-
-  int16_t Stat(FileSpec& spec) {
-    std::vector<uint8_t> buffer(recman::kFileBlockSize + 255 * recman::kKeyBlockSize);
-    uint16_t length = static_cast<uint16_t>(buffer.size());
-    int16_t status = Call(recman::kOpStat, buffer.data(), length, 0);
-    if (status != recman::kOk) return status;
-    return recman::DecodeFileSpec(buffer.data(), length, spec) ? recman::kOk
-                                                                : recman::kNotARecordFile;
-  }
-
-  // A read by key (Get First, Get Next ...) into `record`; the key found lands in KeyBytes().
-  int16_t Get(int16_t operation, int keyNumber, std::vector<uint8_t>& record) {
-    uint16_t length = static_cast<uint16_t>(record.size());
-    return Call(operation, record.data(), length, keyNumber);
-  }
-
-  int16_t Position(uint32_t& position) {
-    uint8_t bytes[4] = {};
-    uint16_t length = sizeof bytes;
-    int16_t status = Call(recman::kOpGetPosition, bytes, length, 0);
-    std::memcpy(&position, bytes, sizeof position);
-    return status;
-  }
-
-  int16_t Insert(std::vector<uint8_t>& record) {
-    uint16_t length = static_cast<uint16_t>(record.size());
-    return Call(recman::kOpInsert, record.data(), length, 0);
-  }
-
-  const uint8_t* KeyBytes() const { return key_; }
-
- private:
-  int16_t Call(int16_t operation, void* data, uint16_t& length, int keyNumber) {
-    return engine_.Call(operation, positionBlock_, data, length, key_, kMaxKeyBuffer,
-                        static_cast<int16_t>(keyNumber));
-  }
-
-  RecordManager& engine_;
-  uint8_t positionBlock_[recman::kPositionBlockSize];
-  uint8_t key_[kMaxKeyBuffer] = {};
-  bool open_ = false;
-};
 
 // Everything a command needs about its FILE argument.
 class Command {
@@ -363,113 +267,6 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
 }
 
 // --- check ----------------------------------------------------------------------------------
-
-// A key's bytes in the order the engine sorts them: strings as they are, integers and unsigned
-// binary numbers big-endian (integers with the sign bit flipped).
-std::string SortForm(const KeySpec& key, const uint8_t* bytes) {
-  std::string out(reinterpret_cast<const char*>(bytes), key.Length);
-  uint8_t type = (key.Flags & recman::kKeyExtendedType) ? key.Type : recman::kTypeString;
-  if (type == recman::kTypeInteger || type == recman::kTypeUnsignedBinary) {
-    std::reverse(out.begin(), out.end());
-    if (type == recman::kTypeInteger && !out.empty()) out[0] = static_cast<char>(out[0] ^ 0x80);
-  }
-  return out;
-}
-
-bool IsNullKey(const KeySpec& key, const uint8_t* bytes) {
-  if (!(key.Flags & recman::kKeyNull)) return false;
-  for (size_t i = 0; i < key.Length; ++i) {
-    if (bytes[i] != key.NullValue) return false;
-  }
-  return true;
-}
-
-// Walks every key from first to last and checks that each index holds exactly the records it
-// should (all of them, less the null-key ones), in order, with the record's own key value.
-void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::string>& problems) {
-  // The reference walk is along the first key without the null flag: it must reach every record.
-  int reference = -1;
-  for (size_t k = 0; k < spec.Keys.size(); ++k) {
-    if (!(spec.Keys[k].Flags & recman::kKeyNull)) {
-      reference = static_cast<int>(k);
-      break;
-    }
-  }
-  std::vector<int> order;
-  if (reference >= 0) order.push_back(reference);
-  for (int k = 0; k < static_cast<int>(spec.Keys.size()); ++k) {
-    if (k != reference) order.push_back(k);
-  }
-
-  std::unordered_map<uint32_t, std::vector<uint8_t>> records;
-  const size_t limit = static_cast<size_t>(std::max<int32_t>(spec.RecordCount, 0)) + 1;
-  std::vector<uint8_t> record(spec.RecordLength);
-  for (int k : order) {
-    const KeySpec& key = spec.Keys[k];
-    std::string prefix = "key " + std::to_string(k) + ": ";
-    if (key.Position < 1 || key.Position - 1 + key.Length > spec.RecordLength) {
-      problems.push_back(prefix + "lies outside the record");
-      continue;
-    }
-    std::unordered_set<uint32_t> seen;
-    std::string previous;
-    bool havePrevious = false;
-    int16_t status = handle.Get(recman::kOpGetFirst, k, record);
-    while (status == recman::kOk && seen.size() <= limit) {
-      uint32_t position = 0;
-      status = handle.Position(position);
-      if (status != recman::kOk) break;
-      std::string where = prefix + "record at position " + std::to_string(position) + " ";
-      const uint8_t* value = record.data() + key.Position - 1;
-      if (!seen.insert(position).second) problems.push_back(where + "is indexed twice");
-      if (std::memcmp(handle.KeyBytes(), value, key.Length) != 0) {
-        problems.push_back(where + "has an index value that differs from the record");
-      }
-      if (IsNullKey(key, value)) problems.push_back(where + "has a null key but is indexed");
-      std::string sortForm = SortForm(key, value);
-      if (havePrevious) {
-        bool unique = !(key.Flags & recman::kKeyDuplicates);
-        if (sortForm < previous || (unique && sortForm == previous)) {
-          problems.push_back(where + (sortForm == previous ? "repeats a unique key value"
-                                                           : "is out of key order"));
-        }
-      }
-      previous = std::move(sortForm);
-      havePrevious = true;
-      if (k == reference) {
-        records.emplace(position, record);
-      } else if (reference >= 0) {
-        auto it = records.find(position);
-        if (it == records.end()) {
-          problems.push_back(where + "is missing from key " + std::to_string(reference));
-        } else if (it->second != record) {
-          problems.push_back(where + "reads differently along key " + std::to_string(reference));
-        }
-      }
-      status = handle.Get(recman::kOpGetNext, k, record);
-    }
-    if (seen.size() > limit) {
-      problems.push_back(prefix + "has more entries than the file has records");
-      continue;
-    }
-    if (status != recman::kOk && status != recman::kEndOfFile) {
-      problems.push_back(prefix + "reading stopped with " + StatusText(status));
-      continue;
-    }
-    size_t expected = static_cast<size_t>(std::max<int32_t>(spec.RecordCount, 0));
-    if (key.Flags & recman::kKeyNull) {
-      if (reference < 0) continue;  // nothing to count against
-      expected = 0;
-      for (const auto& [position, bytes] : records) {
-        if (!IsNullKey(key, bytes.data() + key.Position - 1)) ++expected;
-      }
-    }
-    if (seen.size() != expected) {
-      problems.push_back(prefix + std::to_string(seen.size()) + " index entries where " +
-                         std::to_string(expected) + " records should be indexed");
-    }
-  }
-}
 
 int RunCheck(Command& cmd, RecordManager& engine, const FileArg& file) {
   std::vector<std::string> problems;
