@@ -5,6 +5,7 @@
 
 #include "core/money.h"
 #include "core/text.h"
+#include "tui/dialogs_input.h"
 #include "tui/fields.h"
 
 namespace shiplog::tui {
@@ -46,39 +47,18 @@ ScreenConfig WholeScreen(const ScreenConfig& cfg) {
   return whole;
 }
 
-// One poll; keyText non-empty when a key was read. Without a key the loop idles a moment, so
-// that a held button or an empty keyboard does not spin.
-void Poll(Screen& screen, ScreenConfig& cfg, std::string& keyText) {
-  PollEvent(screen, cfg, keyText);
-  if (keyText.empty()) IdleWait(screen);
-}
-
 // Waits for a key with PollEvent; the mouse is ignored.
 void WaitAnyKey(Screen& screen, ScreenConfig& cfg, std::string& keyText) {
   MouseShow(screen);
+  EventPump pump;
   for (;;) {
-    Poll(screen, cfg, keyText);
+    pump.Poll(screen, cfg, keyText);
     if (!keyText.empty()) break;
   }
   MouseHide(screen);
 }
 
 uint8_t Attr(int16_t a) { return static_cast<uint8_t>(a); }
-
-// Button edges seen by a polling loop.
-struct MouseEdges {
-  bool LeftDown = false;
-  bool RightDown = false;
-  // Updates from the event just polled; sets the press/release flags for this poll.
-  void Update(const ScreenConfig& cfg, bool& leftPressed, bool& leftReleased, bool& rightPressed) {
-    const bool left = cfg.LeftButton != 0, right = cfg.RightButton != 0;
-    leftPressed = left && !LeftDown;
-    leftReleased = !left && LeftDown;
-    rightPressed = right && !RightDown;
-    LeftDown = left;
-    RightDown = right;
-  }
-};
 
 }  // namespace
 
@@ -351,16 +331,15 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
   };
 
   bool chosen = false, done = false;
-  MouseEdges edges;
+  EventPump pump;
   ArrowRepeat repeat;
   std::string keyText;
   ScreenConfig& ev = list;
   draw();
   MouseShow(screen);
   while (!done) {
-    Poll(screen, ev, keyText);
-    bool pressed = false, released = false, rightPressed = false;
-    if (keyText.empty()) edges.Update(ev, pressed, released, rightPressed);
+    pump.Poll(screen, ev, keyText);
+    const bool pressed = pump.LeftPressed, rightPressed = pump.RightPressed;
     if (!keyText.empty()) {
       switch (ev.Scan) {
         case kKeyUpScan: moveTo(current - 1); break;
@@ -380,6 +359,7 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
         default: PlaySound(screen, kBeepSound); break;
       }
     } else if (rightPressed) {
+      WaitMouseRelease(screen);
       done = true;
     } else if (pressed) {
       const int row = ev.Ascii, col = ev.Scan;
@@ -395,6 +375,7 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
         const int k = first + row - list.Top - 1;
         if (k <= n) {
           if (k == current) {
+            WaitMouseRelease(screen);
             chosen = done = true;
           } else {
             moveTo(k);
@@ -529,15 +510,15 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
 
   bool done = false;
   int pressedEntry = 0;
-  MouseEdges edges;
+  EventPump pump;
   ArrowRepeat repeat;
   std::string keyText;
   draw();
   MouseShow(screen);
   while (!done) {
-    Poll(screen, cfg, keyText);
-    bool pressed = false, released = false, rightPressed = false;
-    if (keyText.empty()) edges.Update(cfg, pressed, released, rightPressed);
+    pump.Poll(screen, cfg, keyText);
+    const bool pressed = pump.LeftPressed, released = pump.LeftReleased,
+               rightPressed = pump.RightPressed;
     if (!keyText.empty()) {
       if (std::find(exitKeys.begin(), exitKeys.end(), keyText) != exitKeys.end()) {
         done = true;
@@ -583,6 +564,7 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
         default: refuse(); break;
       }
     } else if (rightPressed) {
+      WaitMouseRelease(screen);
       cfg.Scan = cfg.RightButtonScan;
       cfg.Ascii = cfg.RightButtonAscii;
       done = true;
