@@ -387,7 +387,12 @@ void HeadlessTerminal::IdleWait(int maxMs) {
     ReadMouse();
     return;
   }
-  if (!queue_.empty() && queue_.front().Type == Kind::Key) return;  // input is waiting
+  if (!queue_.empty() && queue_.front().Type == Kind::Key) {
+    // Input is waiting, so a real wait would end at once; time still moves a little, so a delay
+    // loop that does not read the keys typed ahead still ends.
+    Idle(1);
+    return;
+  }
   Idle(remaining);
 }
 

@@ -111,6 +111,18 @@ TEST(Headless, PauseHoldsBackTheNextKey) {
   EXPECT_GE(t.MonotonicMs() - start, 100);
 }
 
+TEST(Headless, DelayLoopEndsWhileKeysWaitUnread) {
+  HeadlessTerminal t;
+  t.PushText("typed ahead");
+  const int64_t start = t.MonotonicMs();
+  int waits = 0;
+  while (t.MonotonicMs() - start < 20) {
+    t.IdleWait(20);
+    ASSERT_LT(++waits, 100);
+  }
+  EXPECT_EQ(t.PendingEvents(), 11u);
+}
+
 TEST(Headless, ClockRollsOverMidnightAndYearEnd) {
   HeadlessTerminal t;
   t.SetClock(2024, 12, 31, 23, 59, 59);
