@@ -124,6 +124,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
   keypad(stdscr, TRUE);  // sends the terminal's keypad-transmit string: keypad Enter is ESC O M
   set_escdelay(kEscDelayMs);
   nodelay(stdscr, TRUE);
+  typeahead(-1);  // input is ours to read: ncurses must not cut a screen update short for it
   if (has_colors()) {
     start_color();
     t->colours_ = COLORS;
