@@ -172,8 +172,9 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   std::ifstream csvFile;
   std::istream* in = &stdinStream;
   if (!csvPath.empty() && csvPath != "-") {
-    csvFile.open(csvPath, std::ios::binary);
-    if (!csvFile) return cmd.Fail(kExitUsage, csvPath + ": cannot read the file");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(csvPath, ec)) csvFile.open(csvPath, std::ios::binary);
+    if (!csvFile.is_open()) return cmd.Fail(kExitUsage, csvPath + ": cannot read the file");
     in = &csvFile;
   }
   CsvReader reader(*in);

@@ -297,6 +297,7 @@ TEST_F(FilesToolTest, BadArguments) {
       {{"check", "@/none/shiplog.dat"}, kExitFile, nullptr},
       {{"load", "@/other.dat"}, kExitFile, nullptr},  // missing and no standard specification
       {{"load", "@/shiplog.dat", "@/no.csv"}, kExitUsage, nullptr},
+      {{"load", "@/shiplog.dat", "@"}, kExitUsage, nullptr},  // a directory is no CSV
   };
   for (const Case& c : cases) {
     RunResult r = Run(c.args, Crlf({"ReferenceNo"}));
