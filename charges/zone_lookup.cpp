@@ -1,0 +1,151 @@
+// Zone look-up over the in-memory US and Canadian zone charts.
+#include "charges/zone_lookup.h"
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+
+namespace shiplog::charges {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A text field slot with nothing typed into it holds zero bytes or blanks.
+bool IsUnusedText(const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != '\0' && text[i] != ' ') return false;
+  }
+  return true;
+}
+
+int16_t FindUsZone(const data::ChartFiles& charts, int prefix, ServiceZones& last) {
+  for (const data::ZoneChartEntry& e : charts.ZoneChart) {
+    if (e.ZipLow == 0 && e.ZipHigh == 0) continue;  // empty slot
+    if (e.ZipLow <= prefix && prefix <= e.ZipHigh) {
+      if (e.GroundZone != 0) {
+        last.GroundZone = e.GroundZone;
+        last.ThreeDayZone = e.ThreeDayZone;
+        last.SecondDayZone = e.SecondDayZone;
+        last.NextDayZone = e.NextDayZone;
+      }
+      return e.GroundZone;
+    }
+  }
+  return 0;
+}
+
+int16_t FindCanadaZone(const data::ChartFiles& charts, std::string_view key) {
+  for (const data::CanadaZoneEntry& e : charts.CanadaZoneChart) {
+    if (IsUnusedText(e.PostalLow, sizeof e.PostalLow) &&
+        IsUnusedText(e.PostalHigh, sizeof e.PostalHigh)) {
+      continue;  // empty slot
+    }
+    // Byte-wise comparison by character code; a text that is the start of a longer one is the
+    // smaller, so the key "M9Z" lies below the stored upper bound "M9Z " (or "M9Z\0").
+    const std::string_view low(e.PostalLow, sizeof e.PostalLow);
+    const std::string_view high(e.PostalHigh, sizeof e.PostalHigh);
+    if (low.compare(key) <= 0 && key.compare(high) <= 0) return e.CanadaZone;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ValidZone(int zone) {
+  return (zone >= 2 && zone <= 8) || zone == 12 || (zone >= 14 && zone <= 16) || zone == 22 ||
+         (zone >= 24 && zone <= 26) || (zone >= 32 && zone <= 38) ||
+         (zone >= 51 && zone <= 54) || (zone >= 87 && zone <= 89);
+}
+
+bool IsLetterZone(int zone) {
+  switch (zone) {
+    case 12: case 14: case 15: case 16:
+    case 22: case 24: case 25: case 26:
+    case 87: case 88: case 89:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCanadianAddress(std::string_view state) { return TrimRight(state).size() >= 3; }
+
+int ZipPrefix(std::string_view zip) {
+  const std::string_view head = zip.substr(0, 3);
+  size_t i = 0;
+  while (i < head.size() && head[i] == ' ') ++i;
+  long whole = 0;
+  bool digits = false;
+  for (; i < head.size() && IsDigit(head[i]); ++i) {
+    whole = whole * 10 + (head[i] - '0');
+    digits = true;
+  }
+  if (i < head.size() && head[i] == '.') {
+    // At most one digit can follow within three characters; it decides the rounding alone
+    // unless it is a 5 with nothing after it, where the half goes to the even neighbour.
+    ++i;
+    if (i < head.size() && IsDigit(head[i])) {
+      const int tenth = head[i] - '0';
+      if (tenth > 5 || (tenth == 5 && whole % 2 == 1)) ++whole;
+      digits = true;
+    }
+  }
+  return digits ? static_cast<int>(whole) : 0;
+}
+
+int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::string_view zip,
+                 ServiceZones& lastServiceZones) {
+  if (IsCanadianAddress(state)) return FindCanadaZone(charts, zip.substr(0, 3));
+  return FindUsZone(charts, ZipPrefix(zip), lastServiceZones);
+}
+
+int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
+                   ServiceZones& lastServiceZones, std::string_view state, std::string_view zip) {
+  const int16_t zone = FindZone(charts, state, zip, lastServiceZones);
+  if (zone != 0) return zone;
+  dialogs.ClearMessageLines();
+  dialogs.MessageLines[2] =
+      std::string(kZoneNotFoundLead) + TrimRight(zip) + std::string(kZoneNotFoundTail);
+  dialogs.MessageLines[3] = std::string(kZoneNotFoundLine3);
+  dialogs.MessageLines[4] = std::string(kZoneNotFoundLine4);
+  tui::WarningBox(dialogs, 4);
+  return 0;
+}
+
+int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
+                   ServiceZones& lastServiceZones, const data::ShipmentRecord& entry) {
+  return LookupZone(charts, dialogs, lastServiceZones, FieldText(entry.State),
+                    FieldText(entry.Zip));
+}
+
+int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
+                          ServiceZones& lastServiceZones, const data::ShipmentRecord& entry) {
+  const int16_t zone = LookupZone(charts, dialogs, lastServiceZones, entry);
+  // The service choice offers the zones of the US chart entry just found; a Canadian address
+  // found none of its own, and the zones of some earlier US package would be wrong for it.
+  if (zone == 0 || IsCanadianAddress(FieldText(entry.State))) return zone;
+
+  dialogs.ClearMessageLines();
+  dialogs.MessageLines[1] = std::string(kZoneSelectionTitle);
+  dialogs.MessageLines[2] = std::string(kZoneSelectionLine2);
+  dialogs.MessageLines[3] = std::string(kZoneSelectionLine3);
+  tui::ScreenConfig& cfg = dialogs.MainConfig;
+  cfg.Param1 = tui::ColorAttr(4, 7);
+  cfg.Param2 = tui::ColorAttr(4, 7);
+  cfg.Param3 = 2;
+  cfg.Param4 = tui::ColorAttr(0, 7);
+  const std::vector<std::string> services = {"Ground", "3 Day Select", "2nd Day Air",
+                                             "Next Day Air"};
+  int choice = 0;
+  tui::SelectBox(dialogs, cfg, services, choice);
+  switch (choice) {
+    case 1: return lastServiceZones.GroundZone;
+    case 2: return lastServiceZones.ThreeDayZone;
+    case 3: return lastServiceZones.SecondDayZone;
+    default: return lastServiceZones.NextDayZone;
+  }
+}
+
+}  // namespace shiplog::charges

@@ -1,0 +1,74 @@
+// Zone look-up: the zone numbers the program accepts, the US zone chart searched by 3-digit ZIP
+// prefix, the Canadian chart by 3-character postal prefix, and the zone selection of the entry
+// form. Reads the in-memory charts of data/chart_files.h and never writes them; the only state it
+// leaves is the caller's ServiceZones of the last successful US look-up.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "data/chart_files.h"
+#include "data/shipment_record.h"
+#include "tui/dialogs.h"
+
+namespace shiplog::charges {
+
+// The four service zones of the US chart entry that matched the last successful US look-up.
+// Overwritten only by a US look-up that found a zone; all 0 before the first one.
+struct ServiceZones {
+  int16_t GroundZone = 0;
+  int16_t ThreeDayZone = 0;
+  int16_t SecondDayZone = 0;
+  int16_t NextDayZone = 0;
+};
+
+// The lines of the not-found warning (lines 2-4 of the warning box).
+inline constexpr std::string_view kZoneNotFoundLead = "Zip Code ";
+inline constexpr std::string_view kZoneNotFoundTail = " was NOT";
+inline constexpr std::string_view kZoneNotFoundLine3 = "found in the UPS zone chart.";
+inline constexpr std::string_view kZoneNotFoundLine4 = "Please enter the zone code manually.";
+
+// The zone selection box of the entry form.
+inline constexpr std::string_view kZoneSelectionTitle = "ZONE SELECTION";
+inline constexpr std::string_view kZoneSelectionLine2 = "Select the correct zone";
+inline constexpr std::string_view kZoneSelectionLine3 = "for your particular needs.";
+
+// True for 2-8, 12, 14-16, 22, 24-26, 32-38, 51-54 and 87-89.
+bool ValidZone(int zone);
+
+// Zones that have a letter rate (weight 99): 12, 14, 15, 16, 22, 24, 25, 26, 87, 88, 89.
+bool IsLetterZone(int zone);
+
+// A state text whose trimmed length (trailing blanks and zero bytes removed) is 3 or more marks
+// a Canadian address; a 2-letter code (or an empty field) a US one.
+bool IsCanadianAddress(std::string_view state);
+
+// The first three characters of a ZIP text read as a number: leading blanks skipped, then the
+// digits (a decimal point and digits after it are read too, the value taken to the nearest
+// integer, a half to the even one); a text without leading digits reads as 0.
+int ZipPrefix(std::string_view zip);
+
+// The search alone, without any message: the zone of the first matching chart entry (0 when
+// none matches or its zone is 0). A US match with a zone above 0 copies its four zones into
+// lastServiceZones. Empty slots (ZipLow = ZipHigh = 0; a Canadian entry with no text in either
+// bound) are passed over, so a prefix of 0 reaches a real range that starts at 0.
+int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::string_view zip,
+                 ServiceZones& lastServiceZones);
+
+// FindZone, and when it gives 0 the warning box "Zip Code <zip> was NOT" / "found in the UPS
+// zone chart." / "Please enter the zone code manually.".
+int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
+                   ServiceZones& lastServiceZones, std::string_view state, std::string_view zip);
+// The same on an entry's State and Zip fields.
+int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
+                   ServiceZones& lastServiceZones, const data::ShipmentRecord& entry);
+
+// F1 in the zone field: looks the zone up again; 0 (after the warning) when nothing is found.
+// For a US address it then asks for the service in the "ZONE SELECTION" box (parameters 1-4 of
+// the main ScreenConfig set for it) and returns the ground, 3 Day Select, 2nd Day Air zone for
+// choices 1-3 and the Next Day Air zone for any other result. A Canadian address has no service
+// choice in the US chart: its zone from the Canadian chart is returned without the box.
+int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
+                          ServiceZones& lastServiceZones, const data::ShipmentRecord& entry);
+
+}  // namespace shiplog::charges
