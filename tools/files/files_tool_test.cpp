@@ -413,7 +413,7 @@ TEST_F(FilesToolTest, FilesWithoutAKnownLayoutUseTheHexForm) {
 // The real program, run by the shell in the scratch directory.
 TEST_F(FilesToolTest, TheProgramItself) {
   const std::string bin = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
-  if (!fs::exists(bin)) GTEST_SKIP() << "build the shiplog-files target first";
+  ASSERT_TRUE(fs::exists(bin)) << bin;
   auto shell = [&](const std::string& command, std::string& out) {
     std::string line = "cd '" + dir_ + "' && " + command;
     FILE* pipe = popen(line.c_str(), "r");
