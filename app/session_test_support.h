@@ -1,0 +1,95 @@
+// Test support for whole-program sessions: a fresh working directory, the real file system and
+// record manager engine on it, the headless terminal driven by a key script, and the program run
+// until it ends or waits for keys the script does not give. Tests only.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shiplog.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/file_system.h"
+#include "platform/terminal/headless.h"
+
+namespace shiplog::app::testing {
+
+class WorkDir {
+ public:
+  WorkDir() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/shiplog-session-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  bool Has(const std::string& name) const { return std::filesystem::exists(File(name)); }
+  std::uintmax_t Size(const std::string& name) const { return std::filesystem::file_size(File(name)); }
+
+ private:
+  std::string path_;
+};
+
+// The outcome of one run: the exit code when the program ended, nothing when it was still
+// waiting for keys at the end of the script.
+struct SessionResult {
+  std::optional<int> ExitCode;
+  bool Ended() const { return ExitCode.has_value(); }
+};
+
+class Session {
+ public:
+  explicit Session(std::vector<std::string> commandLine = {}, bool recordManagerLoaded = true)
+      : commandLine_(std::move(commandLine)) {
+    files_ = sys::MakePosixFileSystem(dir_.path());
+    manager_ = recordManagerLoaded ? recman::MakeSqliteRecordManager(dir_.path())
+                                   : recman::MakeUnloadedRecordManager();
+    terminal_.SetClock(2026, 12, 20, 9, 0, 0);
+  }
+
+  // Replaces the file system the program sees (a fault-injecting wrapper, say).
+  void UseFileSystem(sys::FileSystem& fs) { overrideFs_ = &fs; }
+
+  // Queues the script and runs the whole program until it ends or idles with the script used up.
+  SessionResult Run(const std::string& script) {
+    std::string error;
+    EXPECT_TRUE(terminal_.PushScript(script, &error)) << error;
+    shiplog_ = std::make_unique<Shiplog>(terminal_, overrideFs_ ? *overrideFs_ : *files_, *manager_,
+                                         commandLine_);
+    SessionResult result;
+    try {
+      result.ExitCode = RunShiplog(*shiplog_);
+    } catch (const term::ScriptExhausted&) {
+    }
+    return result;
+  }
+
+  term::HeadlessTerminal& Terminal() { return terminal_; }
+  std::string Row(int row) const { return terminal_.RowText(row); }
+  std::string Screen() const { return terminal_.ScreenText(); }
+  const WorkDir& Dir() const { return dir_; }
+  sys::FileSystem& Files() { return *files_; }
+  recman::RecordManager& Manager() { return *manager_; }
+  Shiplog& Program() { return *shiplog_; }
+
+ private:
+  WorkDir dir_;
+  std::vector<std::string> commandLine_;
+  std::unique_ptr<sys::FileSystem> files_;
+  sys::FileSystem* overrideFs_ = nullptr;
+  std::unique_ptr<recman::RecordManager> manager_;
+  term::HeadlessTerminal terminal_;
+  std::unique_ptr<Shiplog> shiplog_;
+};
+
+}  // namespace shiplog::app::testing

@@ -1,0 +1,28 @@
+// The program context and the command line switch.
+#include "app/shiplog.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace shiplog::app {
+
+Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::RecordManager& manager,
+                 std::vector<std::string> commandLine)
+    : Terminal(terminal),
+      Files(files),
+      CommandLine(std::move(commandLine)),
+      Screen(terminal),
+      Dialogs(Screen, MainConfig),
+      RuntimeErrors{Dialogs, [this] { QuitProgram(*this); }},
+      Access(manager),
+      Charts(files) {}
+
+bool KeepRecordManagerLoaded(const std::vector<std::string>& commandLine) {
+  return std::any_of(commandLine.begin(), commandLine.end(), [](const std::string& arg) {
+    std::string upper = arg;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper.find("/BT") != std::string::npos;
+  });
+}
+
+}  // namespace shiplog::app

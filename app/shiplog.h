@@ -1,0 +1,81 @@
+// The program's one context: the platform services it runs on, the screen and its main
+// configuration, the dialogs, the record access layer, the charts and settings, and the log
+// book state shared by the browse, the entry form and the printed outputs. Passed by reference
+// to every command; nothing else in the program holds state of its own between commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/chart_files.h"
+#include "data/record_access.h"
+#include "data/shipment_record.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/file_system.h"
+#include "platform/terminal/terminal.h"
+#include "reports/runtime_error.h"
+#include "tui/dialogs.h"
+#include "tui/screen.h"
+
+namespace shiplog::app {
+
+// The orderly end of the program, thrown by QuitProgram and caught where the program was
+// started (main, or a test running the whole program). The only exception that crosses a
+// module boundary.
+struct ProgramEnd {
+  int ExitCode = 0;
+};
+
+struct Shiplog {
+  Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::RecordManager& manager,
+          std::vector<std::string> commandLine);
+  Shiplog(const Shiplog&) = delete;
+  Shiplog& operator=(const Shiplog&) = delete;
+
+  // Platform.
+  term::Terminal& Terminal;
+  sys::FileSystem& Files;
+  std::vector<std::string> CommandLine;
+
+  // Screen, dialogs and the program-wide run-time error handler.
+  tui::Screen Screen;
+  tui::ScreenConfig MainConfig{};
+  tui::Dialogs Dialogs;
+  reports::RuntimeErrorHandler RuntimeErrors;
+
+  // Files.
+  data::RecordAccess Access;
+  data::ChartFiles Charts;
+  std::string CustomerFileName = "UPSCust.Dat";
+
+  // The log book state.
+  std::string LogFileName = "shiplog.dat";
+  data::ShipmentRecord CurrentEntry{};
+  int16_t CurrentIndex = 1;
+  int16_t HistoryMode = 0;
+  int16_t MenuColumn = 1;
+  int16_t MenuItem = 0;
+};
+
+// True when "/BT" stands anywhere on the command line (also inside a longer word): the record
+// manager then stays loaded when the program ends.
+bool KeepRecordManagerLoaded(const std::vector<std::string>& commandLine);
+
+// Start-up in order (screen, menu, error handler, data files, charts), then the main loop until
+// the program ends. Returns the exit code of the orderly end.
+int RunShiplog(Shiplog& s);
+
+// Creates missing record files, opens the log book and the customer file and positions
+// CurrentEntry on the first entry by reference number. Ends the program (without the record
+// manager's stop) when the record manager is not loaded.
+void OpenDataFiles(Shiplog& s);
+
+// Closes every file and opens everything again in the start-up state (log book, HistoryMode 0).
+void ReopenDataFiles(Shiplog& s);
+
+// The orderly end: closes every file, stops the record manager unless "/BT" was given, and
+// throws ProgramEnd. Never returns.
+[[noreturn]] void QuitProgram(Shiplog& s, int exitCode = 0);
+
+}  // namespace shiplog::app
