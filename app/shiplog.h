@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "customers/customer_state.h"
 #include "data/chart_files.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
@@ -48,6 +49,8 @@ struct Shiplog {
   data::RecordAccess Access;
   data::ChartFiles Charts;
   std::string CustomerFileName = "UPSCust.Dat";
+  // CurrentCustomer and CurrentCustomerIndex of the customer screens and the look-up.
+  customers::CustomerState Customers;
 
   // The log book state.
   std::string LogFileName = "shiplog.dat";
