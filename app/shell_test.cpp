@@ -1,0 +1,193 @@
+// Whole-program sessions of the shell: the first start, the menus, the ways out, a missing
+// record manager and a file error reaching the run-time error dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/session_test_support.h"
+#include "core/text.h"
+
+namespace shiplog::app {
+namespace {
+
+using testing::Session;
+using testing::SessionResult;
+
+// Columns `from` .. of a row read as raw code page 437 bytes.
+std::string Cols(const std::string& rowBytes, int from, int count) {
+  return rowBytes.substr(from - 1, count);
+}
+
+TEST(ShellSession, FirstStartCreatesTheFilesAndShowsAnEmptyBrowse) {
+  Session s;
+  SessionResult r = s.Run("");
+  ASSERT_FALSE(r.Ended());
+  const auto& d = s.Dir();
+  EXPECT_TRUE(d.Has("shiplog.dat"));
+  EXPECT_TRUE(d.Has("UPSCust.Dat"));
+  EXPECT_EQ(d.Size("upszone.dat"), 2304u);
+  EXPECT_EQ(d.Size("upsczone.dat"), 1512u);
+  EXPECT_EQ(d.Size("upsshipr.dat"), 300u);
+  EXPECT_EQ(d.Size("upsprtr.dat"), 18u);
+  EXPECT_EQ(d.Size("upsrates.dat"), 0u);
+  EXPECT_FALSE(d.Has("upsno.dat"));
+
+  EXPECT_EQ(s.Row(1), PadRight("  Functions  Print  Charts  History  DataBases", 80));
+  EXPECT_EQ(s.Row(25), PadRight(" ENTER, UPDATE OR REVIEW SHIPLOG ENTRIES.", 80));
+  EXPECT_EQ(s.Row(2).substr(0, 14), "Reference #  :");
+  // Row 8 and 9 carry box characters before column 59, so compare the value columns by bytes.
+  std::string row8 = s.Terminal().RowBytes(8), row9 = s.Terminal().RowBytes(9);
+  EXPECT_EQ(Cols(row8, 50, 25), "Index  : Reference No    ");
+  EXPECT_EQ(Cols(row9, 50, 12), "History: OFF");
+  EXPECT_EQ(Cols(row8, 16, 7), "       ");  // a blank entry
+}
+
+TEST(ShellSession, MenusOpenWrapAndShowTheirHelp) {
+  Session s;
+  // Left from the first title wraps to the last; Down opens its pull-down.
+  s.Run("<Left><Down>");
+  std::string bytes3 = s.Terminal().RowBytes(3);
+  EXPECT_NE(bytes3.find(" Customer Database "), std::string::npos) << bytes3;
+  EXPECT_EQ(s.Row(25), PadRight(" ADD, DELETE AND CHANGE CUSTOMERS FROM DATABASE", 80));
+}
+
+TEST(ShellSession, PullDownItemsAndHelpFollowTheCursor) {
+  Session s;
+  s.Run("<Right><Right><Down><Down>");
+  std::string bytes3 = s.Terminal().RowBytes(3), bytes4 = s.Terminal().RowBytes(4);
+  EXPECT_NE(bytes3.find(" Rate Chart"), std::string::npos);
+  EXPECT_NE(bytes4.find(" US Zone Chart"), std::string::npos);
+  EXPECT_EQ(s.Row(25), PadRight(" UPDATE US UPS ZONE CHART.", 80));
+}
+
+TEST(ShellSession, QuitToDosStopsTheRecordManager) {
+  Session s;
+  SessionResult r = s.Run("<Down>q");
+  ASSERT_TRUE(r.Ended());
+  EXPECT_EQ(*r.ExitCode, 0);
+  EXPECT_FALSE(s.Manager().Loaded());
+}
+
+TEST(ShellSession, QuitWithBtSwitchLeavesTheRecordManagerLoaded) {
+  for (const char* arg : {"/BT", "/bt", "X/BTY"}) {
+    Session s({"-v", arg});
+    SessionResult r = s.Run("fq");
+    ASSERT_TRUE(r.Ended()) << arg;
+    EXPECT_TRUE(s.Manager().Loaded()) << arg;
+  }
+}
+
+TEST(ShellSession, ProgramInformationShowsTitleAndVersion) {
+  Session t;
+  t.Run("d<Down><Down><Enter>");
+  std::string all = t.Screen();
+  EXPECT_NE(all.find("SHIPLOG - UPS Shipping Log"), std::string::npos) << all;
+  EXPECT_NE(all.find("Version 1.0"), std::string::npos);
+  EXPECT_NE(all.find("- Press Any Key to Continue -"), std::string::npos);
+}
+
+TEST(ShellSession, MissingRecordManagerWarnsAndEndsWithoutFiles) {
+  {
+    Session s({}, /*recordManagerLoaded=*/false);
+    // The failed create of the log book comes first, then the warning waits for a key.
+    s.Run("<Enter>");
+    std::string all = s.Screen();
+    EXPECT_NE(all.find("The BTRIEVE FILE MANAGER is NOT active!"), std::string::npos) << all;
+    EXPECT_NE(all.find("TALLY.BAT file which will start BTRIEVE"), std::string::npos);
+  }
+  {
+    Session s({}, false);
+    s.Run("");
+    std::string all = s.Screen();
+    EXPECT_NE(all.find("Btrieve Error 20 - Record Manager Inactive"), std::string::npos) << all;
+    EXPECT_NE(all.find("While Accessing File SHIPLOG.DAT "), std::string::npos);
+  }
+  {
+    Session s({}, false);
+    SessionResult r = s.Run("<Enter><Enter>");
+    ASSERT_TRUE(r.Ended());
+    EXPECT_EQ(*r.ExitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(s.Dir().path()));
+  }
+}
+
+// Fails the first `failures` writes to one file, as a full disk would.
+class FailingWrites : public sys::FileSystem {
+ public:
+  FailingWrites(sys::FileSystem& inner, std::string name, int failures, int error)
+      : inner_(inner), name_(std::move(name)), failures_(failures), error_(error) {}
+  bool Exists(const std::string& n) override { return inner_.Exists(n); }
+  std::vector<sys::FileEntry> List(const std::string& p) override { return inner_.List(p); }
+  int Remove(const std::string& n) override { return inner_.Remove(n); }
+  int MakeWritable(const std::string& n) override { return inner_.MakeWritable(n); }
+  int Open(const std::string& n, bool create, std::unique_ptr<sys::File>& out) override {
+    int rc = inner_.Open(n, create, out);
+    if (rc == 0 && ToUpper(Trim(n)) == ToUpper(name_)) out = std::make_unique<Wrapped>(std::move(out), *this);
+    return rc;
+  }
+
+ private:
+  class Wrapped : public sys::File {
+   public:
+    Wrapped(std::unique_ptr<sys::File> f, FailingWrites& owner) : f_(std::move(f)), owner_(owner) {}
+    int ReadAt(uint64_t o, void* b, size_t n, size_t& got) override { return f_->ReadAt(o, b, n, got); }
+    int WriteAt(uint64_t o, const void* b, size_t n) override {
+      if (owner_.failures_ > 0) {
+        --owner_.failures_;
+        return owner_.error_;
+      }
+      return f_->WriteAt(o, b, n);
+    }
+    int Sync() override { return f_->Sync(); }
+    int Size(uint64_t& s) override { return f_->Size(s); }
+
+   private:
+    std::unique_ptr<sys::File> f_;
+    FailingWrites& owner_;
+  };
+  sys::FileSystem& inner_;
+  std::string name_;
+  int failures_, error_;
+};
+
+TEST(ShellSession, AChartFileThatCannotBeWrittenReachesTheRetryDialog) {
+  Session s;
+  FailingWrites fs(s.Files(), "upszone.dat", 1, sys::kErrDiskFull);
+  s.UseFileSystem(fs);
+  s.Run("");
+  std::string all = s.Screen();
+  EXPECT_NE(all.find("Disk full"), std::string::npos) << all;
+  EXPECT_NE(all.find("Press ESCAPE to Exit Program and Return to DOS."), std::string::npos);
+  EXPECT_NE(all.find("Press RETURN to Attempt to Continue Program."), std::string::npos);
+}
+
+TEST(ShellSession, RetryAfterTheFileErrorCompletesTheStartUp) {
+  Session s;
+  FailingWrites fs(s.Files(), "upszone.dat", 2, sys::kErrDiskFull);
+  s.UseFileSystem(fs);
+  SessionResult r = s.Run("<Enter><Enter><Down>q");
+  ASSERT_TRUE(r.Ended());
+  EXPECT_EQ(s.Dir().Size("upszone.dat"), 2304u);
+  EXPECT_FALSE(s.Manager().Loaded());
+}
+
+TEST(ShellSession, EscapeInTheFileErrorDialogEndsTheProgram) {
+  Session s;
+  FailingWrites fs(s.Files(), "upszone.dat", 1, sys::kErrDeviceIo);
+  s.UseFileSystem(fs);
+  SessionResult r = s.Run("<Esc>");
+  ASSERT_TRUE(r.Ended());
+  EXPECT_EQ(*r.ExitCode, 0);
+  EXPECT_FALSE(s.Manager().Loaded());  // ended through the orderly end: the stop was issued
+}
+
+TEST(ShellSession, TerminalQuitRequestEndsThroughTheOrderlyEnd) {
+  Session s;
+  s.Terminal().RequestQuit();
+  SessionResult r = s.Run("");
+  ASSERT_TRUE(r.Ended());
+  EXPECT_FALSE(s.Manager().Loaded());
+}
+
+}  // namespace
+}  // namespace shiplog::app

@@ -1,0 +1,30 @@
+// shiplog: the program. Runs in the working directory on the real terminal, the directory's
+// files and the record manager engine, and ends through the program's orderly end.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/shiplog.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/file_system.h"
+#include "platform/terminal/ncurses_terminal.h"
+
+int main(int argc, char** argv) {
+  using namespace shiplog;
+  std::vector<std::string> commandLine(argv + 1, argv + argc);
+  std::string error;
+  std::unique_ptr<term::NcursesTerminal> terminal = term::NcursesTerminal::Open(&error);
+  if (!terminal) {
+    std::fprintf(stderr, "shiplog: %s\n", error.c_str());
+    return 2;
+  }
+  std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(".");
+  std::unique_ptr<recman::RecordManager> manager = recman::MakeSqliteRecordManager(".");
+  int exitCode = 0;
+  {
+    app::Shiplog shiplog(*terminal, *files, *manager, commandLine);
+    exitCode = app::RunShiplog(shiplog);
+  }
+  terminal->Close();
+  return exitCode;
+}

@@ -1,0 +1,104 @@
+// The real program in a real terminal: tmux runs build/bin/shiplog in an 80 x 25 pane, the test
+// types keys with send-keys and reads the pane with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/session_test_support.h"
+
+namespace shiplog::app {
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class Tmux {
+ public:
+  explicit Tmux(const std::string& dir) : dir_(dir), socket_("shiplog-test-" + std::to_string(getpid())) {
+    std::ofstream(dir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\n";
+    std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog";
+    std::string shell = "cd '" + dir + "' && TERM=xterm-256color '" + program + "'; echo $? > '" +
+                        dir + "/exit_code'";
+    Shell(Cmd() + " -f '" + dir + "/tmux.conf' new-session -d -x 80 -y 25 \"" + shell + "\"");
+  }
+  ~Tmux() { Shell(Cmd() + " kill-server"); }
+
+  void Keys(const std::string& keys) { Shell(Cmd() + " send-keys " + keys); }
+  std::string Pane() { return Shell(Cmd() + " capture-pane -p"); }
+
+  // Waits until the pane shows `text` (up to about 10 seconds).
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (Pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until the program has ended; its exit code, or -1.
+  int WaitForExit() {
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream in(dir_ + "/exit_code");
+      int code;
+      if (in >> code) return code;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  std::string Cmd() const { return "tmux -L " + socket_; }
+  std::string dir_, socket_;
+};
+
+std::string Line(const std::string& pane, int row) {
+  std::istringstream in(pane);
+  std::string line;
+  for (int i = 1; std::getline(in, line); ++i) {
+    if (i == row) return line;
+  }
+  return {};
+}
+
+TEST(TerminalSession, MenusAndCleanExitInTmux) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_EQ(Line(pane, 1).rfind("  Functions  Print  Charts  History  DataBases", 0), 0u) << pane;
+  EXPECT_NE(Line(pane, 25).find("ENTER, UPDATE OR REVIEW SHIPLOG ENTRIES."), std::string::npos)
+      << pane;
+  EXPECT_NE(Line(pane, 2).find("Reference #  :"), std::string::npos) << pane;
+
+  tmux.Keys("Right Right Down");
+  ASSERT_TRUE(tmux.WaitFor("UPDATE UPS RATE CHART.")) << tmux.Pane();
+  pane = tmux.Pane();
+  EXPECT_NE(Line(pane, 3).find(" Rate Chart"), std::string::npos) << pane;
+  EXPECT_NE(Line(pane, 4).find(" US Zone Chart"), std::string::npos) << pane;
+
+  // A bare Esc is told from the start of a key sequence by the pause after it.
+  tmux.Keys("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.Keys("Left Left Down");
+  ASSERT_TRUE(tmux.WaitFor("ENTER A NEW ENTRY INTO THE CURRENT SHIPLOG LOG.")) << tmux.Pane();
+  tmux.Keys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_TRUE(dir.Has("shiplog.dat"));
+}
+
+}  // namespace
+}  // namespace shiplog::app
