@@ -1,42 +1,103 @@
 // The log book browse screen and its commands.
 #include "app/browse.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "app/main_menu.h"
+#include "charges/charge_summary.h"
 #include "core/dates.h"
 #include "core/print_mask.h"
+#include "core/text.h"
 #include "data/file_specs.h"
+#include "data/record_manager_error.h"
+#include "platform/system/file_services.h"
+#include "setup/option_notice.h"
 
 namespace shiplog::app {
 namespace {
 
 constexpr int kValueColumn = 16;
 constexpr uint8_t kValueAttr = 7;
-
-template <size_t N>
-std::string Raw(const char (&field)[N]) {
-  return std::string(field, N);
-}
+constexpr uint8_t kIndexAttr = 4;
+// The speaker's short error tone (a search without a match).
+constexpr int kErrorTone = 11;
+constexpr int kHistoryIndexCount = 5;
+constexpr int kLogIndexCount = 3;
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 
-// The pickup record number as the browse shows it: its digits in groups of three, three and two.
-std::string GroupedPickupRecord(int32_t number) {
-  std::string s = (number >= 0 ? " " : "") + std::to_string(number);
-  auto part = [&](size_t from, size_t n) { return from < s.size() ? s.substr(from, n) : std::string(); };
-  std::string last2 = s.size() >= 2 ? s.substr(s.size() - 2) : s;
-  return part(1, 3) + " " + part(4, 3) + " " + last2;
+int ClampedIndex(const Shiplog& s) { return std::clamp<int>(s.CurrentIndex, 1, kHistoryIndexCount); }
+
+int16_t KeyNumber(const Shiplog& s) { return static_cast<int16_t>(ClampedIndex(s) - 1); }
+
+bool FirstReferenceByteZero(const Shiplog& s) { return s.CurrentEntry.ReferenceNo[0] == 0; }
+
+// "Needs an entry": the first 11 bytes of CurrentEntry (its reference number) not all zero.
+bool HasEntry(const Shiplog& s) {
+  static const char kZeros[data::kReferenceNoLength] = {};
+  return std::memcmp(s.CurrentEntry.ReferenceNo, kZeros, sizeof kZeros) != 0;
 }
 
 void Step(Shiplog& s, const char* operation) {
-  if (s.CurrentEntry.ReferenceNo[0] == 0) return;
+  if (FirstReferenceByteZero(s)) return;
   std::string key(30, ' ');
-  data::GetRecord(s.Access, s.LogFileName, static_cast<int16_t>(s.CurrentIndex - 1),
-                  s.CurrentEntry, key, "", operation);
+  // The status is not reported: at either end, or after a read by another key, the entry stays.
+  data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", operation);
+}
+
+std::string Int32Bytes(int32_t value) {
+  const uint32_t u = static_cast<uint32_t>(value);
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// The number value of a typed text, read the way a number is read from text: blanks are
+// skipped, then an optional sign, digits and decimals; reading stops at the first other
+// character, and a text without digits is 0. Rounded to the nearest integer, a half to even,
+// and held within int32.
+int32_t NumberValue(const std::string& text) {
+  std::string compact;
+  for (char c : text) {
+    if (c != ' ') compact += c;
+  }
+  size_t i = 0;
+  bool negative = false;
+  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) negative = compact[i++] == '-';
+  std::string digits;
+  while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') digits += compact[i++];
+  if (i < compact.size() && compact[i] == '.') {
+    digits += compact[i++];
+    while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') digits += compact[i++];
+  }
+  if (digits.empty() || digits == ".") return 0;
+  double value = std::strtod(digits.c_str(), nullptr);
+  if (negative) value = -value;
+  value = std::nearbyint(value);  // the default rounding mode: a half goes to the even neighbour
+  value = std::clamp(value, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                     static_cast<double>(std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace
+
+std::string GroupedPickupRecord(int32_t number) {
+  const std::string s = (number >= 0 ? " " : "") + std::to_string(number);
+  auto part = [&](size_t from, size_t n) { return from < s.size() ? s.substr(from, n) : std::string(); };
+  const std::string last2 = s.size() >= 2 ? s.substr(s.size() - 2) : s;
+  return part(1, 3) + " " + part(4, 3) + " " + last2;
+}
+
+std::string SearchKey(int index, const std::string& typed) {
+  if (index == 4) return Int32Bytes(NumberValue(typed));
+  if (index == 5) return Int32Bytes(DateToDays(typed));
+  return typed;
+}
 
 void ShowEntry(Shiplog& s) {
   const data::ShipmentRecord& e = s.CurrentEntry;
@@ -44,36 +105,119 @@ void ShowEntry(Shiplog& s) {
   auto text = [&](int row, const std::string& value) {
     tui::PrintAt(scr, value, row, kValueColumn, kValueAttr);
   };
-  text(2, Raw(e.ReferenceNo));
-  text(3, Raw(e.Company));
-  text(4, Raw(e.Attention));
-  text(5, Raw(e.Address));
-  text(6, Raw(e.City));
-  text(7, Raw(e.State));
-  text(8, Raw(e.Zip));
+  text(2, FieldText(e.ReferenceNo));
+  text(3, FieldText(e.Company));
+  text(4, FieldText(e.Attention));
+  text(5, FieldText(e.Address));
+  text(6, FieldText(e.City));
+  text(7, FieldText(e.State));
+  text(8, FieldText(e.Zip));
   text(9, YesNo(e.Residential));
   text(10, PrintUsingInt("####", e.Zone));
-  text(11, e.Weight == 99 ? std::string(" LTR") : PrintUsingInt("####", e.Weight));
+  text(11, e.Weight == data::kLetterWeight ? std::string(" LTR") : PrintUsingInt("####", e.Weight));
   text(12, YesNo(e.Oversize));
   text(13, PrintUsingMoney("####.##", e.DeclaredValue));
   text(14, YesNo(e.GroundTrac));
   text(15, YesNo(e.CallTag));
   text(16, PrintUsingMoney("####.##", e.CodAmount));
-  text(17, Raw(e.Instructions));
-  text(18, Raw(e.AltControl));
+  text(17, FieldText(e.Instructions));
+  text(18, FieldText(e.AltControl));
   if (s.HistoryMode == 1) {
     text(19, GroupedPickupRecord(e.PickupRecordNo));
     tui::PrintAt(scr, DaysToDate(e.PickupDate), 19, 37, kValueAttr);
   }
+  charges::ShowChargeSummary(scr, s.Charts, e);
   const bool formOpen = s.MenuColumn == kFunctions && (s.MenuItem == 1 || s.MenuItem == 3);
   if (!formOpen) {
-    const int index = std::clamp<int>(s.CurrentIndex, 1, 5);
-    tui::PrintAt(scr, data::kLogIndexes[index - 1].Name, 8, 59, 4);
-    tui::PrintAt(scr, s.HistoryMode == 1 ? "ON " : "OFF", 9, 59, 4);
+    tui::PrintAt(scr, data::kLogIndexes[ClampedIndex(s) - 1].Name, 8, 59, kIndexAttr);
+    tui::PrintAt(scr, s.HistoryMode == 1 ? "ON " : "OFF", 9, 59, kIndexAttr);
   }
 }
 
 void PreviousEntry(Shiplog& s) { Step(s, "PV"); }
 void NextEntry(Shiplog& s) { Step(s, "NX"); }
+
+void SearchEntry(Shiplog& s) {
+  if (FirstReferenceByteZero(s)) return;
+  const int index = ClampedIndex(s);
+  const data::IndexInfo& info = data::kLogIndexes[index - 1];
+  tui::Dialogs& d = s.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[1] = "SEARCH SHIPLOG";
+  d.MessageLines[2] = "Enter the " + ToUpper(TrimRight(info.Name)) + " where you";
+  d.MessageLines[3] = "would like to start your search.";
+  if (index == 5) {
+    d.MessageLines[4] = "Use the format of MM-DD-YYYY";
+    d.MessageLines[5] = "to search for date of shipment.";
+  }
+  std::string value = index == 5 ? "  -  -    " : "";
+  tui::InputDialog(d, value, info.SearchWidth);
+  std::string key = SearchKey(index, value);
+  // Only an exact match is found; a failed read leaves CurrentEntry as it was.
+  if (data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "EQ") != 0) {
+    tui::PlaySound(s.Screen, kErrorTone);
+  }
+}
+
+void ChangeIndex(Shiplog& s) {
+  if (!HasEntry(s)) return;
+  tui::Dialogs& d = s.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[1] = "CHANGE CURRENT INDEX";
+  d.MessageLines[2] = "Select the INDEX that you would";
+  d.MessageLines[3] = "like to use while looking through";
+  d.MessageLines[4] = "the shiplog database.";
+  const int count = s.HistoryMode == 1 ? kHistoryIndexCount : kLogIndexCount;
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.emplace_back(data::kLogIndexes[i].Name);
+  s.MainConfig.Param1 = tui::ColorAttr(4, 7);
+  s.MainConfig.Param2 = tui::ColorAttr(4, 7);
+  s.MainConfig.Param3 = 2;
+  s.MainConfig.Param4 = tui::ColorAttr(0, 7);
+  // The box changes the choice only on Enter: Esc keeps CurrentIndex as it was.
+  int choice = s.CurrentIndex;
+  tui::SelectBox(d, s.MainConfig, items, choice);
+  s.CurrentIndex = static_cast<int16_t>(choice);
+  std::string key(30, ' ');
+  data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "LO");
+}
+
+void DeleteEntry(Shiplog& s) {
+  if (s.HistoryMode != 0 || !HasEntry(s)) return;
+  if (tui::AskYesNo(s.Dialogs, "Delete this record") == 0) return;
+  if (FirstReferenceByteZero(s)) return;
+  // Key number 0: the record last read, which is the entry on screen.
+  if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
+    int16_t status = s.Access.Status;
+    data::ShowRecordManagerError(s.Screen, s.Access, status, s.LogFileName);
+    s.Access.Status = status;
+  }
+  ReopenDataFiles(s);
+}
+
+void ToggleHistory(Shiplog& s) {
+  if (s.HistoryMode == 1) {
+    ReopenDataFiles(s);
+    return;
+  }
+  if (s.Charts.ShipperSetup.RecordHistory == 0) {
+    setup::ShowOptionOffNotice(s.Dialogs);
+    return;
+  }
+  if (sys::FileExists(s.Files, data::kHistoryFileName) == 0) return;
+  data::CloseRecordFile(s.Access, s.LogFileName);
+  s.LogFileName = data::kHistoryFileName;
+  data::OpenRecordFile(s.Access, s.LogFileName, 0, data::kShipmentRecordLength,
+                       data::kShipmentRecordLength);
+  std::string key(11, ' ');
+  if (data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO") == 0) {
+    s.HistoryMode = 1;
+    return;
+  }
+  s.Dialogs.ClearMessageLines();
+  s.Dialogs.MessageLines[2] = "History entries are not available.";
+  tui::WarningBox(s.Dialogs, 2);
+  ReopenDataFiles(s);
+}
 
 }  // namespace shiplog::app
