@@ -156,8 +156,8 @@ TEST_F(ChargeTest, EveryCallReadsTheRateFromTheFile) {
   PoisonRateBuffer();
   EXPECT_EQ(ComputeTotalCharge(charts, p), M("4.35"));
   // The buffer holds the zone's record afterwards, as the readers of the shared buffer expect.
-  EXPECT_EQ(charts.RateRecord.Rate[11], M("4.35"));
-  EXPECT_EQ(charts.RateRecord.Rate[0], 0);
+  EXPECT_EQ(Money{charts.RateRecord.Rate[11]}, M("4.35"));
+  EXPECT_EQ(Money{charts.RateRecord.Rate[0]}, 0);
 }
 
 TEST_F(ChargeTest, AFailedRateReadChargesNoStaleFreight) {

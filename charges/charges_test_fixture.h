@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,9 @@ class ChargesTest : public ::testing::Test {
   // Fills the shared rate buffer with nonsense: a charge must come from the file, not from
   // whatever an earlier reader left there.
   void PoisonRateBuffer() {
-    for (Money& rate : charts.RateRecord.Rate) rate = MoneyFromDollars(777);
+    for (size_t w = 0; w < std::size(charts.RateRecord.Rate); ++w) {
+      charts.RateRecord.Rate[w] = MoneyFromDollars(777);
+    }
   }
 
   void Script(std::string_view keys) {

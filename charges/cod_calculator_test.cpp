@@ -69,7 +69,7 @@ TEST_F(CodCalculatorTest, TheWindowWhileTheHandlingIsTyped) {
   EXPECT_EQ(Row(16), WindowRow(Inside(Spaces(9) + "F10 to EXIT" + Spaces(10))));
   EXPECT_EQ(Row(17), WindowRow("└" + Rep("─", 30) + "┘"));
   EXPECT_EQ(Row(18), Rep(".", 80));  // the shadow changes attributes only
-  EXPECT_EQ(package.CodAmount, M("1.00"));  // the shipping charges hold the COD fee
+  EXPECT_EQ(Money{package.CodAmount}, M("1.00"));  // the shipping charges hold the COD fee
 
   // Colour monitor: red on light grey, dark grey shadow; the field being edited light grey on
   // black, the one left in the window's colours.
@@ -102,7 +102,7 @@ TEST_F(CodCalculatorTest, F10ReturnsTheTotal) {
 
 TEST_F(CodCalculatorTest, EscReturnsZero) {
   EXPECT_EQ(Run("10000<Enter>150<Esc>"), 0);
-  EXPECT_EQ(package.CodAmount, M("1.00"));
+  EXPECT_EQ(Money{package.CodAmount}, M("1.00"));
 }
 
 TEST_F(CodCalculatorTest, TheArrowsAndEnterMoveBetweenTheTwoAmounts) {
@@ -151,7 +151,7 @@ TEST_F(CodCalculatorTest, NoScreenSavedNothingShownAndTheAmountKept) {
   screen.SetSaveLimitCells(100);
   package.CodAmount = M("42.00");
   EXPECT_EQ(Run(""), M("42.00"));
-  EXPECT_EQ(package.CodAmount, M("42.00"));
+  EXPECT_EQ(Money{package.CodAmount}, M("42.00"));
 }
 
 }  // namespace
