@@ -93,8 +93,12 @@ void Dispatch(Shiplog& s, int column, int item) {
   switch (column) {
     case kFunctions:
       if (item == 5 || item > 5) QuitProgram(s);
-      (void)inHistory;
-      (void)noEntry;
+      if (item == 2 && !inHistory && !noEntry) DeleteEntry(s);
+      if (item == 4 && !noEntry) ChangeIndex(s);
+      return;
+    case kHistory:
+      // The option is checked by the toggle itself: leaving the history needs none.
+      if (item == 1) ToggleHistory(s);
       return;
     case kDataBases:
       if (item == 3) ShowProgramInformation(s);
