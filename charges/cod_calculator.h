@@ -25,7 +25,8 @@ inline constexpr Money kCodAmountMaximum = 99999900;  // 9999.99, the widest "##
 // calculator and lets the operator edit the merchandise total and the handling (Up, Down and
 // Enter move between them). F10 returns shipping charges + merchandise + handling; Esc returns
 // 0.00. F10 is refused with a beep while an amount or the total lies outside 0.00 to 9999.99,
-// the range of a COD amount. The colours follow OptionFlags bit 1 ("Color Monitor").
+// the range of a COD amount. The colours follow OptionFlags bit 1 ("Color Monitor"); the amount
+// being typed is light grey on black, an amount left shows in the window's interior colours.
 // When the screen cannot be saved nothing is shown and the COD amount comes back unchanged.
 Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
                           data::ShipmentRecord& package);
