@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace shiplog::files {
 namespace {
@@ -36,6 +35,8 @@ bool IsNullKey(const KeySpec& key, const uint8_t* bytes) {
 
 void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::string>& problems) {
   // The reference walk is along the first key without the null flag: it must reach every record.
+  // Records are told apart by their bytes, not by Get Position: a position read between two
+  // steps would break the engine's running step and make a long walk slow.
   int reference = -1;
   for (size_t k = 0; k < spec.Keys.size(); ++k) {
     if (!(spec.Keys[k].Flags & recman::kKeyNull)) {
@@ -49,8 +50,9 @@ void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::st
     if (k != reference) order.push_back(k);
   }
 
-  std::unordered_map<uint32_t, std::vector<uint8_t>> records;
-  const size_t limit = static_cast<size_t>(std::max<int32_t>(spec.RecordCount, 0)) + 1;
+  // How many records of each content the reference walk met.
+  std::unordered_map<std::string, size_t> records;
+  const size_t recordCount = static_cast<size_t>(std::max<int32_t>(spec.RecordCount, 0));
   std::vector<uint8_t> record(spec.RecordLength);
   for (int k : order) {
     const KeySpec& key = spec.Keys[k];
@@ -59,26 +61,31 @@ void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::st
       problems.push_back(prefix + "lies outside the record");
       continue;
     }
-    std::unordered_set<uint32_t> seen;
+    // What this key should reach: all of the reference walk's records less the null-key ones.
+    std::unordered_map<std::string, size_t> expected;
+    size_t expectedCount = recordCount;
+    if (k != reference && reference >= 0) {
+      expectedCount = 0;
+      for (const auto& [bytes, count] : records) {
+        if (IsNullKey(key, reinterpret_cast<const uint8_t*>(bytes.data()) + key.Position - 1)) continue;
+        expected.emplace(bytes, count);
+        expectedCount += count;
+      }
+    }
     size_t entries = 0;
     std::string previous;
-    bool havePrevious = false;
     int16_t status = handle.Get(recman::kOpGetFirst, k, record);
     // A walk longer than the file (an index that loops) is cut off one entry past the end.
-    while (status == recman::kOk && entries <= limit) {
+    while (status == recman::kOk && entries <= recordCount) {
       ++entries;
-      uint32_t position = 0;
-      status = handle.Position(position);
-      if (status != recman::kOk) break;
-      std::string where = prefix + "record at position " + std::to_string(position) + " ";
+      std::string where = prefix + "entry " + std::to_string(entries) + " ";
       const uint8_t* value = record.data() + key.Position - 1;
-      if (!seen.insert(position).second) problems.push_back(where + "is indexed twice");
       if (std::memcmp(handle.KeyBytes(), value, key.Length) != 0) {
-        problems.push_back(where + "has an index value that differs from the record");
+        problems.push_back(where + "has an index value that differs from its record");
       }
       if (IsNullKey(key, value)) problems.push_back(where + "has a null key but is indexed");
       std::string sortForm = SortForm(key, value);
-      if (havePrevious) {
+      if (entries > 1) {
         bool unique = !(key.Flags & recman::kKeyDuplicates);
         if (sortForm < previous || (unique && sortForm == previous)) {
           problems.push_back(where + (sortForm == previous ? "repeats a unique key value"
@@ -86,38 +93,39 @@ void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::st
         }
       }
       previous = std::move(sortForm);
-      havePrevious = true;
+      std::string bytes(reinterpret_cast<const char*>(record.data()), record.size());
       if (k == reference) {
-        records.emplace(position, record);
+        ++records[bytes];
       } else if (reference >= 0) {
-        auto it = records.find(position);
-        if (it == records.end()) {
-          problems.push_back(where + "is missing from key " + std::to_string(reference));
-        } else if (it->second != record) {
-          problems.push_back(where + "reads differently along key " + std::to_string(reference));
+        auto it = expected.find(bytes);
+        if (it == expected.end() || it->second == 0) {
+          problems.push_back(where + "is a record key " + std::to_string(reference) +
+                             " does not reach, or one indexed twice");
+        } else {
+          --it->second;
         }
       }
       status = handle.Get(recman::kOpGetNext, k, record);
     }
-    if (entries > limit) {
+    if (entries > recordCount && status == recman::kOk) {
       problems.push_back(prefix + "has more entries than the file has records");
       continue;
     }
-    if (status != recman::kOk && status != recman::kEndOfFile) {
+    if (status != recman::kEndOfFile) {
       problems.push_back(prefix + "reading stopped with " + StatusText(status));
       continue;
     }
-    size_t expected = static_cast<size_t>(std::max<int32_t>(spec.RecordCount, 0));
-    if (key.Flags & recman::kKeyNull) {
-      if (reference < 0) continue;  // nothing to count against
-      expected = 0;
-      for (const auto& [position, bytes] : records) {
-        if (!IsNullKey(key, bytes.data() + key.Position - 1)) ++expected;
+    if (k != reference && reference >= 0) {
+      size_t missing = 0;
+      for (const auto& [bytes, count] : expected) missing += count;
+      if (missing) {
+        problems.push_back(prefix + "records of key " + std::to_string(reference) +
+                           " missing from this index: " + std::to_string(missing));
       }
     }
-    if (entries != expected) {
+    if (reference >= 0 && entries != expectedCount) {
       problems.push_back(prefix + std::to_string(entries) + " index entries where " +
-                         std::to_string(expected) + " records should be indexed");
+                         std::to_string(expectedCount) + " records should be indexed");
     }
   }
 }
