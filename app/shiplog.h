@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "charges/zone_lookup.h"
 #include "customers/customer_state.h"
 #include "data/chart_files.h"
 #include "data/record_access.h"
@@ -59,6 +61,14 @@ struct Shiplog {
   int16_t HistoryMode = 0;
   int16_t MenuColumn = 1;
   int16_t MenuItem = 0;
+
+  // The four service zones of the last successful US zone look-up (the zone selection of the
+  // entry form offers them).
+  charges::ServiceZones LastServiceZones{};
+
+  // The offer of a COD tag right after a COD package was saved ("Print COD Tag now"), installed
+  // by the COD tag printing; while it is empty the entry form goes straight back to the log.
+  std::function<void(Shiplog&)> OfferCodTag;
 };
 
 // True when "/BT" stands anywhere on the command line (also inside a longer word): the record
