@@ -39,7 +39,7 @@ TEST(ShellSession, FirstStartCreatesTheFilesAndShowsAnEmptyBrowse) {
   std::string row8 = s.Terminal().RowBytes(8), row9 = s.Terminal().RowBytes(9);
   EXPECT_EQ(Cols(row8, 50, 25), "Index  : Reference No    ");
   EXPECT_EQ(Cols(row9, 50, 12), "History: OFF");
-  EXPECT_EQ(Cols(row8, 16, 7), "       ");  // a blank entry
+  EXPECT_EQ(s.Row(8).substr(15, 7), "       ");  // a blank entry
 }
 
 TEST(ShellSession, MenusOpenWrapAndShowTheirHelp) {
@@ -97,6 +97,7 @@ TEST(ShellSession, MissingRecordManagerWarnsAndEndsWithoutFiles) {
   }
   {
     Session s({}, false);
+    s.Terminal().SetIdleLimitMs(30 * 1000);  // give up while the error dialog still waits
     s.Run("");
     std::string all = s.Screen();
     EXPECT_NE(all.find("Btrieve Error 20 - Record Manager Inactive"), std::string::npos) << all;
@@ -104,7 +105,8 @@ TEST(ShellSession, MissingRecordManagerWarnsAndEndsWithoutFiles) {
   }
   {
     Session s({}, false);
-    SessionResult r = s.Run("<Enter><Enter>");
+    // Keys typed before a box appears are thrown away, so each key comes after a pause.
+    SessionResult r = s.Run("<Wait 500><Enter><Wait 500><Enter>");
     ASSERT_TRUE(r.Ended());
     EXPECT_EQ(*r.ExitCode, 1);
     EXPECT_TRUE(std::filesystem::is_empty(s.Dir().path()));

@@ -11,6 +11,16 @@ using sys::kErrBadFileNumber;
 using sys::kErrBadRecordNumber;
 using sys::kErrNone;
 
+// A file this load created but could not fill is removed again, so that the retry of the step
+// creates and writes it anew instead of finding a short file and reading zeros from it.
+int CreatedOrRemoved(sys::FileSystem& fs, const char* name, std::unique_ptr<FixedRecordFile>& file,
+                     int err) {
+  if (err == kErrNone) return err;
+  file.reset();
+  fs.Remove(name);
+  return err;
+}
+
 // A zone chart: read every record when the file exists, else create it from the table.
 template <class Entry, size_t N>
 int LoadChart(sys::FileSystem& fs, const char* name, std::array<Entry, N>& table,
@@ -18,7 +28,10 @@ int LoadChart(sys::FileSystem& fs, const char* name, std::array<Entry, N>& table
   bool exists = fs.Exists(name);
   int err = FixedRecordFile::Open(fs, name, sizeof(Entry), !exists, file);
   if (err != kErrNone) return err;
-  if (!exists) return file->WriteRecords(1, static_cast<int32_t>(N), table.data());
+  if (!exists) {
+    return CreatedOrRemoved(fs, name, file,
+                            file->WriteRecords(1, static_cast<int32_t>(N), table.data()));
+  }
   for (size_t i = 0; i < N; ++i) {
     err = file->Read(static_cast<int32_t>(i + 1), &table[i]);
     if (err != kErrNone) return err;
@@ -54,7 +67,7 @@ int LoadSettings(sys::FileSystem& fs, const char* name, Record& record,
   if (err != kErrNone) return err;
   if (exists) return file->Read(1, &record);
   std::memset(&record, 0, sizeof record);
-  return file->Write(1, &record);
+  return CreatedOrRemoved(fs, name, file, file->Write(1, &record));
 }
 
 // Open, write record 1, close.

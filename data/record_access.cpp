@@ -59,12 +59,19 @@ int16_t FileOperation(RecordAccess& a, std::string& name, int16_t operation, int
 }
 
 int16_t Create(RecordAccess& a, std::string& name, int16_t keyNumber) {
+  // The record manager matches names without regard to case, so the caller's variable gets the
+  // normalised upper-case form as for every other call; the new file itself is named as the
+  // program spells it ("shiplog.dat", "UPSCust.Dat"), which is how people find it on disk.
+  std::string spelled = name;
+  size_t begin = spelled.find_first_not_of(' ');
+  size_t end = spelled.find_last_not_of(' ');
+  spelled = begin == std::string::npos ? std::string(" ") : spelled.substr(begin, end - begin + 1) + " ";
   FindFileSlot(a, name);
   size_t n = FillParameterBuffer(a, a.CreateSpec);
   std::array<uint8_t, recman::kPositionBlockSize> block;
   block.fill(' ');
   uint16_t length = static_cast<uint16_t>(n);
-  std::string key = name;
+  std::string key = spelled;
   a.Status = RecordManagerCall(a.Manager, recman::kOpCreate, block.data(),
                                a.ParameterBuffer.data(), length, key.data(), KeyLength(key),
                                keyNumber);

@@ -82,7 +82,9 @@ void AddKeySpec(RecordAccess& access, int16_t position, int16_t length, int16_t 
 void AddKeySpecEx(RecordAccess& access, int16_t position, int16_t length, int16_t flags,
                   uint8_t typeByte, uint8_t nullByte);
 // Operation 14 with the specification built so far, key number 0 (replaces an existing file);
-// the specification is emptied afterwards.
+// the specification is emptied afterwards. `name` is normalised like every other name, but the
+// record manager receives it as the caller spelled it (trimmed, one blank appended), so that a
+// new file carries the program's spelling on disk.
 int16_t CreateRecordFile(RecordAccess& access, std::string& name);
 // As CreateRecordFile with key number -1: fails when the file exists.
 int16_t CreateNewRecordFile(RecordAccess& access, std::string& name);

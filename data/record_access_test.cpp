@@ -288,7 +288,9 @@ TEST_F(RecordAccessTest, CreateSpecificationBytes) {
   const auto& c = fake.Calls[0];
   EXPECT_EQ(c.Operation, recman::kOpCreate);
   EXPECT_EQ(c.KeyNumber, 0);
-  EXPECT_EQ(c.Key, "SHIPLOG.DAT ");
+  // The file is created under the program's spelling; the caller's name is normalised.
+  EXPECT_EQ(c.Key, "shiplog.dat ");
+  EXPECT_EQ(name, "SHIPLOG.DAT ");
   EXPECT_EQ(c.PositionBlock, std::vector<uint8_t>(128, ' '));
   const uint8_t expected[64] = {
       246, 0, 0, 4, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // file: 246, 1024, 3 keys
