@@ -322,6 +322,11 @@ std::string UsageText() {
 
 int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                     std::ostream& err) {
+  return RunShiplogFiles(args, in, out, err, recman::RecordManagerOptions{});
+}
+
+int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err, const recman::RecordManagerOptions& options) {
   Command cmd(out, err);
   if (args.empty()) {
     err << UsageText();
@@ -377,7 +382,7 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     return cmd.Fail(kExitFile, file.directory + ": no such directory");
   }
   if (command == "stat") return RunStat(cmd, file);
-  std::unique_ptr<RecordManager> engine = recman::MakeSqliteRecordManager(file.directory);
+  std::unique_ptr<RecordManager> engine = recman::MakeSqliteRecordManager(file.directory, options);
   if (!engine || !engine->Loaded()) return cmd.Fail(kExitFile, "the record manager cannot start");
   if (command == "dump") return RunDump(cmd, *engine, file, keyNumber);
   if (command == "load") {

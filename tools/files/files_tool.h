@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/recman/record_manager.h"
+
 namespace shiplog::files {
 
 // Exit codes.
@@ -21,6 +23,10 @@ constexpr int kExitFile = 3;      // the record file is missing, foreign, damage
 // diagnostics to `err`; the CSV of a load without a CSV argument comes from `in`.
 int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                     std::ostream& err);
+
+// The same with the engine's options given (tests use them for a disk that fills up).
+int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err, const recman::RecordManagerOptions& options);
 
 // The usage text (also printed for --help).
 std::string UsageText();

@@ -446,5 +446,53 @@ TEST_F(FilesToolTest, TheProgramItself) {
   EXPECT_EQ(out, UsageText());
 }
 
+TEST_F(FilesToolTest, AFullDiskStopsTheLoadAndKeepsWhatWasStored) {
+  std::string csv = "ReferenceNo,Company,Address\r\n";
+  for (int i = 0; i < 2000; ++i) {
+    csv += "F" + std::to_string(100000 + i) + ",Company " + std::to_string(i) + ",Street\r\n";
+  }
+  recman::RecordManagerOptions options;
+  options.MaxPageCount = 40;  // 160 KB: room for a few hundred records
+  std::istringstream in(csv);
+  std::ostringstream out, err;
+  int code = RunShiplogFiles({"load", dir_ + "/shiplog.dat"}, in, out, err, options);
+  EXPECT_EQ(code, kExitFile);
+  long loaded = std::stol(out.str());
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT(loaded, 2000);
+  EXPECT_EQ(out.str(), std::to_string(loaded) + " records loaded\n");
+  std::string line = std::to_string(loaded + 2);  // the header is line 1
+  EXPECT_EQ(err.str(), "line " + line + ": disk full\nshiplog-files: " + dir_ +
+                           "/shiplog.dat: loading stopped at line " + line + "\n");
+  RunResult stat = Run({"stat", "@/shiplog.dat"});
+  EXPECT_NE(stat.out.find("records " + std::to_string(loaded) + "\n"), std::string::npos);
+  EXPECT_EQ(Run({"check", "@/shiplog.dat"}).out, "ok\n");
+}
+
+TEST_F(FilesToolTest, AKnownNameWithAnotherRecordLengthIsRefused) {
+  {
+    auto engine = recman::MakeSqliteRecordManager(dir_);
+    recman::FileSpec spec;
+    spec.RecordLength = 20;
+    spec.Keys.push_back({1, 4, recman::kKeyModifiable, recman::kTypeString, 0});
+    std::vector<uint8_t> create = recman::EncodeFileSpec(spec);
+    uint8_t block[recman::kPositionBlockSize];
+    std::memset(block, ' ', sizeof block);
+    uint16_t length = static_cast<uint16_t>(create.size());
+    char name[] = "UPSBILL.DAT ";
+    ASSERT_EQ(engine->Call(recman::kOpCreate, block, create.data(), length, name, 12, -1),
+              recman::kOk);
+  }
+  std::string message = "shiplog-files: " + dir_ + "/UPSBill.Dat: records of 20 bytes, not the 16 of BillRecord records\n";
+  RunResult dump = Run({"dump", "@/UPSBill.Dat"});
+  EXPECT_EQ(dump.code, kExitFile);
+  EXPECT_EQ(dump.err, message);
+  EXPECT_EQ(dump.out, "");
+  RunResult load = Run({"load", "@/UPSBill.Dat"}, Crlf({"BillTotal", "1"}));
+  EXPECT_EQ(load.code, kExitFile);
+  EXPECT_EQ(load.err, message);
+  EXPECT_NE(Run({"stat", "@/UPSBill.Dat"}).out.find("records 0\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace shiplog::files
