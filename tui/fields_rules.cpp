@@ -4,29 +4,10 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "tui/screen.h"
 
 namespace shiplog::tui {
 namespace {
-
-// Scan codes of the extended keys the editors act on.
-constexpr int kScanF1 = 59;
-constexpr int kScanF7 = 65;
-constexpr int kScanF10 = 68;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
-constexpr int kScanAltR = 19;
-constexpr int kScanAltD = 32;
-constexpr int kScanAltC = 46;
-constexpr int kScanAltB = 48;
-constexpr int kScanAltL = 38;
 
 // The 52 codes as one text of whole pairs; only even offsets are compared.
 constexpr std::string_view kStateCodes =
@@ -57,24 +38,24 @@ int64_t ValOf(std::string_view s) {
 // that are not exit keys at all).
 int16_t NavigationExit(int scan, int flags) {
   switch (scan) {
-    case kScanUp: return (flags & kExitUp) ? kExitCodeUp : 0;
-    case kScanPgUp: return (flags & kExitPgUp) ? kExitCodePgUp : 0;
-    case kScanDown: return (flags & kExitDown) ? kExitCodeDown : 0;
-    case kScanPgDn: return (flags & kExitPgDn) ? kExitCodePgDn : 0;
+    case kKeyUpScan: return (flags & kExitUp) ? kExitCodeUp : 0;
+    case kKeyPgUpScan: return (flags & kExitPgUp) ? kExitCodePgUp : 0;
+    case kKeyDownScan: return (flags & kExitDown) ? kExitCodeDown : 0;
+    case kKeyPgDnScan: return (flags & kExitPgDn) ? kExitCodePgDn : 0;
     default: break;
   }
-  if (scan >= kScanF1 && scan <= kScanF10) {
-    int n = scan - kScanF1 + 1;
+  if (scan >= kKeyF1Scan && scan <= kKeyF10Scan) {
+    int n = scan - kKeyF1Scan + 1;
     return (flags & ExitFlagF(n)) ? ExitCodeF(n) : 0;
   }
   return 0;
 }
 
 bool IsNavigationScan(int scan) {
-  return scan == kScanUp || scan == kScanPgUp || scan == kScanDown || scan == kScanPgDn;
+  return scan == kKeyUpScan || scan == kKeyPgUpScan || scan == kKeyDownScan || scan == kKeyPgDnScan;
 }
 
-bool IsFunctionScan(int scan) { return scan >= kScanF1 && scan <= kScanF10; }
+bool IsFunctionScan(int scan) { return scan >= kKeyF1Scan && scan <= kKeyF10Scan; }
 
 char ApplyCase(char c, int word, bool capsHeld) {
   if (word == kCaseUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -200,32 +181,32 @@ KeyOutcome TextFieldMachine::Key(int key, bool capsHeld) {
     return KeyOutcome::Exit;
   }
   switch (scan) {
-    case kScanHome:
+    case kKeyHomeScan:
       Position = 1;
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanEnd:
+    case kKeyEndScan:
       Position = static_cast<int>(TrimRight(Value).size()) + 1;
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanLeft:
+    case kKeyLeftScan:
       --Position;
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanRight:
+    case kKeyRightScan:
       ++Position;
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanIns:
+    case kKeyInsScan:
       Insert = !Insert;
       return KeyOutcome::Continue;
-    case kScanDel:
+    case kKeyDelScan:
       if (Length > 0) {
         Value.erase(static_cast<size_t>(Position - 1), 1);
         Value.push_back(' ');
       }
       return KeyOutcome::Continue;
-    case kScanAltC: {
+    case kKeyAltCScan: {
       std::string t = Trim(Value);
       int lead = static_cast<int>(DivRoundHalfEven(Length - static_cast<int>(t.size()), 2));
       Value = PadRight(std::string(static_cast<size_t>(std::max(0, lead)), ' ') + t, len);
@@ -233,26 +214,26 @@ KeyOutcome TextFieldMachine::Key(int key, bool capsHeld) {
       AtEnd = false;
       return KeyOutcome::Continue;
     }
-    case kScanAltD:
+    case kKeyAltDScan:
       Value.assign(len, ' ');
       Position = 1;
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanAltL: {
+    case kKeyAltLScan: {
       std::string t = Trim(Value);
       Value = PadRight(t, len);
       Position = static_cast<int>(t.size()) + 1;
       AtEnd = false;
       return KeyOutcome::Continue;
     }
-    case kScanAltR: {
+    case kKeyAltRScan: {
       std::string t = Trim(Value);
       Value = std::string(len - t.size(), ' ') + t;
       Position = Length + 1;
       AtEnd = false;
       return KeyOutcome::Continue;
     }
-    case kScanAltB:
+    case kKeyAltBScan:
       Value = Start;
       Position = 1;
       AtEnd = false;
@@ -387,30 +368,30 @@ KeyOutcome MaskedFieldMachine::Key(int key, bool capsHeld) {
     return KeyOutcome::Exit;
   }
   switch (scan) {
-    case kScanHome:
+    case kKeyHomeScan:
       Position = 1;
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanEnd:
+    case kKeyEndScan:
       Position = LastEditable();
       AtEnd = false;
       return KeyOutcome::Continue;
-    case kScanLeft: {
+    case kKeyLeftScan: {
       int p = PrevEditable(Position);
       if (p != 0) Position = p;
       AtEnd = false;
       return KeyOutcome::Continue;
     }
-    case kScanRight: {
+    case kKeyRightScan: {
       int p = NextEditable(Position);
       Position = p != 0 ? p : static_cast<int>(Mask.size()) + 1;
       AtEnd = false;
       return KeyOutcome::Continue;
     }
-    case kScanDel:
+    case kKeyDelScan:
       if (Editable(Position)) DeleteAt(Position);
       return KeyOutcome::Continue;
-    case kScanAltD:
+    case kKeyAltDScan:
       Value = Start;
       Position = 1;
       AtEnd = false;
@@ -483,7 +464,7 @@ KeyOutcome MoneyFieldMachine::Key(int key) {
     }
     return KeyOutcome::Continue;
   }
-  if (key == 8 || key == 127 || key == -kScanDel || key == -kScanLeft) {
+  if (key == 8 || key == 127 || key == -kKeyDelScan || key == -kKeyLeftScan) {
     Scaled /= 10;
     return KeyOutcome::Continue;
   }
@@ -497,11 +478,11 @@ KeyOutcome MoneyFieldMachine::Key(int key) {
     ExitCode = enter ? kExitCodeEnter : kExitCodeEsc;
     return KeyOutcome::Exit;
   }
-  if (key == -kScanF7 || key == -kScanAltD) {
+  if (key == -kKeyF7Scan || key == -kKeyAltDScan) {
     Scaled = 0;
     return KeyOutcome::Continue;
   }
-  if (key == -kScanAltR) {
+  if (key == -kKeyAltRScan) {
     Scaled = StartScaled;
     return KeyOutcome::Continue;
   }
