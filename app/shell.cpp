@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/browse.h"
+#include "app/entry_form.h"
 #include "app/main_menu.h"
 #include "app/shiplog.h"
 #include "data/file_specs.h"
@@ -93,6 +94,8 @@ void Dispatch(Shiplog& s, int column, int item) {
   switch (column) {
     case kFunctions:
       if (item == 5 || item > 5) QuitProgram(s);
+      if (item == 1 && !inHistory) EditEntry(s, kEntryModeNew);
+      if (item == 3 && !inHistory && !noEntry) EditEntry(s, kEntryModeUpdate);
       if (item == 2 && !inHistory && !noEntry) DeleteEntry(s);
       if (item == 4 && !noEntry) ChangeIndex(s);
       return;

@@ -1,0 +1,95 @@
+// The shipment entry form: a new log book entry (Enter New Entry, F8) or a change of the current
+// one (Update Current Entry), edited field by field on the entry form image, with the customer
+// look-up, the zone look-up and selection, the charge summary and the COD tag calculator.
+// Edits CurrentEntry and the customer record in memory of the program's context; writes no file
+// itself (the save and the leaving of the form are app/save_entry.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/shiplog.h"
+#include "core/money.h"
+#include "data/customer_record.h"
+#include "data/shipment_record.h"
+
+namespace shiplog::app {
+
+// Form modes: a new entry becomes an update when an existing reference number is typed.
+inline constexpr int kEntryModeNew = 1;
+inline constexpr int kEntryModeUpdate = 3;
+
+// The fields, in the order the cursor visits them.
+enum EntryField : int {
+  kFieldReferenceNo = 0,
+  kFieldCompany,
+  kFieldAttention,
+  kFieldAddress,
+  kFieldCity,
+  kFieldState,
+  kFieldZip,
+  kFieldResidential,
+  kFieldZone,
+  kFieldWeight,
+  kFieldOversize,
+  kFieldDeclaredValue,
+  kFieldGroundTrac,
+  kFieldCallTag,
+  kFieldCodAmount,
+  kFieldInstructions,
+  kFieldAltControl,
+};
+inline constexpr int kEntryFieldCount = 17;
+
+// State of one open form.
+struct EntryFormState {
+  int Mode = kEntryModeNew;
+  int FieldNumber = kFieldReferenceNo;
+  int16_t ExitCode = 0;
+  // The reference number (11 bytes as stored) of the entry that was current when the form
+  // opened; later the last number saved or switched to. Esc brings that entry back.
+  std::string LastReference = std::string(11, '\0');
+  // The customer record in memory belongs to this entry (found by account number or chosen).
+  bool CustomerFound = false;
+};
+
+// Texts of the form.
+inline constexpr std::string_view kLetterZoneLine2 = "ZONE is not correct for a UPS LETTER";
+inline constexpr std::string_view kLetterZoneLine3 =
+    "The ZONE must be either 22, 24, 25 or 26 for US RED";
+inline constexpr std::string_view kLetterZoneLine4 =
+    "The ZONE must be either 12, 14, 15 or 16 for US BLUE";
+inline constexpr std::string_view kLetterZoneLine5 = "or 87, 88 or 89 for CANADA";
+inline constexpr std::string_view kLetterZoneLine6 =
+    "Please correct by selecting one of these zones.";
+
+// The help line of field `field` (0-16): its name padded to 80 columns in attribute 12 and, from
+// column 14, its help text in attribute 7, both on row 25.
+struct EntryHelp {
+  std::string_view Name;
+  std::string_view Text;
+};
+EntryHelp EntryFieldHelp(int field);
+void ShowEntryHelp(Shiplog& s, int field);
+
+// Runs the form in mode 1 (new entry) or 3 (update of CurrentEntry). On return CurrentEntry
+// holds the saved entry, or the entry that was current before the form when it was abandoned
+// (the blank record when there was none), and the log book screen image is shown again.
+void EditEntry(Shiplog& s, int mode);
+
+// The value of a text as a number the way the form reads a reference number: leading blanks
+// skipped, an optional sign, digits and an optional decimal part; anything after ends the
+// number, a text without leading digits is 0. The value is money (ten-thousandths); digits
+// beyond what money holds read as 0.
+Money ReferenceNumberValue(std::string_view text);
+
+// DefaultRefNo as the reference field is given it: the amount as a decimal number without a
+// leading blank, decimals only where it has any ("1001", "1001.5").
+std::string DefaultReferenceText(Money defaultRefNo);
+
+// Copies a customer's address into the entry: Company, Attention, Address, City (first 18 of
+// 20), State, Zip (first 7 of 10), Residential from the customer's residential flag, and Zone.
+void TakeCustomerIntoEntry(const data::CustomerRecord& customer, data::ShipmentRecord& entry);
+
+}  // namespace shiplog::app
