@@ -51,8 +51,14 @@ struct KeyStatements {
   sqlite3_stmt* less = nullptr;
   sqlite3_stmt* first = nullptr;
   sqlite3_stmt* last = nullptr;
-  sqlite3_stmt* next = nullptr;
-  sqlite3_stmt* previous = nullptr;
+  // Next and Previous in two steps, each a plain index range: first the records after (before)
+  // the current one with the same key value, then those with a greater (lesser) value. A single
+  // row-value range "(k, pos) > (?, ?)" is served by SQLite with the key column alone, which
+  // walks every earlier duplicate of the value on each seek.
+  sqlite3_stmt* nextSameKey = nullptr;
+  sqlite3_stmt* nextGreater = nullptr;
+  sqlite3_stmt* previousSameKey = nullptr;
+  sqlite3_stmt* previousLess = nullptr;
 };
 
 struct OpenFile {
@@ -83,8 +89,8 @@ struct OpenFile {
 
   ~OpenFile() {
     for (KeyStatements& k : keys) {
-      for (sqlite3_stmt* s : {k.equal, k.greaterOrEqual, k.greater, k.less, k.first, k.last, k.next,
-                              k.previous}) {
+      for (sqlite3_stmt* s : {k.equal, k.greaterOrEqual, k.greater, k.less, k.first, k.last,
+                              k.nextSameKey, k.nextGreater, k.previousSameKey, k.previousLess}) {
         sqlite3_finalize(s);
       }
     }
@@ -285,9 +291,11 @@ class SqliteRecordManager final : public RecordManager {
       prep(head + c + " < ?1" + down + " LIMIT 1", &ks.less);
       prep(head + "1" + up + " LIMIT 1", &ks.first);
       prep(head + "1" + down + " LIMIT 1", &ks.last);
-      // No LIMIT: a run of Next calls keeps stepping this statement.
-      prep(head + "(" + c + ", pos) > (?1, ?2)" + up, &ks.next);
-      prep(head + "(" + c + ", pos) < (?1, ?2)" + down, &ks.previous);
+      // No LIMIT: a run of Next calls keeps stepping these statements.
+      prep(head + c + " = ?1 AND pos > ?2 ORDER BY pos", &ks.nextSameKey);
+      prep(head + c + " > ?1" + up, &ks.nextGreater);
+      prep(head + c + " = ?1 AND pos < ?2 ORDER BY pos DESC", &ks.previousSameKey);
+      prep(head + c + " < ?1" + down, &ks.previousLess);
     }
     std::string params;
     for (size_t k = 0; k < n; ++k) params += ", ?" + std::to_string(k + 2);
@@ -541,11 +549,21 @@ class SqliteRecordManager final : public RecordManager {
       stmt = f.live;
     } else {
       EndLiveStep();
-      stmt = base == kOpGetNext ? f.keys[keyNo].next : f.keys[keyNo].previous;
+      stmt = base == kOpGetNext ? f.keys[keyNo].nextSameKey : f.keys[keyNo].previousSameKey;
       sqlite3_bind_blob(stmt, 1, c.keyValue.data(), static_cast<int>(c.keyValue.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(stmt, 2, c.pos);
     }
     int rc = sqlite3_step(stmt);
+    sqlite3_stmt* beyond = base == kOpGetNext ? f.keys[keyNo].nextGreater : f.keys[keyNo].previousLess;
+    if (rc == SQLITE_DONE && stmt != beyond) {
+      // No more records with this key value: go on with the next value. The current record
+      // still carries the value the same-key step was bound to.
+      if (liveFile_ == &f) EndLiveStep();
+      sqlite3_reset(stmt);
+      stmt = beyond;
+      sqlite3_bind_blob(stmt, 1, c.keyValue.data(), static_cast<int>(c.keyValue.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(stmt);
+    }
     if (rc != SQLITE_ROW) {
       if (liveFile_ == &f) EndLiveStep();
       sqlite3_reset(stmt);
