@@ -1,0 +1,262 @@
+// Whole-program sessions of the log book browse: the entry display, stepping, search, change
+// index, delete and the history toggle, on logs and histories made by the real shiplog-files.
+#include "app/browse.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/session_test_support.h"
+#include "core/text.h"
+#include "data/chart_records.h"
+
+namespace shiplog::app {
+namespace {
+
+using testing::Session;
+
+// Runs the real shiplog-files with these arguments; returns its exit code.
+int RunFilesTool(const std::vector<std::string>& args) {
+  const std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // Quiet: the tool's "N records loaded" line is not part of the test's output.
+    freopen("/dev/null", "w", stdout);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Loads CSV text into a record file of the session's directory with shiplog-files.
+void Load(Session& s, const std::string& file, const std::string& csv) {
+  const std::string csvPath = s.Dir().File(file + ".csv");
+  std::ofstream(csvPath, std::ios::binary) << csv;
+  ASSERT_EQ(RunFilesTool({"load", s.Dir().File(file), csvPath}), 0) << file;
+}
+
+// upsshipr.dat with the "Record History" option set or not and the colour monitor on; every
+// charge is 0.00.
+void WriteShipperSetup(Session& s, bool recordHistory) {
+  std::string bytes(sizeof(data::ShipperSetup), '\0');
+  bytes[offsetof(data::ShipperSetup, RecordHistory)] = recordHistory ? 1 : 0;
+  bytes[offsetof(data::ShipperSetup, OptionFlags)] = data::kOptionColorMonitor;
+  std::ofstream(s.Dir().File("upsshipr.dat"), std::ios::binary) << bytes;
+}
+
+constexpr const char* kLogHeader =
+    "ReferenceNo,Attention,Company,Address,City,State,Zip,Residential,Zone,Weight,Oversize,"
+    "DeclaredValue,CodAmount,CallTag,Instructions,GroundTrac,AltControl\r\n";
+
+// Three entries whose orders differ on each index: by reference A100, A200, A300; by name
+// (Attention) ALICE, BOB, CAROL; by company ACME, MIDDLE, ZETA.
+const std::string kLog = std::string(kLogHeader) +
+    "A100,BOB,ZETA CORP,1 MAIN ST,SPRINGFIELD,IL,62701,1,5,12,0,250.00,0.00,1,FRAGILE,0,ALT1\r\n"
+    "A200,ALICE,ACME,2 ELM ST,DENVER,CO,80202,0,22,99,1,0.00,45.50,0,,1,\r\n"
+    "A300,CAROL,MIDDLE,3 OAK ST,AUSTIN,TX,78701,0,8,70,0,1234.56,0.00,0,,0,\r\n";
+
+// A history of two pickup records: 12345678 of 03-15-1993 (H1, H2) and 12345679 of 03-16-1993
+// (H3); H2 is inserted before H1, so the date index meets H2 first.
+const std::string kHistory =
+    "ReferenceNo,Attention,Company,Zone,Weight,PickupRecordNo,PickupDate\r\n"
+    "H3,ZED,THIRD CO,4,3,12345679,03-16-1993\r\n"
+    "H2,YVES,SECOND CO,3,2,12345678,03-15-1993\r\n"
+    "H1,XAVIER,FIRST CO,2,1,12345678,03-15-1993\r\n";
+
+class BrowseSession : public ::testing::Test {
+ protected:
+  // The value columns (from 16) of a browse row, as code page 437 bytes.
+  std::string Value(int row, int width) { return s.Terminal().RowBytes(row).substr(15, static_cast<size_t>(width)); }
+  std::string Reference() { return TrimRight(Value(2, 11)); }
+  std::string IndexShown() { return s.Terminal().RowBytes(8).substr(58, 16); }
+  std::string HistoryShown() { return s.Terminal().RowBytes(9).substr(58, 3); }
+  int Tones() {
+    const auto& sounds = s.Terminal().SoundsPlayed();
+    return static_cast<int>(std::count(sounds.begin(), sounds.end(), 11));
+  }
+  // Records of a file in the order of key 0, as shiplog-files dumps them (header included).
+  std::string Dump(const std::string& file) {
+    const std::string out = s.Dir().File("dump.csv");
+    pid_t pid = fork();
+    if (pid == 0) {
+      freopen(out.c_str(), "w", stdout);
+      const std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
+      const std::string path = s.Dir().File(file);
+      execl(program.c_str(), program.c_str(), "dump", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  Session s;
+};
+
+// Menu keys. The menu bar starts on the column of the last choice; these start from Functions.
+constexpr const char* kChangeIndex = "<Down><Down><Down><Down><Enter>";  // Functions, item 4
+constexpr const char* kDeleteEntry = "<Down><Down><Enter>";              // Functions, item 2
+constexpr const char* kHistoryToggle = "<Right><Right><Right><Down><Enter>";  // History, item 1
+
+TEST_F(BrowseSession, ShowsTheFirstEntryWithEveryPicture) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run("");
+  EXPECT_EQ(Value(2, 11), "A100       ");
+  EXPECT_EQ(Value(3, 30), PadRight("ZETA CORP", 30));
+  EXPECT_EQ(Value(4, 30), PadRight("BOB", 30));
+  EXPECT_EQ(Value(5, 30), PadRight("1 MAIN ST", 30));
+  EXPECT_EQ(Value(6, 18), PadRight("SPRINGFIELD", 18));
+  EXPECT_EQ(Value(7, 2), "IL");
+  EXPECT_EQ(Value(8, 7), "62701  ");
+  EXPECT_EQ(Value(9, 1), "Y");
+  EXPECT_EQ(Value(10, 4), "   5");
+  EXPECT_EQ(Value(11, 4), "  12");
+  EXPECT_EQ(Value(12, 1), "N");
+  EXPECT_EQ(Value(13, 7), " 250.00");
+  EXPECT_EQ(Value(14, 1), "N");
+  EXPECT_EQ(Value(15, 1), "Y");
+  EXPECT_EQ(Value(16, 7), "   0.00");
+  EXPECT_EQ(Value(17, 20), PadRight("FRAGILE", 20));
+  EXPECT_EQ(Value(18, 10), PadRight("ALT1", 10));
+  // The log book has no pickup record: row 19 holds only its labels.
+  EXPECT_EQ(s.Row(19), PadRight("Pickup Record:            Ship Date:", 80));
+  EXPECT_EQ(IndexShown(), "Reference No    ");
+  EXPECT_EQ(HistoryShown(), "OFF");
+  // The charge summary is filled: every value cell holds a "####.##" amount.
+  for (int row = 21; row <= 23; ++row) {
+    for (int col : {15, 32}) {
+      const std::string cell = s.Terminal().RowBytes(row).substr(static_cast<size_t>(col - 1), 7);
+      EXPECT_EQ(cell.substr(4, 1), ".") << row << "," << col << ": [" << cell << "]";
+    }
+  }
+}
+
+TEST_F(BrowseSession, LetterWeightAndMoneyPictures) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run("<F6>");
+  EXPECT_EQ(Reference(), "A200");
+  EXPECT_EQ(Value(10, 4), "  22");
+  EXPECT_EQ(Value(11, 4), " LTR");
+  EXPECT_EQ(Value(12, 1), "Y");
+  EXPECT_EQ(Value(14, 1), "Y");
+  EXPECT_EQ(Value(16, 7), "  45.50");
+  // A new run starts again from the first entry.
+  s.Run("<F6><F6>");
+  EXPECT_EQ(Reference(), "A300");
+  EXPECT_EQ(Value(11, 4), "  70");
+  EXPECT_EQ(Value(13, 7), "1234.56");
+}
+
+TEST_F(BrowseSession, StepsStopAtEitherEndWithoutAMessage) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run("<F6><F6><F6><F6>");
+  EXPECT_EQ(Reference(), "A300");
+  s.Run("<F6><F5><F5><F5><F5>");
+  EXPECT_EQ(Reference(), "A100");
+  EXPECT_EQ(Tones(), 0);
+}
+
+TEST_F(BrowseSession, EmptyLogIgnoresTheBrowseCommands) {
+  s.Run("");
+  const std::string before = s.Screen();
+  // F1, F5, F6, Change Index, Delete: no dialog opens, nothing changes. The menu closes again
+  // after each item, so the last screen is the plain browse.
+  s.Run(std::string("<F1><F5><F6>") + kChangeIndex + kDeleteEntry);
+  EXPECT_EQ(s.Screen(), before);
+  EXPECT_EQ(Tones(), 0);
+}
+
+TEST_F(BrowseSession, SearchFindsOnlyAnExactKey) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run("<F1>");
+  EXPECT_NE(s.Screen().find("SEARCH SHIPLOG"), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("Enter the REFERENCE NO where you"), std::string::npos);
+  EXPECT_NE(s.Screen().find("would like to start your search."), std::string::npos);
+  s.Run("<F1>A300<Enter>");
+  EXPECT_EQ(Reference(), "A300");
+  EXPECT_EQ(Tones(), 0);
+  // No match (A1 is a start of A100, not its key): the tone, and the entry stays.
+  s.Run("<F6><F1>A1<Enter>");
+  EXPECT_EQ(Reference(), "A200");
+  EXPECT_EQ(Tones(), 1);
+  // The search positions the file: F6 goes on from the entry found.
+  s.Run("<F1>A200<Enter><F6>");
+  EXPECT_EQ(Reference(), "A300");
+}
+
+TEST_F(BrowseSession, NameSearchMatchesTheStoredKeyExactly) {
+  Load(s, "shiplog.dat", kLog);
+  // Index 2 (Receiver Name): the typed text comes back blank-padded, as the names are stored.
+  s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>");
+  EXPECT_NE(s.Screen().find("Enter the RECEIVER NAME where you"), std::string::npos) << s.Screen();
+  s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>CAROL<Enter>");
+  EXPECT_EQ(Reference(), "A300");
+  s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>CARO<Enter>");
+  EXPECT_EQ(Tones(), 1);
+  EXPECT_EQ(Reference(), "A200");  // the first by name, shown by Change Index
+}
+
+TEST_F(BrowseSession, ChangeIndexShowsTheFirstOfTheIndexAndFollowsIt) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run(kChangeIndex);
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find("CHANGE CURRENT INDEX"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("the shiplog database."), std::string::npos);
+  EXPECT_NE(screen.find("Receiver Company"), std::string::npos);
+  EXPECT_EQ(screen.find("Pickup Date"), std::string::npos);  // the log book has 3 indexes
+  s.Run(std::string(kChangeIndex) + "<Down><Down><Enter>");
+  EXPECT_EQ(Reference(), "A200");  // ACME
+  EXPECT_EQ(IndexShown(), "Receiver Company");
+  s.Run(std::string(kChangeIndex) + "<Down><Down><Enter><F6>");
+  EXPECT_EQ(Reference(), "A300");  // MIDDLE
+  s.Run(std::string(kChangeIndex) + "<Down><Down><Enter><F6><F6>");
+  EXPECT_EQ(Reference(), "A100");  // ZETA CORP
+  // Esc keeps the index: still company order, and the browse restarts at its first entry.
+  s.Run(std::string(kChangeIndex) + "<Down><Down><Enter><F6>" + kChangeIndex + "<Esc>");
+  EXPECT_EQ(IndexShown(), "Receiver Company");
+  EXPECT_EQ(Reference(), "A200");
+}
+
+TEST_F(BrowseSession, DeleteAsksRemovesTheEntryAndReopensOnTheLowestReference) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run(std::string("<F6>") + kDeleteEntry);
+  EXPECT_NE(s.Row(25).find("Delete this record (Y/N)?"), std::string::npos) << s.Row(25);
+  s.Run(std::string("<F6>") + kDeleteEntry + "n");
+  EXPECT_EQ(Reference(), "A200");
+  EXPECT_NE(Dump("shiplog.dat").find("A200"), std::string::npos);
+  s.Run(std::string("<F6><F6>") + kDeleteEntry + "y");
+  EXPECT_EQ(Reference(), "A100");
+  const std::string left = Dump("shiplog.dat");
+  EXPECT_EQ(left.find("A300"), std::string::npos) << left;
+  EXPECT_NE(left.find("A100"), std::string::npos);
+  EXPECT_NE(left.find("A200"), std::string::npos);
+}
+
+TEST_F(BrowseSession, AfterADeleteOnAnotherIndexStepsWaitForThatIndex) {
+  Load(s, "shiplog.dat", kLog);
+  // Index 2, then delete CAROL (A300): the browse shows A100, positioned by reference number,
+  // while the index stays Receiver Name; F5 and F6 change nothing until the index is chosen.
+  s.Run(std::string(kChangeIndex) + "<Down><Enter><F6><F6>" + kDeleteEntry + "y<F6><F6><F5>");
+  EXPECT_EQ(Reference(), "A100");
+  EXPECT_EQ(IndexShown(), "Receiver Name   ");
+  EXPECT_EQ(Dump("shiplog.dat").find("A300"), std::string::npos);
+  // Choosing the index again positions the file on it: ALICE (A200), then BOB (A100).
+  s.Run(std::string(kChangeIndex) + "<Down><Enter><F6>");
+  EXPECT_EQ(Reference(), "A100") << s.Screen();  // ALICE (A200), then BOB (A100)
+}
+
+}  // namespace
+}  // namespace shiplog::app
