@@ -4,7 +4,8 @@
 // book's keys (1/11 unique, 12/30 and 42/30 with duplicates).
 //
 // Lines: `recman NAME ours NS baseline NS ratio X.XX`, NS nanoseconds per operation:
-//   insert          20,000 inserts, one durable transaction each, on the temp directory's disk;
+//   insert          20,000 inserts, one durable transaction each, on the temp directory's disk,
+//                   ours and raw taking turns in chunks of 1,000;
 //                   raw SQLite inserts into the same table and indexes (no AUTOINCREMENT).
 //   get-equal       100,000 random Get Equal on key 0 of the 20,000-record file; raw SQLite
 //                   reads the very same file by its key column.
@@ -148,31 +149,35 @@ void Report(const char* name, double ours, double baseline) {
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // Raw SQLite: the same records, one durable transaction each, into a plain keyed table.
-double RawInsert(const std::string& path, const std::vector<std::string>& records) {
+struct RawInserter {
   sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  Exec(db, storage::kConnectionPragmas);
-  Exec(db,
-       "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 BLOB, k1 BLOB, k2 BLOB);"
-       "CREATE UNIQUE INDEX records_k0 ON records(k0); CREATE INDEX records_k1 ON records(k1);"
-       "CREATE INDEX records_k2 ON records(k2);");
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v3(db, "INSERT INTO records(data, k0, k1, k2) VALUES(?1, ?2, ?3, ?4)", -1,
-                     SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-  auto start = Clock::now();
-  for (const std::string& r : records) {
+
+  explicit RawInserter(const std::string& path) {
+    sqlite3_open(path.c_str(), &db);
+    Exec(db, storage::kConnectionPragmas);
+    Exec(db,
+         "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 BLOB, k1 BLOB, k2 BLOB);"
+         "CREATE UNIQUE INDEX records_k0 ON records(k0); CREATE INDEX records_k1 ON records(k1);"
+         "CREATE INDEX records_k2 ON records(k2);");
+    sqlite3_prepare_v3(db, "INSERT INTO records(data, k0, k1, k2) VALUES(?1, ?2, ?3, ?4)", -1,
+                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  }
+  ~RawInserter() {
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  bool Insert(const std::string& r) {
     sqlite3_bind_blob(stmt, 1, r.data(), kRecordLength, SQLITE_STATIC);
     sqlite3_bind_blob(stmt, 2, r.data(), 11, SQLITE_STATIC);
     sqlite3_bind_blob(stmt, 3, r.data() + 11, 30, SQLITE_STATIC);
     sqlite3_bind_blob(stmt, 4, r.data() + 41, 30, SQLITE_STATIC);
-    if (sqlite3_step(stmt) != SQLITE_DONE) std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
+    bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    if (!ok) std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
     sqlite3_reset(stmt);
+    return ok;
   }
-  double ns = NsPer(Clock::now() - start, records.size());
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return ns;
-}
+};
 
 double OursGetEqual(Engine& e, const std::vector<std::string>& records, size_t lookups, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -279,21 +284,34 @@ int RunRecman() {
   }
   const std::vector<std::string> records20k = MakeShipments(20000, 1);
 
-  // insert
-  double oursInsert;
+  // insert: the two take turns in chunks, so that a disk whose flush time drifts during the run
+  // (other work on the machine, the device's own cache) weighs on both alike.
+  double oursInsert = 0, rawInsert = 0;
   {
     Engine e(disk.path());
     if (!e.CreateAndOpen("shiplog.dat")) return 1;
-    auto start = Clock::now();
-    for (const std::string& r : records20k) {
-      if (!e.Insert(r)) {
-        std::fprintf(stderr, "recman insert failed\n");
-        return 1;
+    RawInserter raw(disk.path() + "/raw.db");
+    constexpr size_t kChunk = 1000;
+    Clock::duration oursTime{}, rawTime{};
+    for (size_t from = 0; from < records20k.size(); from += kChunk) {
+      size_t to = std::min(records20k.size(), from + kChunk);
+      auto start = Clock::now();
+      for (size_t i = from; i < to; ++i) {
+        if (!e.Insert(records20k[i])) {
+          std::fprintf(stderr, "recman insert failed\n");
+          return 1;
+        }
       }
+      oursTime += Clock::now() - start;
+      start = Clock::now();
+      for (size_t i = from; i < to; ++i) {
+        if (!raw.Insert(records20k[i])) return 1;
+      }
+      rawTime += Clock::now() - start;
     }
-    oursInsert = NsPer(Clock::now() - start, records20k.size());
+    oursInsert = NsPer(oursTime, records20k.size());
+    rawInsert = NsPer(rawTime, records20k.size());
   }
-  double rawInsert = RawInsert(disk.path() + "/raw.db", records20k);
   Report("insert", oursInsert, rawInsert);
 
   // get-equal on the 20,000-record file just written
