@@ -75,6 +75,52 @@ const std::string kHistory =
     "H2,YVES,SECOND CO,3,2,12345678,03-15-1993\r\n"
     "H1,XAVIER,FIRST CO,2,1,12345678,03-15-1993\r\n";
 
+// Row `row` (1-25) of a whole-screen text.
+std::string Line(const std::string& screen, int row) {
+  size_t from = 0;
+  for (int i = 1; i < row; ++i) from = screen.find('\n', from) + 1;
+  return screen.substr(from, screen.find('\n', from) - from);
+}
+
+TEST(BrowseKeys, SearchKeysOfEachIndex) {
+  auto bytes = [](int32_t v) {
+    std::string b(4, '\0');
+    std::memcpy(b.data(), &v, 4);  // the host is little-endian, as the record layouts assert
+    return b;
+  };
+  const struct {
+    int Index;
+    const char* Typed;
+    std::string Key;
+  } cases[] = {
+      {1, "A100       ", "A100       "},
+      {2, "CAROL", "CAROL"},
+      {4, "12345678", bytes(12345678)},
+      {4, "  42    ", bytes(42)},
+      {4, "2.5", bytes(2)},  // to the nearest, a half to the even neighbour
+      {4, "3.5", bytes(4)},
+      {4, "-7.6", bytes(-8)},
+      {4, "12AB", bytes(12)},
+      {4, "", bytes(0)},
+      {4, "99999999999", bytes(2147483647)},
+      {5, "03-15-1993", bytes(2449062)},
+      {5, "  -  -    ", bytes(0)},
+      {5, "02-30-1993", bytes(0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SearchKey(c.Index, c.Typed), c.Key) << c.Index << " " << c.Typed;
+}
+
+TEST(BrowseKeys, PickupRecordGroups) {
+  const struct {
+    int32_t Number;
+    const char* Shown;
+  } cases[] = {
+      {12345678, "123 456 78"}, {10000000, "100 000 00"}, {123456789, "123 456 89"},
+      {1234, "123 4 34"},       {7, "7   7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GroupedPickupRecord(c.Number), c.Shown) << c.Number;
+}
+
 class BrowseSession : public ::testing::Test {
  protected:
   // The value columns (from 16) of a browse row, as code page 437 bytes.
@@ -256,6 +302,113 @@ TEST_F(BrowseSession, AfterADeleteOnAnotherIndexStepsWaitForThatIndex) {
   // Choosing the index again positions the file on it: ALICE (A200), then BOB (A100).
   s.Run(std::string(kChangeIndex) + "<Down><Enter><F6>");
   EXPECT_EQ(Reference(), "A100") << s.Screen();  // ALICE (A200), then BOB (A100)
+}
+
+TEST_F(BrowseSession, HistoryToggleShowsTheHistoryAndLeavesIt) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  s.Run(kHistoryToggle);
+  EXPECT_EQ(Reference(), "H1");
+  EXPECT_EQ(HistoryShown(), "ON ");
+  EXPECT_EQ(s.Program().HistoryMode, 1);
+  // Row 19: the pickup record number in groups of 3, 3 and 2 digits, and the ship date.
+  EXPECT_EQ(s.Row(19), PadRight("Pickup Record: 123 456 78 Ship Date:03-15-1993", 80));
+  s.Run(std::string(kHistoryToggle) + "<F6><F6>");
+  EXPECT_EQ(Reference(), "H3");
+  EXPECT_EQ(s.Row(19), PadRight("Pickup Record: 123 456 79 Ship Date:03-16-1993", 80));
+  // The toggle again: back to the log book at its first entry; row 19 is empty again.
+  s.Run(std::string(kHistoryToggle) + "<F6><Down><Enter>");
+  EXPECT_EQ(Reference(), "A100");
+  EXPECT_EQ(HistoryShown(), "OFF");
+  EXPECT_EQ(s.Program().HistoryMode, 0);
+  EXPECT_EQ(s.Row(19), PadRight("Pickup Record:            Ship Date:", 80));
+}
+
+TEST_F(BrowseSession, HistoryOffersFiveIndexesAndSearchesByPickupRecordAndDate) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  // The menu bar stays on History after the toggle; Change Index is back on Functions.
+  const std::string toIndex = std::string(kHistoryToggle) + "<Left><Left><Left>" + kChangeIndex;
+  s.Run(toIndex);
+  EXPECT_NE(s.Screen().find("Pickup Date"), std::string::npos) << s.Screen();
+  // Index 5, pickup date 03-15-1993: the first entry of that day in insertion order (H2).
+  const std::string byDate = toIndex + "<Down><Down><Down><Down><Enter>";
+  s.Run(byDate + "<F1>");
+  EXPECT_NE(s.Screen().find("Use the format of MM-DD-YYYY"), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("to search for date of shipment."), std::string::npos);
+  EXPECT_NE(s.Screen().find("  -  -    "), std::string::npos);
+  s.Run(byDate + "<F1>03-15-1993<Enter>");
+  EXPECT_EQ(Reference(), "H2");
+  EXPECT_EQ(IndexShown(), "Pickup Date     ");
+  EXPECT_EQ(Tones(), 0);
+  // An impossible date searches for day 0: the tone, and the entry stays.
+  s.Run(byDate + "<F6><F1>02-30-1993<Enter>");
+  EXPECT_EQ(Reference(), "H1");
+  EXPECT_EQ(Tones(), 1);
+  // Index 4, pickup record 12345679, in an input of 8 characters.
+  const std::string byRecord = toIndex + "<Down><Down><Down><Enter>";
+  s.Run(byRecord + "<F1>12345679<Enter>");
+  EXPECT_EQ(Reference(), "H3");
+  EXPECT_EQ(IndexShown(), "Pickup Record   ");
+}
+
+TEST_F(BrowseSession, RecordHistoryOffShowsTheNoticeEvenWithAHistoryFile) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, false);
+  s.Run(kHistoryToggle);
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find("- WARNING -"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("You have turned off this option."), std::string::npos);
+  EXPECT_NE(screen.find("Please check"), std::string::npos);
+  EXPECT_NE(screen.find("ADDITIONAL SHIPPING CHARGES AND DEFAULT INFORMTION"), std::string::npos);
+  EXPECT_NE(screen.find("to change this option's status."), std::string::npos);
+  s.Run(std::string(kHistoryToggle) + "<Enter>");
+  EXPECT_EQ(Reference(), "A100");
+  EXPECT_EQ(HistoryShown(), "OFF");
+}
+
+TEST_F(BrowseSession, LeavingTheHistoryNeedsNoOption) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  s.Run(std::string(kHistoryToggle) + "<F6>");
+  ASSERT_EQ(s.Program().HistoryMode, 1);
+  // The option switched off while the history is shown: the toggle still goes back.
+  s.Program().Charts.ShipperSetup.RecordHistory = 0;
+  ToggleHistory(s.Program());
+  EXPECT_EQ(s.Program().HistoryMode, 0);
+  EXPECT_EQ(TrimRight(FieldText(s.Program().CurrentEntry.ReferenceNo)), "A100");
+}
+
+TEST_F(BrowseSession, MissingHistoryFileDoesNothing) {
+  Load(s, "shiplog.dat", kLog);
+  WriteShipperSetup(s, true);
+  s.Run("<F6>");
+  const std::string before = s.Screen();
+  s.Run(std::string("<F6>") + kHistoryToggle);
+  EXPECT_EQ(HistoryShown(), "OFF");
+  EXPECT_EQ(Reference(), "A200");
+  EXPECT_FALSE(s.Dir().Has("UPSHist.Dat"));
+  // The browse rows are as before; only the menu bar and help row follow the last choice.
+  for (int row = 2; row <= 24; ++row) EXPECT_EQ(s.Row(row), Line(before, row)) << row;
+  EXPECT_EQ(s.Screen().find("WARNING"), std::string::npos);
+}
+
+TEST_F(BrowseSession, EmptyHistoryWarnsAndKeepsTheLogBook) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", "ReferenceNo\r\n");
+  WriteShipperSetup(s, true);
+  s.Run(std::string("<F6>") + kHistoryToggle);
+  EXPECT_NE(s.Screen().find("History entries are not available."), std::string::npos) << s.Screen();
+  s.Run(std::string("<F6>") + kHistoryToggle + "<Enter>");
+  EXPECT_EQ(HistoryShown(), "OFF");
+  EXPECT_EQ(s.Program().HistoryMode, 0);
+  EXPECT_EQ(s.Program().LogFileName.substr(0, 11), "SHIPLOG.DAT");
+  // Reopened: the log book from its first entry.
+  EXPECT_EQ(Reference(), "A100");
 }
 
 }  // namespace
