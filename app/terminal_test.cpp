@@ -100,5 +100,43 @@ TEST(TerminalSession, MenusAndCleanExitInTmux) {
   EXPECT_TRUE(dir.Has("shiplog.dat"));
 }
 
+TEST(TerminalSession, OnePackageEnteredWithF8AndF10ShowsOnTheBrowse) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+
+  tmux.Keys("F8");
+  ASSERT_TRUE(tmux.WaitFor("Unique number to identify package.")) << tmux.Pane();
+  // Each field is typed and left with Enter; the empty zone chart has no ZIP 60601, so the
+  // zone look-up warns (any key closes it) and the zone is typed.
+  tmux.Keys("T100 Enter ACME Enter BOB Enter '1 MAIN ST' Enter CHICAGO Enter IL Enter 60601 Enter");
+  ASSERT_TRUE(tmux.WaitFor("If this package is a residence")) << tmux.Pane();
+  tmux.Keys("Y Enter");
+  ASSERT_TRUE(tmux.WaitFor("Please enter the zone code manually.")) << tmux.Pane();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Ground zones are looked up automatically.")) << tmux.Pane();
+  tmux.Keys("5 Enter 12 F10");
+  ASSERT_TRUE(tmux.WaitFor("ENTER, UPDATE OR REVIEW SHIPLOG ENTRIES.")) << tmux.Pane();
+
+  std::string pane = tmux.Pane();
+  EXPECT_EQ(Line(pane, 2).substr(0, 19), "Reference #  : T100") << pane;
+  EXPECT_EQ(Line(pane, 3).substr(0, 19), "Company      : ACME") << pane;
+  EXPECT_EQ(Line(pane, 5).substr(0, 24), "Address      : 1 MAIN ST") << pane;
+  EXPECT_EQ(Line(pane, 7).substr(0, 17), "State        : IL") << pane;
+  EXPECT_EQ(Line(pane, 9).substr(0, 16), "Residential  : Y") << pane;
+  EXPECT_EQ(Line(pane, 10).substr(0, 19), "Zone         :    5") << pane;
+  EXPECT_EQ(Line(pane, 11).substr(0, 19), "Weight       :   12") << pane;
+
+  // Leave the program, start it again: the package is read back from the log book.
+  tmux.Keys("Down q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  std::remove((dir.path() + "/exit_code").c_str());
+  Tmux again(dir.path());
+  ASSERT_TRUE(again.WaitFor("Functions  Print  Charts  History  DataBases")) << again.Pane();
+  ASSERT_TRUE(again.WaitFor("T100")) << again.Pane();
+  EXPECT_EQ(Line(again.Pane(), 6).substr(0, 22), "City         : CHICAGO") << again.Pane();
+}
+
 }  // namespace
 }  // namespace shiplog::app
