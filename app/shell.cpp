@@ -71,7 +71,8 @@ tui::MenuDescription BuildMainMenu() {
   return menu;
 }
 
-bool NeedsEntry(const Shiplog& s) {
+// True while the browse shows no entry: the first 11 bytes of CurrentEntry are all zero.
+bool NoCurrentEntry(const Shiplog& s) {
   static const char kBlank[11] = {};
   return std::memcmp(s.CurrentEntry.ReferenceNo, kBlank, sizeof kBlank) == 0;
 }
@@ -86,14 +87,14 @@ void ShowProgramInformation(Shiplog& s) {
   tui::MessageBox(s.Dialogs, 5);
 }
 
-// One chosen item. Commands that later parts of the program bring are not offered yet: their
-// items do nothing, as an item that does not apply does.
+// One chosen item, under the table's conditions (not in history, needs an entry). Items whose
+// commands the program does not have yet do nothing, as an item that does not apply does.
 void Dispatch(Shiplog& s, int column, int item) {
   const bool inHistory = s.HistoryMode == 1;
-  const bool noEntry = NeedsEntry(s);
+  const bool noEntry = NoCurrentEntry(s);
   switch (column) {
     case kFunctions:
-      if (item == 5 || item > 5) QuitProgram(s);
+      if (item >= 5) QuitProgram(s);
       if (item == 1 && !inHistory) EditEntry(s, kEntryModeNew);
       if (item == 3 && !inHistory && !noEntry) EditEntry(s, kEntryModeUpdate);
       if (item == 2 && !inHistory && !noEntry) DeleteEntry(s);
