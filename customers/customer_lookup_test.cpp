@@ -150,7 +150,8 @@ TEST_F(LookupTest, EnterChoosesTheHighlightedEntry) {
   EXPECT_EQ(Current(), "C012");
   EXPECT_EQ(main.Scan, kLookupChosenScan);
   EXPECT_EQ(TrimRight(FieldText(state.CurrentCustomer.Company)), "COMPANY 012");
-  EXPECT_EQ(state.CurrentCustomer.Zone, 2);
+  const int16_t zone = state.CurrentCustomer.Zone;  // a packed field, read by value
+  EXPECT_EQ(zone, 2);
   // The screen is as it was, and the file position is that of the last customer on the page.
   EXPECT_EQ(screen.Display().Cells(), before.Cells());
   EXPECT_EQ(NextByAccount(), "C027");
