@@ -1,5 +1,6 @@
 // The record manager engine on SQLite: the call dispatcher, open files and their cursors,
-// record locks between position blocks, and the create that builds a file beside its name.
+// record locks between position blocks, transactions over the files written while one is open,
+// and the create that builds a file beside its name.
 #include "platform/recman/record_manager.h"
 
 #include <fcntl.h>
@@ -76,6 +77,7 @@ struct OpenFile {
   sqlite3_stmt* direct = nullptr;
   sqlite3_stmt* count = nullptr;
   Cursor cursor;
+  bool inTransaction = false;  // this connection holds an SQLite write transaction of ours
   std::vector<int64_t> locks;  // positions locked through this position block
   std::vector<std::string> columns;
   std::vector<bool> columnPresent;
@@ -101,6 +103,19 @@ struct OpenFile {
 
 bool IsGet(int base) {
   return (base >= kOpGetEqual && base <= kOpGetLast);
+}
+
+// 19, 20 or 21 for a transaction operation the engine serves, else 0. Begin may carry a lock
+// bias and the concurrent bias; they mean nothing here (see the header).
+int TransactionOperation(int16_t operation) {
+  if (operation == kOpEndTransaction || operation == kOpAbortTransaction) return operation;
+  int bias = operation - kOpBeginTransaction;
+  if (bias >= kConcurrentTransaction) bias -= kConcurrentTransaction;
+  if (bias == 0 || bias == kLockSingleWait || bias == kLockSingleNoWait || bias == kLockMultiWait ||
+      bias == kLockMultiNoWait) {
+    return kOpBeginTransaction;
+  }
+  return 0;
 }
 
 std::string NameFromKeyBuffer(const void* keyBuffer, uint8_t keyLength) {
@@ -149,6 +164,18 @@ class SqliteRecordManager final : public RecordManager {
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
     if (!loaded_) return kRecordManagerInactive;
     if (operation < 0) return kInvalidOperation;
+    if (int op = TransactionOperation(operation); op != 0) {
+      EndLiveStep();
+      if (op == kOpBeginTransaction) {
+        if (transactionOpen_) return kTransactionActive;
+        transactionOpen_ = true;
+        return kOk;
+      }
+      if (!transactionOpen_) return kEndAbortError;
+      if (op == kOpEndTransaction) return CommitTransaction();
+      AbortTransaction();
+      return kOk;
+    }
     int bias = operation / 100 * 100;
     int base = operation % 100;
     bool keyOnly = false;
@@ -226,14 +253,74 @@ class SqliteRecordManager final : public RecordManager {
 
   void CloseFile(OpenFile& file) {
     if (liveFile_ == &file) EndLiveStep();
+    // The transaction's writes to this file cannot be kept apart from its other writes.
+    if (file.inTransaction) AbortTransaction();
     ReleaseLocks(file);
     files_.erase(file.number);
   }
 
   void CloseAll() {
     EndLiveStep();
+    if (transactionOpen_) AbortTransaction();
     files_.clear();
     lockCount_ = 0;
+  }
+
+  // --- transactions ------------------------------------------------------------------------
+
+  // Before a write inside a transaction: the file's connection takes its write transaction at
+  // its first write. Another open of the same file here cannot write while one of them holds
+  // it; waiting for ourselves would only end in 85 later.
+  int16_t JoinTransaction(OpenFile& f) {
+    if (!transactionOpen_ || f.inTransaction) return kOk;
+    for (const OpenFile* other : transactionFiles_) {
+      if (other->device == f.device && other->inode == f.inode) return kFileInUse;
+    }
+    int rc = sqlite3_exec(f.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return storage::StatusFromSqlite(rc);
+    f.inTransaction = true;
+    transactionFiles_.push_back(&f);
+    return kOk;
+  }
+
+  // After a write that failed: SQLite rolls a whole transaction back on some errors (a full
+  // disk, an I/O error). Then that file's earlier writes are gone, and the transaction can no
+  // longer be all or nothing, so the rest of it goes too.
+  void AfterFailedWrite(OpenFile& f) {
+    if (f.inTransaction && sqlite3_get_autocommit(f.db) != 0) AbortTransaction();
+  }
+
+  // Ends one file's part of the transaction without keeping it.
+  void RollBack(OpenFile& f) {
+    if (sqlite3_get_autocommit(f.db) == 0) sqlite3_exec(f.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    f.inTransaction = false;
+    // The record the cursor stood on may be one the rollback took away.
+    f.cursor = Cursor{};
+  }
+
+  void AbortTransaction() {
+    for (OpenFile* f : transactionFiles_) RollBack(*f);
+    transactionFiles_.clear();
+    transactionOpen_ = false;
+  }
+
+  int16_t CommitTransaction() {
+    int16_t status = kOk;
+    for (OpenFile* f : transactionFiles_) {
+      if (status == kOk) {
+        int rc = sqlite3_exec(f->db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+          f->inTransaction = false;
+          continue;
+        }
+        status = storage::StatusFromSqlite(rc);
+        if (status == kOk || status == kDuplicateKey) status = kIoError;
+      }
+      RollBack(*f);
+    }
+    transactionFiles_.clear();
+    transactionOpen_ = false;
+    return status;
   }
 
   void EndLiveStep() {
@@ -594,6 +681,12 @@ class SqliteRecordManager final : public RecordManager {
 
   // --- writes ------------------------------------------------------------------------------
 
+  int16_t FailedWrite(OpenFile& f, int rc) {
+    int16_t status = storage::StatusFromSqlite(rc);
+    AfterFailedWrite(f);
+    return status;
+  }
+
   int16_t CheckRecordLength(const OpenFile& f, uint16_t dataLength) const {
     if (dataLength < f.spec.RecordLength) return kDataBufferTooShort;
     if (dataLength > f.spec.RecordLength) return kRecordLengthError;
@@ -634,10 +727,12 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = CheckRecordLength(f, dataLength);
     if (status != kOk) return status;
     if (keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
+    status = JoinTransaction(f);
+    if (status != kOk) return status;
     BindRecord(f, f.insert, data);
     int rc = sqlite3_step(f.insert);
     sqlite3_reset(f.insert);
-    if (rc != SQLITE_DONE) return storage::StatusFromSqlite(rc);
+    if (rc != SQLITE_DONE) return FailedWrite(f, rc);
     if (keyNo >= 0) {
       PlaceCursor(f, keyNo, sqlite3_last_insert_rowid(f.db));
       WriteKey(f, keyNo, data, key, keyLength);
@@ -652,6 +747,8 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = CheckRecordLength(f, dataLength);
     if (status != kOk) return status;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
+    status = JoinTransaction(f);
+    if (status != kOk) return status;
     sqlite3_bind_int64(f.direct, 1, c.pos);
     int rc = sqlite3_step(f.direct);
     if (rc == SQLITE_ROW) {
@@ -672,7 +769,7 @@ class SqliteRecordManager final : public RecordManager {
     sqlite3_bind_int64(f.update, static_cast<int>(f.spec.Keys.size()) + 2, c.pos);
     rc = sqlite3_step(f.update);
     sqlite3_reset(f.update);
-    if (rc != SQLITE_DONE) return storage::StatusFromSqlite(rc);
+    if (rc != SQLITE_DONE) return FailedWrite(f, rc);
     if (c.key >= 0) PlaceCursor(f, c.key, c.pos);
     if (keyNo >= 0 && keyNo < static_cast<int>(f.spec.Keys.size())) WriteKey(f, keyNo, data, key, keyLength);
     return kOk;
@@ -682,10 +779,12 @@ class SqliteRecordManager final : public RecordManager {
     Cursor& c = f.cursor;
     if (!c.hasRecord) return kInvalidPositioning;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
+    int16_t status = JoinTransaction(f);
+    if (status != kOk) return status;
     sqlite3_bind_int64(f.remove, 1, c.pos);
     int rc = sqlite3_step(f.remove);
     sqlite3_reset(f.remove);
-    if (rc != SQLITE_DONE) return storage::StatusFromSqlite(rc);
+    if (rc != SQLITE_DONE) return FailedWrite(f, rc);
     if (sqlite3_changes(f.db) == 0) return kInvalidPositioning;
     // The cursor keeps the deleted record's place, so Next and Previous go on from there.
     c.hasRecord = false;
@@ -710,6 +809,8 @@ class SqliteRecordManager final : public RecordManager {
   std::map<uint32_t, std::unique_ptr<OpenFile>> files_;
   size_t lockCount_ = 0;
   OpenFile* liveFile_ = nullptr;
+  bool transactionOpen_ = false;
+  std::vector<OpenFile*> transactionFiles_;  // in the order of their first write
 };
 
 }  // namespace

@@ -32,6 +32,9 @@ enum Operation : int16_t {
   kOpGetLast = 13,
   kOpCreate = 14,
   kOpStat = 15,
+  kOpBeginTransaction = 19,
+  kOpEndTransaction = 20,
+  kOpAbortTransaction = 21,
   kOpGetPosition = 22,
   kOpGetDirect = 23,
   kOpStop = 25,
@@ -44,6 +47,8 @@ constexpr int16_t kLockSingleNoWait = 200;
 constexpr int16_t kLockMultiWait = 300;
 constexpr int16_t kLockMultiNoWait = 400;
 constexpr int16_t kKeyOnly = 50;
+// Begin Transaction with this bias asks for a concurrent transaction (served as a plain one).
+constexpr int16_t kConcurrentTransaction = 1000;
 
 // Statuses callers test (the error dialog has words for the rest).
 enum Status : int16_t {
@@ -73,6 +78,8 @@ enum Status : int16_t {
   kInvalidRecordAddress = 43,
   kInconsistentKeyFlags = 45,
   kAccessDenied = 46,
+  kTransactionActive = 37,  // Begin while a transaction is open
+  kEndAbortError = 39,      // End or Abort without an open transaction
   kKeyTypeError = 49,
   kFileExists = 59,
   kLostPosition = 82,
@@ -176,9 +183,12 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //   22 Get Position: the record's 4-byte position (int32 LE) in the data buffer; 8 without one.
 //   23 Get Direct: reads the record whose position is in the first 4 bytes of the data buffer
 //      (43 when there is none) and sets the cursor on it along `keyNumber`.
-//   25 Stop: closes every file and unloads the engine.
+//   19 Begin Transaction / 20 End Transaction / 21 Abort Transaction: see Transactions below.
+//      They act on the engine, not on a file: the position block is not looked at.
+//   25 Stop: closes every file and unloads the engine (an open transaction is aborted).
 //   28 Reset: key number -1 (reset another station: there is none) releases every record lock
-//      and leaves the files open; any other key number also closes every file.
+//      and leaves the files open and a transaction going; any other key number also closes
+//      every file, aborting an open transaction.
 // Positions are never reused within a file, so a position kept past a delete finds nothing.
 //
 // Locks: +100/+200/+300/+400 on a get lock the record read until the next operation through
@@ -187,8 +197,33 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 // program, so the wait variants answer at once too. Record locks are not seen by other
 // processes; a file written by another process longer than the busy wait (500 ms) gives 85.
 //
-// Durability: every write is one SQLite transaction in WAL mode with synchronous FULL; once a
-// write returned 0 it survives a crash of the process or the machine.
+// Durability: outside a transaction every write is one SQLite transaction in WAL mode with
+// synchronous FULL; once a write returned 0 it survives a crash of the process or the machine.
+//
+// Transactions (19, 20, 21): one at a time per engine, spanning every file written while it is
+// open, for callers that store many records at once (one flush to disk for all of them).
+//   19 Begin: 37 while one is open. The lock biases (+100 ... +400) and +1000 (concurrent) are
+//      accepted and change nothing: the transaction holds the write lock of each file it wrote.
+//   Writes (insert, update, delete) inside it: a file's first write starts an SQLite write
+//      transaction on that open file (BEGIN IMMEDIATE); from then on no other process can
+//      write the file (they get 85) until the end. Reads through the same position block see
+//      the transaction's writes. Another open of the same file in this engine reads the file as
+//      it was last committed, and a write through it gives 85 at once. A write that fails keeps
+//      the transaction usable (5 on a duplicate, 10, 8, 84 ...), unless SQLite had to roll the
+//      file back itself (possible with 18 or 2): then the whole transaction is aborted, the
+//      failed call's status stands, and End or Abort give 39.
+//   20 End: commits each file in the order of its first write; 0 means every write of the
+//      transaction is durable. Within one file the commit is atomic; across files it is not:
+//      a crash of the machine between two files' commits can leave the first one committed.
+//      When a commit fails its status is returned, the files not yet committed are rolled back
+//      and the transaction is over. 39 without an open transaction.
+//   21 Abort: rolls every file back to what it was at the begin: records, keys, and the
+//      positions the next inserts get (a position handed out inside the aborted transaction
+//      may be handed out again). The position blocks that wrote in it lose their current
+//      record (update, delete and Next/Previous give 8 until the next read). 39 without one.
+//   Close of a file the transaction wrote aborts the whole transaction, then closes (0): a
+//   caller that closes half-way has given up its writes, and End then gives 39. Close of a
+//   file it has not written leaves it going. Create (14) is never part of a transaction.
 //
 // The engine is single-threaded: one thread calls it.
 class RecordManager {
