@@ -15,6 +15,7 @@
 #include "app/session_test_support.h"
 #include "core/text.h"
 #include "data/chart_records.h"
+#include "data/record_access.h"
 
 namespace shiplog::app {
 namespace {
@@ -289,6 +290,25 @@ TEST_F(BrowseSession, DeleteAsksRemovesTheEntryAndReopensOnTheLowestReference) {
   EXPECT_EQ(left.find("A300"), std::string::npos) << left;
   EXPECT_NE(left.find("A100"), std::string::npos);
   EXPECT_NE(left.find("A200"), std::string::npos);
+}
+
+TEST_F(BrowseSession, AFailedDeleteIsShownAndEveryFileIsReopenedAllTheSame) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run("<F6>");
+  Shiplog& program = s.Program();
+  // The log file closed under the browse: the delete fails with status 3 (file not open).
+  std::string name = program.LogFileName;
+  ASSERT_EQ(data::CloseRecordFile(program.Access, name), 0);
+  // "y" answers the question; the error dialog then closes by itself after its minute.
+  ASSERT_TRUE(s.Terminal().PushScript("y"));
+  const int64_t startMs = tui::ClockMs(program.Screen);
+  DeleteEntry(program);
+  // The error dialog was up: it waited out its minute of (simulated) time.
+  EXPECT_GE(tui::ClockMs(program.Screen) - startMs, 60000);
+  EXPECT_EQ(program.Access.Status, 0);  // the reopen's last call succeeded
+  EXPECT_EQ(TrimRight(FieldText(program.CurrentEntry.ReferenceNo)), "A100");
+  const std::string left = Dump("shiplog.dat");
+  for (const char* ref : {"A100", "A200", "A300"}) EXPECT_NE(left.find(ref), std::string::npos) << ref;
 }
 
 TEST_F(BrowseSession, AfterADeleteOnAnotherIndexStepsWaitForThatIndex) {
