@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -160,6 +161,112 @@ std::string DuplicateReason(const RecordLayout* layout, const FileSpec& spec,
   return "duplicate key: a record with this key is already in the file";
 }
 
+// Rows are stored in batches, each batch one engine transaction, so that a load pays one flush
+// to disk per batch instead of one per row. A fault that would stop a row-at-a-time load (disk
+// full, an I/O error, the file taken by another process) rolls the open batch back and stores
+// its rows again one at a time, each its own durable write, then tries the failing row alone:
+// the load then stops at the same row with the same report as it would without batches, and
+// every row before that row is stored.
+class BatchLoader {
+ public:
+  using DuplicateReport = std::function<void(size_t line, const std::vector<uint8_t>& record)>;
+
+  BatchLoader(RecordManager& engine, OpenFile& handle, DuplicateReport duplicate)
+      : engine_(engine), handle_(handle), duplicate_(std::move(duplicate)) {}
+
+  ~BatchLoader() {
+    if (inTransaction_) AbortTransaction(engine_);
+  }
+
+  // Stores the row of `line` (or keeps it in the open batch). 0, or the status that stops the
+  // load with `stopLine` the row it stopped at. A duplicate is reported and gives 0.
+  int16_t Add(const std::vector<uint8_t>& record, size_t line, size_t& stopLine) {
+    if (!inTransaction_) inTransaction_ = BeginTransaction(engine_) == recman::kOk;
+    scratch_ = record;
+    int16_t status = handle_.Insert(scratch_);
+    if (status == recman::kOk) {
+      if (!inTransaction_) {
+        ++loaded_;
+        return recman::kOk;
+      }
+      pending_.push_back({line, record});
+      return pending_.size() < kLoadBatchRows ? int16_t{recman::kOk} : Commit(stopLine);
+    }
+    if (status == recman::kDuplicateKey) {
+      duplicate_(line, record);
+      return recman::kOk;
+    }
+    if (!inTransaction_ || pending_.empty()) {
+      // The row failed as the first write of its batch, as it would have on its own: trying
+      // it again alone would only wait for the same fault once more.
+      if (inTransaction_) AbortTransaction(engine_);
+      inTransaction_ = false;
+      stopLine = line;
+      return status;
+    }
+    status = StoreAlone(stopLine);
+    if (status != recman::kOk) return status;
+    return InsertAlone(record, line, stopLine);
+  }
+
+  // Commits the open batch: 0, or the status that stopped the load as for Add.
+  int16_t Commit(size_t& stopLine) {
+    if (!inTransaction_) return recman::kOk;
+    int16_t status = EndTransaction(engine_);
+    inTransaction_ = false;
+    if (status == recman::kOk) {
+      loaded_ += static_cast<long>(pending_.size());
+      pending_.clear();
+      return recman::kOk;
+    }
+    // The engine has rolled the batch back.
+    return StoreAlone(stopLine);
+  }
+
+  long Loaded() const { return loaded_; }
+
+ private:
+  struct PendingRow {
+    size_t line;
+    std::vector<uint8_t> record;
+  };
+
+  // Drops the open batch and stores its rows one at a time, outside any transaction.
+  int16_t StoreAlone(size_t& stopLine) {
+    if (inTransaction_) AbortTransaction(engine_);  // 39 when the engine ended it already
+    inTransaction_ = false;
+    std::vector<PendingRow> rows;
+    rows.swap(pending_);
+    for (const PendingRow& row : rows) {
+      int16_t status = InsertAlone(row.record, row.line, stopLine);
+      if (status != recman::kOk) return status;
+    }
+    return recman::kOk;
+  }
+
+  int16_t InsertAlone(const std::vector<uint8_t>& record, size_t line, size_t& stopLine) {
+    scratch_ = record;
+    int16_t status = handle_.Insert(scratch_);
+    if (status == recman::kOk) {
+      ++loaded_;
+    } else if (status == recman::kDuplicateKey) {
+      duplicate_(line, record);
+    } else {
+      stopLine = line;
+      return status;
+    }
+    return recman::kOk;
+  }
+
+  RecordManager& engine_;
+  OpenFile& handle_;
+  DuplicateReport duplicate_;
+  bool inTransaction_ = false;
+  std::vector<PendingRow> pending_;
+  std::vector<uint8_t> scratch_;
+  long loaded_ = 0;
+};
+
 int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std::string& csvPath,
             std::istream& stdinStream) {
   const KnownFile* known = FindKnownFile(file.name);
@@ -216,10 +323,21 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   const RecordLayout* layout = nullptr;
   if (int rc = OpenForReading(cmd, file, handle, spec, layout); rc != kExitOk) return rc;
 
-  long loaded = 0;
   long failed = 0;
+  BatchLoader loader(engine, handle, [&](size_t line, const std::vector<uint8_t>& record) {
+    cmd.err_ << "line " << line << ": " << DuplicateReason(layout, spec, record) << "\n";
+    ++failed;
+  });
+  // Anything but a duplicate (disk full, I/O error, the file taken by another process) would
+  // fail every row after it too: stop there.
+  auto stop = [&](int16_t status, size_t line) {
+    cmd.err_ << "line " << line << ": " << StatusText(status) << "\n";
+    cmd.out_ << loader.Loaded() << " records loaded\n";
+    return cmd.Fail(kExitFile, file.shown + ": loading stopped at line " + std::to_string(line));
+  };
   std::vector<uint8_t> record;
   CsvRow row;
+  size_t stopLine = 0;
   for (;;) {
     r = reader.Next(row);
     if (r == CsvReader::kEnd) break;
@@ -250,20 +368,12 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
         continue;
       }
     }
-    int16_t status = handle.Insert(record);
-    if (status == recman::kOk) {
-      ++loaded;
-    } else if (status == recman::kDuplicateKey) {
-      rowError(DuplicateReason(layout, spec, record));
-    } else {
-      // Anything but a duplicate (disk full, I/O error, the file taken by another process)
-      // would fail every row after it too: stop here.
-      rowError(StatusText(status));
-      cmd.out_ << loaded << " records loaded\n";
-      return cmd.Fail(kExitFile, file.shown + ": loading stopped at line " + std::to_string(line));
-    }
+    int16_t status = loader.Add(record, line, stopLine);
+    if (status != recman::kOk) return stop(status, stopLine);
   }
-  cmd.out_ << loaded << " records loaded\n";
+  int16_t status = loader.Commit(stopLine);
+  if (status != recman::kOk) return stop(status, stopLine);
+  cmd.out_ << loader.Loaded() << " records loaded\n";
   return failed ? kExitProblems : kExitOk;
 }
 

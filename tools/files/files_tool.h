@@ -4,6 +4,7 @@
 // It changes no file but the one a load names.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,6 +19,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitProblems = 1;  // load: some rows were not stored; check: problems found
 constexpr int kExitUsage = 2;     // bad arguments, or a CSV that cannot be loaded at all
 constexpr int kExitFile = 3;      // the record file is missing, foreign, damaged or in use
+
+// A load stores its rows in transactions of this many rows (see docs/shiplog_files.md).
+constexpr size_t kLoadBatchRows = 10000;
 
 // Runs one command. `args` are the arguments after the program name. Results go to `out`,
 // diagnostics to `err`; the CSV of a load without a CSV argument comes from `in`.

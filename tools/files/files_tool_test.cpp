@@ -494,5 +494,106 @@ TEST_F(FilesToolTest, AKnownNameWithAnotherRecordLengthIsRefused) {
   EXPECT_NE(Run({"stat", "@/UPSBill.Dat"}).out.find("records 0\n"), std::string::npos);
 }
 
+// Loads go in transactions of kLoadBatchRows rows; a duplicate anywhere (of a record already
+// in the file, of an earlier row of the same batch, of a row of an earlier batch) is reported
+// and skipped while every other row of its batch is stored.
+TEST_F(FilesToolTest, DuplicatesInAndAcrossBatchesAreReportedAndTheOtherRowsStored) {
+  ASSERT_EQ(Run({"load", "@/shiplog.dat"}, Crlf({"ReferenceNo", "P1"})).code, kExitOk);
+  const size_t rows = kLoadBatchRows + 500;
+  struct Duplicate {
+    size_t row;
+    const char* reference;
+  };
+  const Duplicate duplicates[] = {
+      {5, "P1"},                     // already in the file
+      {kLoadBatchRows - 1, "B0"},    // the batch's own first row, as its last row
+      {kLoadBatchRows + 10, "B3"},   // a row of the batch before
+      {rows - 1, "B10005"},          // a row of the same, last, short batch
+  };
+  std::string csv = "ReferenceNo,Company\r\n", expectedErr;
+  for (size_t i = 0; i < rows; ++i) {
+    std::string ref = "B" + std::to_string(i);
+    for (const Duplicate& d : duplicates) {
+      if (d.row == i) {
+        ref = d.reference;
+        expectedErr += "line " + std::to_string(i + 2) + ": duplicate key: ReferenceNo \"" + ref +
+                       "\" is already in the file\n";
+      }
+    }
+    csv += ref + ",Company " + std::to_string(i % 7) + "\r\n";
+  }
+  RunResult load = Run({"load", "@/shiplog.dat"}, csv);
+  EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_EQ(load.err, expectedErr);
+  EXPECT_EQ(load.out, std::to_string(rows - 4) + " records loaded\n");
+  EXPECT_NE(Run({"stat", "@/shiplog.dat"}).out.find("records " + std::to_string(rows - 3) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(Run({"check", "@/shiplog.dat"}).out, "ok\n");
+}
+
+TEST_F(FilesToolTest, AFullDiskInALaterBatchKeepsEveryRowBeforeTheFailingOne) {
+  std::string csv = "ReferenceNo,Company,Address\r\n";
+  const size_t rows = 2 * kLoadBatchRows;
+  for (size_t i = 0; i < rows; ++i) {
+    // One duplicate in the batch that will fail, so that its replay one row at a time meets it.
+    std::string ref = i == kLoadBatchRows + 7 ? "F100000" : "F" + std::to_string(100000 + i);
+    csv += ref + ",Company " + std::to_string(i) + ",Street\r\n";
+  }
+  recman::RecordManagerOptions options;
+  options.MaxPageCount = 1400;  // about 12,500 of these records
+  std::istringstream in(csv);
+  std::ostringstream out, err;
+  int code = RunShiplogFiles({"load", dir_ + "/shiplog.dat"}, in, out, err, options);
+  EXPECT_EQ(code, kExitFile);
+  long loaded = std::stol(out.str());
+  ASSERT_GT(loaded, static_cast<long>(kLoadBatchRows));  // the fault came in the second batch
+  ASSERT_LT(loaded, static_cast<long>(rows));
+  EXPECT_EQ(out.str(), std::to_string(loaded) + " records loaded\n");
+  std::string line = std::to_string(loaded + 3);  // the header is line 1, one row was a duplicate
+  EXPECT_EQ(err.str(), "line " + std::to_string(kLoadBatchRows + 9) +
+                           ": duplicate key: ReferenceNo \"F100000\" is already in the file\n"
+                           "line " + line + ": disk full\nshiplog-files: " + dir_ +
+                           "/shiplog.dat: loading stopped at line " + line + "\n");
+  RunResult stat = Run({"stat", "@/shiplog.dat"});
+  EXPECT_NE(stat.out.find("records " + std::to_string(loaded) + "\n"), std::string::npos);
+  EXPECT_EQ(Run({"check", "@/shiplog.dat"}).out, "ok\n");
+  // The last row stored is the one just before the failing line.
+  RunResult dump = Run({"dump", "@/shiplog.dat"});
+  std::string last = "F" + std::to_string(100000 + loaded);
+  EXPECT_NE(dump.out.find(last + ","), std::string::npos) << last;
+  EXPECT_EQ(dump.out.find("F" + std::to_string(100000 + loaded + 1) + ","), std::string::npos);
+}
+
+TEST_F(FilesToolTest, AFileAnotherProcessIsWritingStopsTheLoadAtItsFirstRow) {
+  ASSERT_EQ(Run({"load", "@/shiplog.dat"}, Crlf({"ReferenceNo", "HELD0"})).code, kExitOk);
+  // Another engine in the middle of a transaction holds the file's write lock.
+  auto other = recman::MakeSqliteRecordManager(dir_);
+  uint8_t block[recman::kPositionBlockSize];
+  std::memset(block, ' ', sizeof block);
+  uint16_t length = 9;
+  char owner[9], name[] = "shiplog.dat";
+  std::memset(owner, ' ', sizeof owner);
+  ASSERT_EQ(other->Call(recman::kOpOpen, block, owner, length, name, 11, 0), recman::kOk);
+  uint8_t none[recman::kPositionBlockSize];
+  std::memset(none, ' ', sizeof none);
+  length = 0;
+  ASSERT_EQ(other->Call(recman::kOpBeginTransaction, none, nullptr, length, nullptr, 0, 0), recman::kOk);
+  std::string record(246, '\0');
+  record.replace(0, 11, "HELD1      ");
+  length = 246;
+  char key[11];
+  ASSERT_EQ(other->Call(recman::kOpInsert, block, record.data(), length, key, 11, 0), recman::kOk);
+
+  RunResult load = Run({"load", "@/shiplog.dat"}, Crlf({"ReferenceNo", "A", "B"}));
+  EXPECT_EQ(load.code, kExitFile);
+  EXPECT_EQ(load.out, "0 records loaded\n");
+  EXPECT_EQ(load.err, "line 2: in use by another process\nshiplog-files: " + dir_ +
+                          "/shiplog.dat: loading stopped at line 2\n");
+  length = 0;
+  ASSERT_EQ(other->Call(recman::kOpEndTransaction, none, nullptr, length, nullptr, 0, 0), recman::kOk);
+  other.reset();
+  EXPECT_NE(Run({"stat", "@/shiplog.dat"}).out.find("records 2\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace shiplog::files

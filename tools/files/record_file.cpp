@@ -29,6 +29,29 @@ std::string StatusText(int16_t status) {
   }
 }
 
+namespace {
+
+int16_t EngineCall(recman::RecordManager& engine, int16_t operation) {
+  uint8_t block[recman::kPositionBlockSize];
+  std::memset(block, ' ', sizeof block);
+  uint16_t length = 0;
+  return engine.Call(operation, block, nullptr, length, nullptr, 0, 0);
+}
+
+}  // namespace
+
+int16_t BeginTransaction(recman::RecordManager& engine) {
+  return EngineCall(engine, recman::kOpBeginTransaction);
+}
+
+int16_t EndTransaction(recman::RecordManager& engine) {
+  return EngineCall(engine, recman::kOpEndTransaction);
+}
+
+int16_t AbortTransaction(recman::RecordManager& engine) {
+  return EngineCall(engine, recman::kOpAbortTransaction);
+}
+
 OpenFile::OpenFile(recman::RecordManager& engine) : engine_(engine) {
   std::memset(positionBlock_, ' ', sizeof positionBlock_);
 }

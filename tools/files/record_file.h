@@ -16,6 +16,12 @@ inline constexpr uint8_t kMaxKeyBuffer = 255;
 // The record manager status as a phrase for messages ("no such record file" ...).
 std::string StatusText(int16_t status);
 
+// The engine's transactions (they belong to the engine, not to one file): every write made
+// between Begin and End is stored with one flush, and Abort drops them all.
+int16_t BeginTransaction(recman::RecordManager& engine);
+int16_t EndTransaction(recman::RecordManager& engine);
+int16_t AbortTransaction(recman::RecordManager& engine);
+
 class OpenFile {
  public:
   explicit OpenFile(recman::RecordManager& engine);
