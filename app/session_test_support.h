@@ -15,29 +15,17 @@
 #include "app/shiplog.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
+#include "platform/system/temp_dir.h"
 #include "platform/terminal/headless.h"
 
 namespace shiplog::app::testing {
 
-class WorkDir {
+// The program's working directory for one session.
+class WorkDir : public sys::TempDir {
  public:
-  WorkDir() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/shiplog-session-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    path_ = mkdtemp(buf.data());
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  WorkDir() : sys::TempDir(false, "shiplog-session") {}
   bool Has(const std::string& name) const { return std::filesystem::exists(File(name)); }
   std::uintmax_t Size(const std::string& name) const { return std::filesystem::file_size(File(name)); }
-
- private:
-  std::string path_;
 };
 
 // The outcome of one run: the exit code when the program ended, nothing when it was still

@@ -31,6 +31,7 @@
 #include "data/file_specs.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
+#include "platform/system/temp_dir.h"
 #include "platform/terminal/headless.h"
 #include "tools/files/files_tool.h"
 #include "tui/dialogs.h"
@@ -48,25 +49,7 @@ constexpr const char* kChildDirVariable = "SHIPLOG_BENCH_LOGBOOK_CHILD";
 constexpr int kLarge = 100000;
 constexpr int kSmall = 1000;
 
-class TempDir {
- public:
-  TempDir() {
-    const std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
-    std::string pattern = base + "/shiplog-logbook-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* made = mkdtemp(buf.data());
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using sys::TempDir;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -216,7 +199,7 @@ int RunLogbook() {
     std::fflush(stdout);
     _exit(0);
   }
-  TempDir root;
+  TempDir root(true, "shiplog-logbook");
   if (root.path().empty()) return 1;
   const std::string emptyDir = root.path() + "/empty", log1k = root.path() + "/log1k",
                     log100k = root.path() + "/log100k", cust1k = root.path() + "/cust1k",

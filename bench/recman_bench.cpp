@@ -31,6 +31,7 @@
 #include "bench/bench_registry.h"
 #include "platform/recman/record_manager.h"
 #include "platform/recman/sqlite_storage.h"
+#include "platform/system/temp_dir.h"
 
 namespace shiplog::bench {
 namespace {
@@ -41,24 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kRecordLength = 246;
 
-class TempDir {
- public:
-  explicit TempDir(const std::string& base) {
-    std::string pattern = base + "/shiplog-bench-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* made = mkdtemp(buf.data());
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using sys::TempDir;
 
 void Put(std::string& r, size_t offset, size_t width, const std::string& text) {
   std::string field = text.substr(0, width);
@@ -276,8 +260,8 @@ bool BuildReadFile(const std::string& dir, const std::string& name, const std::v
 }
 
 int RunRecman() {
-  TempDir disk(fs::temp_directory_path().string());
-  TempDir memory(fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string());
+  TempDir disk(false, "shiplog-bench");
+  TempDir memory(true, "shiplog-bench");
   if (disk.path().empty() || memory.path().empty()) {
     std::fprintf(stderr, "recman: no temporary directory\n");
     return 1;

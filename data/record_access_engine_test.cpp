@@ -10,6 +10,7 @@
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
+#include "platform/system/temp_dir.h"
 
 namespace shiplog::data {
 namespace {
@@ -17,15 +18,13 @@ namespace {
 class RecordAccessEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/shiplog-access-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
     manager_ = recman::MakeSqliteRecordManager(dir_);
     access_ = std::make_unique<RecordAccess>(*manager_);
   }
   void TearDown() override {
     CloseAllRecordFiles(*access_);
-    std::filesystem::remove_all(dir_);
   }
   ShipmentRecord Entry(const char* ref, const char* attention) {
     ShipmentRecord r = BlankShipmentRecord();
@@ -33,6 +32,7 @@ class RecordAccessEngine : public ::testing::Test {
     SetField(r.Attention, attention);
     return r;
   }
+  sys::TempDir tmp_;
   std::string dir_;
   std::unique_ptr<recman::RecordManager> manager_;
   std::unique_ptr<RecordAccess> access_;

@@ -10,32 +10,11 @@
 #include <vector>
 
 #include "platform/recman/record_manager.h"
+#include "platform/system/temp_dir.h"
 
 namespace shiplog::recman::testing {
 
-class TempDir {
- public:
-  // Under /dev/shm when `memory` and it exists: for tests that write a lot and do not test
-  // durability, so that they do not wait on the disk.
-  explicit TempDir(bool memory = false) {
-    std::string base = memory && std::filesystem::is_directory("/dev/shm")
-                           ? "/dev/shm"
-                           : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/recman-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    path_ = mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = sys::TempDir;
 
 inline KeySpec Key(uint16_t position, uint16_t length, uint16_t flags, uint8_t type = kTypeString,
                    uint8_t nullValue = 0) {

@@ -1,4 +1,9 @@
+#include "core/dates.h"
+#include "platform/system/clock.h"
+#include "platform/system/file_services.h"
 #include "platform/system/file_system.h"
+#include "platform/system/record_file.h"
+#include "platform/system/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +13,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/system/clock.h"
-#include "platform/system/file_services.h"
-#include "platform/system/record_file.h"
-#include "core/dates.h"
 
 namespace shiplog::sys {
 namespace {
@@ -23,16 +24,13 @@ class FileServices : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) {
-      char tmpl[] = "/tmp/shiplog-fs-XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      dir_ = tmpl;
+      tmp_ = std::make_unique<TempDir>();
+      dir_ = tmp_->path();
+      ASSERT_FALSE(dir_.empty());
       fs_ = MakePosixFileSystem(dir_);
     } else {
       fs_ = std::make_unique<MemoryFileSystem>();
     }
-  }
-  void TearDown() override {
-    if (!dir_.empty()) stdfs::remove_all(dir_);
   }
   void Put(const std::string& name, const std::string& bytes) {
     std::unique_ptr<File> f;
@@ -46,6 +44,7 @@ class FileServices : public ::testing::TestWithParam<bool> {
       ASSERT_EQ(::chmod((dir_ + "/" + name).c_str(), 0444), 0);
     }
   }
+  std::unique_ptr<TempDir> tmp_;
   std::string dir_;
   std::unique_ptr<FileSystem> fs_;
 };
@@ -140,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(PosixAndMemory, FileServices, ::testing::Values(true, f
                          [](const auto& info) { return info.param ? "Posix" : "Memory"; });
 
 TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
-  char tmpl[] = "/tmp/shiplog-fs-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  TempDir tmp;
+  std::string dir = tmp.path();
+  ASSERT_FALSE(dir.empty());
   for (const char* n : {"shiplog.dat", "shiplog.dat-wal", "shiplog.dat-shm", "UPSHist.Dat"}) {
     std::ofstream(dir + "/" + n) << "x";
   }
@@ -156,7 +155,6 @@ TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
   std::unique_ptr<File> f;
   ASSERT_EQ(fs->Open("UPSBill.Dat", true, f), kErrNone);
   EXPECT_TRUE(stdfs::exists(dir + "/UPSBill.Dat"));
-  stdfs::remove_all(dir);
 }
 
 TEST(MemoryFileServices, FaultsOnDemand) {

@@ -1,5 +1,8 @@
 // Tests of shiplog-files: the commands run in-process on a scratch directory, and the real
 // program run as a child process.
+#include "platform/recman/record_manager.h"
+#include "platform/system/dos_names.h"
+#include "platform/system/temp_dir.h"
 #include "tools/files/files_tool.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +16,6 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "platform/recman/record_manager.h"
-#include "platform/system/dos_names.h"
 
 namespace shiplog::files {
 namespace {
@@ -37,11 +38,9 @@ struct RunResult {
 class FilesToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/shiplog_files_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool with `args`; every "@" in an argument stands for the scratch directory.
   RunResult Run(std::vector<std::string> args, const std::string& input = "") {
@@ -61,6 +60,7 @@ class FilesToolTest : public ::testing::Test {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
 
+  sys::TempDir tmp_;
   std::string dir_;
 };
 
