@@ -1,4 +1,4 @@
-// Create specifications of the indexed files.
+// Create specs of the indexed files.
 #include "data/file_specs.h"
 
 #include "data/bill_record.h"

@@ -1,4 +1,4 @@
-// The indexed files of the program: their names, index tables and create specifications
+// The indexed files of the program: their names, index tables and create specs
 // (built through StartFileSpec/AddKeySpec/AddKeySpecEx and created through the access layer).
 // Owns no state; the record layouts are in shipment_record.h, bill_record.h, customer_record.h.
 #pragma once
@@ -35,7 +35,7 @@ inline constexpr IndexInfo kCustomerIndexes[5] = {
     {"Zip Code        ", 3, 8},  {"Phone Number    ", 4, 10},
 };
 
-// Each builds its file's specification and creates the file under `name` (normalised in place),
+// Each builds its file's spec and creates the file under `name` (normalised in place),
 // replacing an existing one; the result is the access layer's status.
 int16_t CreateLogFile(RecordAccess& access, std::string& name);       // shiplog.dat
 int16_t CreateHistoryFile(RecordAccess& access, std::string& name);   // UPSHist.Dat

@@ -1,6 +1,6 @@
 // The record access layer: the only road from the program to the record manager. It names files
 // by their file names instead of position blocks, spells operations as short words ("LO", "NX",
-// "EQ" ...), builds create specifications, and leaves the status of every call in one status
+// "EQ" ...), builds create specs, and leaves the status of every call in one status
 // word. It never shows a message (callers hand the status to the error dialog) and knows no
 // record layout: records are byte buffers of the caller's.
 #pragma once
@@ -73,7 +73,7 @@ int16_t CloseRecordFile(RecordAccess& access, std::string& name);
 // in the record manager); status = number of files that failed to close.
 int16_t CloseAllRecordFiles(RecordAccess& access);
 
-// Create specifications: a 16-byte file block and one 16-byte block per key.
+// Create specs: a 16-byte file block and one 16-byte block per key.
 void StartFileSpec(RecordAccess& access, int16_t recordLength, int16_t pageSize,
                    int16_t numberOfKeys, int16_t fileFlags, int16_t preallocatedPages,
                    int16_t keyPosition, int16_t keyLength, int16_t keyFlags, int16_t keyType);
@@ -81,8 +81,8 @@ void AddKeySpec(RecordAccess& access, int16_t position, int16_t length, int16_t 
                 int16_t type);
 void AddKeySpecEx(RecordAccess& access, int16_t position, int16_t length, int16_t flags,
                   uint8_t typeByte, uint8_t nullByte);
-// Operation 14 with the specification built so far, key number 0 (replaces an existing file);
-// the specification is emptied afterwards. `name` is normalised like every other name, but the
+// Operation 14 with the create spec built so far, key number 0 (replaces an existing file);
+// the create spec is emptied afterwards. `name` is normalised like every other name, but the
 // record manager receives it as the caller spelled it (trimmed, one blank appended), so that a
 // new file carries the program's spelling on disk.
 int16_t CreateRecordFile(RecordAccess& access, std::string& name);
@@ -110,7 +110,7 @@ int16_t GetPosition(RecordAccess& access, std::string& name, RecordBuffer record
 // Reads the record whose position is in the first 4 bytes of the buffer.
 int16_t GetDirect(RecordAccess& access, std::string& name, int16_t keyNumber, RecordBuffer record,
                   std::string& key, std::string_view lockWord);
-// The file's specification (operation 15) into `buffer`; `key` receives what the manager puts
+// The file's spec (operation 15) into `buffer`; `key` receives what the manager puts
 // there.
 int16_t StatRecordFile(RecordAccess& access, std::string& name, RecordBuffer buffer,
                        std::string& key);

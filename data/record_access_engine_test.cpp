@@ -69,7 +69,7 @@ TEST_F(RecordAccessEngine, LogBookCreateInsertReadAndDuplicate) {
   EXPECT_EQ(GetRecord(a, name, 1, r, nameKey, "", "NX"), 0);
   EXPECT_EQ(FieldText(r.ReferenceNo), "1003       ");
 
-  // The file's specification reads back as it was built.
+  // The file's spec reads back as it was built.
   uint8_t stat[512] = {};
   std::string statKey(64, ' ');
   ASSERT_EQ(StatRecordFile(a, name, {stat, sizeof stat}, statKey), 0);

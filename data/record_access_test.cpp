@@ -320,7 +320,7 @@ TEST_F(RecordAccessTest, CreateSpecificationBytes) {
   }
   EXPECT_EQ(h[64], 227);
   EXPECT_EQ(h[80], 231);
-  // Apart from the key type of keys 3 and 4 the two specifications are the same bytes.
+  // Apart from the key type of keys 3 and 4 the two specs are the same bytes.
   std::vector<uint8_t> t2 = t;
   t2[64 + 10] = t2[80 + 10] = recman::kTypeUnsignedBinary;
   EXPECT_EQ(t2, h);
@@ -343,7 +343,7 @@ TEST_F(RecordAccessTest, CreateSpecificationBytes) {
   }
 
   std::string bill = "UPSBill.Dat";
-  CreateNewRecordFile(access, bill);  // nothing built: an empty specification
+  CreateNewRecordFile(access, bill);  // nothing built: an empty spec
   EXPECT_EQ(fake.Calls.back().KeyNumber, -1);
   EXPECT_EQ(fake.Calls.back().DataLength, 0);
   CreateBillFile(access, bill);

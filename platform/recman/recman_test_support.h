@@ -1,4 +1,4 @@
-// Test helpers for the record manager: temporary directories, file specifications of the
+// Test helpers for the record manager: temporary directories, file specs of the
 // program's real files, and a small handle that keeps one position block. Tests only.
 #pragma once
 

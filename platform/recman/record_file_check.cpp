@@ -1,4 +1,4 @@
-// Reading a record file's specification and checking a record file, for the file utility.
+// Reading a record file's spec and checking a record file, for the file utility.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -63,12 +63,12 @@ void CheckKeyTable(sqlite3* db, const FileSpec& spec, std::vector<std::string>& 
     if (sqlite3_column_int(stmt, 1) != ks.Position || sqlite3_column_int(stmt, 2) != ks.Length ||
         sqlite3_column_int(stmt, 3) != ks.Flags || sqlite3_column_int(stmt, 4) != ks.Type ||
         sqlite3_column_int(stmt, 5) != ks.NullValue) {
-      problems.push_back("key table: key " + std::to_string(k) + " differs from the specification");
+      problems.push_back("key table: key " + std::to_string(k) + " differs from the file's spec");
     }
     ++seen;
   }
   if (seen != spec.Keys.size()) {
-    problems.push_back("key table: " + std::to_string(seen) + " keys, the specification has " +
+    problems.push_back("key table: " + std::to_string(seen) + " keys, the file's spec has " +
                        std::to_string(spec.Keys.size()));
   }
   sqlite3_finalize(stmt);

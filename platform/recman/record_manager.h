@@ -87,7 +87,7 @@ enum Status : int16_t {
   kFileInUse = 85,
 };
 
-// Key flags and extended key types of a create specification.
+// Key flags and extended key types of a create spec.
 constexpr int16_t kKeyDuplicates = 1;
 constexpr int16_t kKeyModifiable = 2;
 constexpr int16_t kKeyNull = 8;
@@ -96,7 +96,7 @@ constexpr uint8_t kTypeString = 0;
 constexpr uint8_t kTypeInteger = 1;
 constexpr uint8_t kTypeUnsignedBinary = 14;
 
-// A file's specification as the Create operation takes it and Stat gives it back. The bytes
+// A file's spec as the Create operation takes it and Stat gives it back. The bytes
 // (all integers little-endian; the record manager's Create data buffer):
 //
 //   file block, 16 bytes        key block, 16 bytes per key, in key order
@@ -138,7 +138,7 @@ std::vector<uint8_t> EncodeFileSpec(const FileSpec& spec);
 // keys they announce. Does not judge the values (see ValidateFileSpec).
 bool DecodeFileSpec(const uint8_t* bytes, size_t length, FileSpec& spec);
 
-// 0 when the engine can create a file of this specification, otherwise the status Create gives:
+// 0 when the engine can create a file of this spec, otherwise the status Create gives:
 // 28 record length 0, 24 page size not a multiple of 512 from 512 to 4096, 26 no keys or more
 // than 119, 29 key length 0, 27 a key outside the record, 45 key flags other than duplicates,
 // modifiable, null key and extended type (segmented, descending and the rest are not served),
@@ -179,7 +179,7 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //      blanks, in the case spelled (an existing file of another case is the one replaced).
 //      The file is built beside its final name and renamed into place, so a crash during a
 //      create leaves the old file or the new one, never half a file.
-//   15 Stat: the create specification exactly as created, with the record count at offset 6.
+//   15 Stat: the create spec exactly as created, with the record count at offset 6.
 //   22 Get Position: the record's 4-byte position (int32 LE) in the data buffer; 8 without one.
 //   23 Get Direct: reads the record whose position is in the first 4 bytes of the data buffer
 //      (43 when there is none) and sets the cursor on it along `keyNumber`.
@@ -270,10 +270,10 @@ inline int16_t RecordManagerCall(RecordManager& manager, int16_t operation, uint
 // For the file utility. Both take the name under DOS rules, read the file without changing
 // it, and return 0, 11, 12, 30 (not a record file of this engine) or 85.
 //
-// The file's specification (with its record count), as Stat gives it.
+// The file's spec (with its record count), as Stat gives it.
 int16_t ReadRecordFileSpec(const std::string& directory, const std::string& name, FileSpec& spec);
 
-// Checks a record file: SQLite's own integrity check, the stored specification, and for every
+// Checks a record file: SQLite's own integrity check, the stored spec, and for every
 // record its length and each key column against the key re-derived from the record's bytes.
 // Returns 0 when the check ran; `problems` is then empty exactly when the file is sound.
 // Records in key order are read with the plain call: Stat, then Get First and Get Next.

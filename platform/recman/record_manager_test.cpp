@@ -1,5 +1,5 @@
 // Behaviour of the record manager engine: statuses, key types, duplicates, null keys, cursors,
-// the create specification, names, locks, damaged and foreign files, full disk, busy files.
+// the create spec, names, locks, damaged and foreign files, full disk, busy files.
 #include "platform/recman/record_manager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Record file schema, key encoding, specification bytes and the verified open.
+// Record file schema, key encoding, spec bytes and the verified open.
 #include "platform/recman/sqlite_storage.h"
 
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 //   key_count      number of keys       type            extended type byte as created
 //   file_flags     file flags           null_value      null value byte
 //   prealloc       preallocated pages
-//   spec           the create specification bytes exactly as given (Stat answers from it)
+//   spec           the create spec bytes exactly as given (Stat answers from it)
 //
 //   records        one row per record
 //   pos            INTEGER PRIMARY KEY AUTOINCREMENT: the record's position, never reused
@@ -28,7 +28,7 @@
 // keys come back in position order, that is insertion order.
 //
 // Pragmas: journal_mode WAL (persistent), synchronous FULL on every connection, SQLite's
-// default 4096-byte pages whatever page size the specification names (that value is kept for
+// default 4096-byte pages whatever page size the file's spec names (that value is kept for
 // Stat only). Each connection keeps an 8 MB page cache and maps up to 256 MB of the file, so
 // that a look-up in a large file does not go to the operating system for its pages. Companion files name-wal and name-shm live beside the file while it is open.
 #pragma once
@@ -54,7 +54,7 @@ void EncodeKeyValue(const KeySpec& spec, const uint8_t* key, std::string& out);
 int16_t StatusFromSqlite(int rc);
 
 // Opens the record file at `path` read-write and checks that it is one of ours before anything
-// is written: the SQLite header, then the stored specification. On 0 `*db` is open with the
+// is written: the SQLite header, then the stored spec. On 0 `*db` is open with the
 // connection pragmas set and `spec` filled; on any other status `*db` is null. 30 for a file
 // that is not ours or is damaged, 85 when another process holds it, 12 when missing.
 int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3** db,

@@ -88,7 +88,7 @@ int RunStat(Command& cmd, const FileArg& file) {
   return kExitOk;
 }
 
-// Opens the file and reads its specification; the layout is the known one when the file's
+// Opens the file and reads its spec; the layout is the known one when the file's
 // name is known (and the record length agrees), otherwise null for the hex form.
 int OpenForReading(Command& cmd, const FileArg& file, OpenFile& handle, FileSpec& spec,
                    const RecordLayout*& layout) {
@@ -272,7 +272,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   const KnownFile* known = FindKnownFile(file.name);
   std::optional<std::string> existing = sys::ResolveDosName(file.directory, file.name);
   if (!known && !existing) {
-    return cmd.Fail(kExitFile, file.shown + ": no such record file, and no standard specification "
+    return cmd.Fail(kExitFile, file.shown + ": no such record file, and no standard spec "
                                             "to create it with");
   }
 
@@ -422,7 +422,7 @@ bool ParseKeyNumber(const std::string& text, int& key) {
 
 std::string UsageText() {
   return "usage: shiplog-files COMMAND FILE [ARGUMENTS]\n"
-         "  stat FILE             the file's specification and record count\n"
+         "  stat FILE             the file's spec and record count\n"
          "  dump FILE [--key N]   the records in the order of key N (default 0) as CSV\n"
          "  load FILE [CSV]       stores the rows of CSV (standard input when absent or -),\n"
          "                        creating a known file when it is missing\n"

@@ -295,7 +295,7 @@ TEST_F(FilesToolTest, BadArguments) {
       {{"stat", ".."}, kExitUsage, "shiplog-files: \"..\" does not name a file\n"},
       {{"stat", "@/shiplog.dat"}, kExitFile, nullptr},
       {{"check", "@/none/shiplog.dat"}, kExitFile, nullptr},
-      {{"load", "@/other.dat"}, kExitFile, nullptr},  // missing and no standard specification
+      {{"load", "@/other.dat"}, kExitFile, nullptr},  // missing and no standard spec
       {{"load", "@/shiplog.dat", "@/no.csv"}, kExitUsage, nullptr},
       {{"load", "@/shiplog.dat", "@"}, kExitUsage, nullptr},  // a directory is no CSV
   };

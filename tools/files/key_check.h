@@ -17,7 +17,7 @@ namespace shiplog::files {
 // that one key reaches and another does not or reads differently, an index holding more or fewer
 // records than it should (all of them for a key without the null flag, the records whose key
 // value is not null otherwise), and a walk that stops with a status other than end of file.
-// `spec` is the file's specification with its record count.
+// `spec` is the file's spec with its record count.
 void CheckKeyIndexes(OpenFile& file, const recman::FileSpec& spec,
                      std::vector<std::string>& problems);
 

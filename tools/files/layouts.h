@@ -1,6 +1,6 @@
 // The record files the utility knows by name (shiplog.dat, UPSHist.Dat, UPSTemp.Dat, UPSCust.Dat,
 // UPSBill.Dat): the layout of their records as CSV columns and how each is created. The layouts
-// and creation specifications belong to data/; this module only presents them to the utility
+// and creation specs belong to data/; this module only presents them to the utility
 // and never changes them.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace shiplog::files {
 struct KnownFile {
   std::string fileName;  // as the program spells it
   RecordLayout layout;   // from the data layer's field table
-  // Creates the file with its standard specification through the record access layer
+  // Creates the file with its standard spec through the record access layer
   // (normalising `name`, replacing a file of that name); the access layer's status.
   int16_t (*create)(data::RecordAccess& access, std::string& name);
 };

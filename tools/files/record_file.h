@@ -31,7 +31,7 @@ class OpenFile {
 
   // Opens `name` (a DOS name in the engine's directory) in normal mode.
   int16_t Open(const std::string& name);
-  // The file's specification with its record count.
+  // The file's spec with its record count.
   int16_t Stat(recman::FileSpec& spec);
   // A read by key (kOpGetFirst, kOpGetNext ...) into `record` (its size is the data length);
   // the key of the record found lands in KeyBytes().
