@@ -1,6 +1,10 @@
 // The seven stored screen images: each unpacks to exactly its readable source, uses the stored
 // form the program expects, and shows the rows of its screen layout, with the value cells free.
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/null_terminal.h"
 #include "screens/screen_images.h"
+#include "tools/screen_pack/screen_source.h"
+#include "tui/screen_image.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
-#include "tools/screen_pack/screen_source.h"
-#include "tui/screen_image.h"
 
 namespace shiplog::screens {
 namespace {
 
-class NullTerminal : public term::Terminal {
- public:
-  void Present(const term::DisplayMemory&) override {}
-  bool PeekKey(term::KeyEvent&) override { return false; }
-  bool ReadKey(term::KeyEvent&) override { return false; }
-  bool MousePresent() override { return false; }
-  term::MouseState ReadMouse() override { return {}; }
-  term::HeldKeys ReadHeldKeys() override { return {}; }
-  uint8_t ReadShiftByte() override { return 0; }
-  void Sound(int) override {}
-  term::ClockReading Now() override { return {}; }
-  int64_t MonotonicMs() override { return 0; }
-  void IdleWait(int) override {}
-};
+using NullTerminal = term::NullTerminal;
 
 // An 80-column row (UTF-8) with the given texts starting at the given columns, blanks elsewhere.
 std::string Row(std::initializer_list<std::pair<int, std::string>> pieces) {

@@ -5,24 +5,12 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/terminal/null_terminal.h"
 #include "tui/screen_image.h"
 
 namespace {
 
-class NullTerminal : public shiplog::term::Terminal {
- public:
-  void Present(const shiplog::term::DisplayMemory&) override {}
-  bool PeekKey(shiplog::term::KeyEvent&) override { return false; }
-  bool ReadKey(shiplog::term::KeyEvent&) override { return false; }
-  bool MousePresent() override { return false; }
-  shiplog::term::MouseState ReadMouse() override { return {}; }
-  shiplog::term::HeldKeys ReadHeldKeys() override { return {}; }
-  uint8_t ReadShiftByte() override { return 0; }
-  void Sound(int) override {}
-  shiplog::term::ClockReading Now() override { return {}; }
-  int64_t MonotonicMs() override { return 0; }
-  void IdleWait(int) override {}
-};
+using NullTerminal = shiplog::term::NullTerminal;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Unpacking and showing stored screen images: the packing methods, the remap table, the
 // monochrome rule, placement and clipping, and refusal of malformed byte strings.
+#include "platform/terminal/null_terminal.h"
 #include "tui/screen_image.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A terminal that shows nothing and has no input: enough for drawing into display memory.
-class NullTerminal : public term::Terminal {
- public:
-  void Present(const term::DisplayMemory&) override {}
-  bool PeekKey(term::KeyEvent&) override { return false; }
-  bool ReadKey(term::KeyEvent&) override { return false; }
-  bool MousePresent() override { return false; }
-  term::MouseState ReadMouse() override { return {}; }
-  term::HeldKeys ReadHeldKeys() override { return {}; }
-  uint8_t ReadShiftByte() override { return 0; }
-  void Sound(int) override {}
-  term::ClockReading Now() override { return {}; }
-  int64_t MonotonicMs() override { return 0; }
-  void IdleWait(int) override {}
-};
+using NullTerminal = term::NullTerminal;
 
 // Header of a width x height image at (row, col) without remap table.
 Bytes Header(uint8_t row, uint8_t col, uint8_t width, uint8_t height) { return {row, col, width, height, 0}; }
