@@ -33,8 +33,16 @@ test-asan: deps
 	cd $(ASANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS.
+FUZZBUILD    ?= build-fuzz
+FUZZ_SECONDS ?= 30
+fuzz: build
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIPLOG_FUZZ=ON
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target input_decoder_fuzz screen_image_fuzz csv_fuzz record_file_fuzz
+	scripts/run-fuzzers.sh $(FUZZBUILD) $(FUZZ_SECONDS) $(CURDIR)/$(BUILD)/bin/shiplog-files
+
 bench: build
 	$(BUILD)/bin/shiplog-bench $(ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASANBUILD)
+	rm -rf $(BUILD) $(ASANBUILD) $(FUZZBUILD)

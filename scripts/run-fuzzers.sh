@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target of a fuzz build for a number of seconds. The record file fuzzer
+# starts from real record files made by shiplog-files, so that it gets past the file header.
+set -euo pipefail
+fuzzbuild=$1 seconds=$2 files=$3
+corpus=$fuzzbuild/corpus
+rm -rf "$corpus" && mkdir -p "$corpus"/{input_decoder_fuzz,screen_image_fuzz,csv_fuzz,record_file_fuzz}
+seed=$(mktemp -d)
+trap 'rm -rf "$seed"' EXIT
+printf 'ReferenceNo,Attention,Company,Zone,Weight,CodAmount\r\nA1,JOHN,ACME,5,10,12.50\r\nA2,JOHN,"B, INC",22,99,0\r\n' > "$seed/rows.csv"
+(cd "$seed" && "$files" load shiplog.dat rows.csv >/dev/null)
+cp "$seed/shiplog.dat" "$corpus/record_file_fuzz/shiplog.dat"
+cp "$seed/rows.csv" "$corpus/csv_fuzz/rows.csv"
+for f in input_decoder_fuzz screen_image_fuzz csv_fuzz record_file_fuzz; do
+  echo "== $f"
+  if ! "$fuzzbuild/bin/$f" "$corpus/$f" -max_total_time="$seconds" -print_final_stats=1 > "$fuzzbuild/$f.log" 2>&1; then
+    tail -40 "$fuzzbuild/$f.log"
+    exit 1
+  fi
+  grep -E 'stat::number_of_executed_units|stat::new_units_added' "$fuzzbuild/$f.log"
+done
