@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "app/session_test_support.h"
 #include "core/text.h"
 #include "data/file_specs.h"
+#include "platform/system/temp_dir.h"
 #include "platform/terminal/headless.h"
 #include "tui/fields.h"
 #include "tools/files/files_tool.h"
@@ -55,7 +56,7 @@ class LookupTest : public ::testing::Test {
     manager = recman::MakeSqliteRecordManager(dir.path());
     access = std::make_unique<data::RecordAccess>(*manager);
     std::string name = fileName;
-    if (!dir.Has("UPSCust.Dat")) data::CreateCustomerFile(*access, name);
+    if (!std::filesystem::exists(dir.File("UPSCust.Dat"))) data::CreateCustomerFile(*access, name);
     name = fileName;
     ASSERT_EQ(data::OpenRecordFile(*access, name, 0, 445, 445), 0);
   }
@@ -101,7 +102,7 @@ class LookupTest : public ::testing::Test {
     return Entry(1).substr(0, 4) + ".." + Entry(last).substr(0, 4) + " x" + std::to_string(last);
   }
 
-  app::testing::WorkDir dir;
+  sys::TempDir dir;
   std::unique_ptr<recman::RecordManager> manager;
   std::unique_ptr<data::RecordAccess> access;
   const std::string fileName = data::kCustomerFileName;
