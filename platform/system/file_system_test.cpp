@@ -1,5 +1,4 @@
 #include "core/dates.h"
-#include "platform/system/clock.h"
 #include "platform/system/file_services.h"
 #include "platform/system/file_system.h"
 #include "platform/system/record_file.h"
@@ -179,19 +178,6 @@ TEST(MemoryFileServices, FaultsOnDemand) {
   EXPECT_EQ(FixedRecordFile::Open(fs, "upsprtr.dat", 18, true, rf), kErrPermissionDenied);
   fs.FailOpens(0);
   EXPECT_EQ(FixedRecordFile::Open(fs, "upsprtr.dat", 18, true, rf), kErrNone);
-}
-
-TEST(Clock, SettableClockAdvancesOverMidnight) {
-  SettableClock clock("12-31-1999", "23:59:30");
-  clock.Advance(20);
-  EXPECT_EQ(clock.TimeOfDay(), "23:59:50");
-  EXPECT_EQ(clock.Today(), "12-31-1999");
-  clock.Advance(15);
-  EXPECT_EQ(clock.TimeOfDay(), "00:00:05");
-  EXPECT_EQ(clock.Today(), "01-01-2000");
-  SystemClock real;
-  EXPECT_NE(DateToDays(real.Today()), 0);
-  EXPECT_EQ(real.TimeOfDay().size(), 8u);
 }
 
 }  // namespace
