@@ -38,6 +38,7 @@ TEST(Layering, NoFileIncludesALayerAboveItsOwn) {
   int files = 0;
   std::vector<std::string> violations;
   for (const std::string& layer : kLayers) {
+    if (!fs::is_directory(root / layer)) continue;  // a layer with no sources yet
     for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
       const std::string ext = entry.path().extension().string();
       if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
