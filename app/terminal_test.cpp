@@ -39,6 +39,14 @@ class Tmux {
 
   void Keys(const std::string& keys) { Shell(Cmd() + " send-keys " + keys); }
   std::string Pane() { return Shell(Cmd() + " capture-pane -p"); }
+  // The program's process id: the child of the pane's shell.
+  std::string ProgramPid() {
+    std::string shell = Shell(Cmd() + " list-panes -F '#{pane_pid}'");
+    while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
+    std::string pid = Shell("pgrep -P " + shell + " -x shiplog");
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    return pid;
+  }
 
   // Waits until the pane shows `text` (up to about 10 seconds).
   bool WaitFor(const std::string& text) {
@@ -136,6 +144,26 @@ TEST(TerminalSession, OnePackageEnteredWithF8AndF10ShowsOnTheBrowse) {
   ASSERT_TRUE(again.WaitFor("Functions  Print  Charts  History  DataBases")) << again.Pane();
   ASSERT_TRUE(again.WaitFor("T100")) << again.Pane();
   EXPECT_EQ(Line(again.Pane(), 6).substr(0, 22), "City         : CHICAGO") << again.Pane();
+}
+
+// Closing the terminal window (SIGHUP) or a SIGTERM ends the program through its orderly closing
+// steps: the exit code is 0 and the record files are closed, so no write-ahead log is left over.
+TEST(TerminalSession, SignalsEndThroughTheOrderlyClose) {
+  if (Shell("command -v tmux").empty() || Shell("command -v pgrep").empty()) {
+    GTEST_SKIP() << "tmux or pgrep is not installed";
+  }
+  for (const char* signal : {"TERM", "HUP"}) {
+    testing::WorkDir dir;
+    Tmux tmux(dir.path());
+    ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+    std::string pid = tmux.ProgramPid();
+    ASSERT_FALSE(pid.empty()) << signal;
+    Shell("kill -" + std::string(signal) + " " + pid);
+    EXPECT_EQ(tmux.WaitForExit(), 0) << signal;
+    EXPECT_TRUE(dir.Has("shiplog.dat")) << signal;
+    EXPECT_FALSE(dir.Has("shiplog.dat-wal")) << signal;
+    EXPECT_FALSE(dir.Has("UPSCust.Dat-wal")) << signal;
+  }
 }
 
 }  // namespace
