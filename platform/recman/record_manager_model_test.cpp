@@ -1,8 +1,10 @@
 // Long seeded random sequences of writes and reads on every key, each step checked against a
-// plain in-memory model of the file: sorted vectors, positions, and a cursor.
+// plain in-memory model of the file: sorted vectors, positions, and a cursor; a second run mixes
+// in transactions that commit or abort.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -112,7 +114,16 @@ class Generator {
   std::mt19937 rng_;
 };
 
-void RunModel(uint32_t seed, int steps) {
+int16_t Transaction(RecordManager& rm, int16_t operation) {
+  uint8_t block[kPositionBlockSize];
+  std::memset(block, ' ', sizeof block);
+  uint16_t length = 0;
+  return rm.Call(operation, block, nullptr, length, nullptr, 0, 0);
+}
+
+// With `transactions`, the sequence also begins, ends and aborts transactions now and then; the
+// model keeps what was committed at the begin and goes back to it on an abort.
+void RunModel(uint32_t seed, int steps, bool transactions = false) {
   TempDir dir(true);
   auto rm = MakeSqliteRecordManager(dir.path());
   Handle f(*rm);
@@ -123,9 +134,34 @@ void RunModel(uint32_t seed, int steps) {
   int64_t highestPos = 0;
   const int16_t reads[] = {kOpGetEqual, kOpGetGreaterOrEqual, kOpGetGreater, kOpGetLessOrEqual, kOpGetLess,
                            kOpGetFirst, kOpGetLast, kOpGetNext, kOpGetPrevious};
+  bool inTransaction = false, wroteInTransaction = false;
+  std::map<int64_t, std::string> committed;
+  int64_t committedHighestPos = 0;
   for (int step = 0; step < steps; ++step) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+    if (transactions && g.Pick(40) == 0) {
+      if (!inTransaction) {
+        ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
+        inTransaction = true;
+        wroteInTransaction = false;
+        committed = m.records;
+        committedHighestPos = highestPos;
+      } else if (g.Pick(2) == 0) {
+        ASSERT_EQ(Transaction(*rm, kOpEndTransaction), kOk);
+        inTransaction = false;
+      } else {
+        ASSERT_EQ(Transaction(*rm, kOpAbortTransaction), kOk);
+        inTransaction = false;
+        m.records = committed;
+        // Positions handed out inside an aborted transaction may come again.
+        highestPos = committedHighestPos;
+        // A position block that wrote has no current record after the abort.
+        if (wroteInTransaction) m.positioned = m.hasRecord = false;
+      }
+      continue;
+    }
     int choice = g.Pick(100);
+    if (inTransaction && choice < 42) wroteInTransaction = true;
     if (choice < 22) {  // insert
       std::string r = g.Record();
       int k = g.Pick(4);
@@ -237,6 +273,9 @@ void RunModel(uint32_t seed, int steps) {
       }
     }
   }
+  if (inTransaction) {
+    ASSERT_EQ(Transaction(*rm, kOpEndTransaction), kOk);
+  }
   FileSpec spec;
   ASSERT_EQ(f.Stat(spec), kOk);
   EXPECT_EQ(spec.RecordCount, static_cast<int32_t>(m.records.size()));
@@ -249,6 +288,13 @@ void RunModel(uint32_t seed, int steps) {
 TEST(RecmanModel, RandomOperationsAgreeWithTheModel) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     RunModel(seed, 3000);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RecmanModel, RandomOperationsInsideTransactionsAgreeWithTheModel) {
+  for (uint32_t seed : {11u, 12u, 13u}) {
+    RunModel(seed, 3000, /*transactions=*/true);
     if (HasFatalFailure()) return;
   }
 }
