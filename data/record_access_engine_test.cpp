@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/text.h"
+#include "data/bill_record.h"
 #include "data/customer_record.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
@@ -131,6 +133,96 @@ TEST_F(RecordAccessEngine, CreateNewRefusesAnExistingFileAndStopUnloads) {
   EXPECT_EQ(StopRecordManager(a), 0);
   std::string log = "shiplog.dat";
   EXPECT_EQ(OpenRecordFile(a, log, 0, 246, 246), recman::kRecordManagerInactive);
+}
+
+TEST_F(RecordAccessEngine, HistoryByPickupRecordAndDateAndBillsByNumber) {
+  RecordAccess& a = *access_;
+  std::string name = "UPSHist.Dat";
+  ASSERT_EQ(CreateHistoryFile(a, name), 0);
+  ASSERT_EQ(OpenRecordFile(a, name, 0, 246, 246), 0);
+  // Pickup records and dates chosen so that little-endian byte order would sort them wrongly
+  // (256 days apart, pickup numbers differing in their high byte).
+  struct Row {
+    const char* ref;
+    int32_t pickup;
+    int32_t date;
+  } rows[] = {{"3001", 10000256, 2451545 + 256}, {"1001", 10000001, 2451545},
+              {"2001", 10000256, 2451545 + 256}, {"0001", 10000256, 2451545 + 256},
+              {"4001", 10000001, 2451545}};
+  std::string key(11, ' ');
+  for (const Row& row : rows) {
+    ShipmentRecord r = Entry(row.ref, "X");
+    r.PickupRecordNo = row.pickup;
+    r.PickupDate = row.date;
+    ASSERT_EQ(InsertRecord(a, name, 0, r, key, 246), 0) << row.ref;
+  }
+  // Key 0 is unique in the history too: the same reference on another day is refused.
+  ShipmentRecord again = Entry("1001", "Y");
+  again.PickupRecordNo = 10000300;
+  EXPECT_EQ(InsertRecord(a, name, 0, again, key, 246), recman::kDuplicateKey);
+
+  // Key 3 with the 4 stored bytes of one pickup record number: that day's entries in the order
+  // they were inserted, then the next pickup record.
+  int32_t pickup = 10000256;
+  std::string pickupKey(reinterpret_cast<const char*>(&pickup), 4);
+  ShipmentRecord r = BlankShipmentRecord();
+  std::vector<std::string> seen;
+  ASSERT_EQ(GetRecord(a, name, 3, r, pickupKey, "", "EQ"), 0);
+  do {
+    if (r.PickupRecordNo != pickup) break;
+    seen.push_back(TrimRight(FieldText(r.ReferenceNo)));
+  } while (GetRecord(a, name, 3, r, pickupKey, "", "NX") == 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"3001", "2001", "0001"}));
+
+  // Key 4: every entry in date order (the earlier day first, although its low byte is larger).
+  std::string dateKey(4, '\0');
+  seen.clear();
+  for (int16_t st = GetRecord(a, name, 4, r, dateKey, "", "LO"); st == 0;
+       st = GetRecord(a, name, 4, r, dateKey, "", "NX")) {
+    seen.push_back(TrimRight(FieldText(r.ReferenceNo)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1001", "4001", "3001", "2001", "0001"}));
+
+  // Bills: one per pickup record number.
+  std::string bills = "UPSBill.Dat";
+  ASSERT_EQ(CreateBillFile(a, bills), 0);
+  ASSERT_EQ(OpenRecordFile(a, bills, 0, 16, 16), 0);
+  BillRecord bill{10000000, 2451545, 123400};
+  std::string billKey(4, '\0');
+  ASSERT_EQ(InsertRecord(a, bills, 0, bill, billKey, 16), 0);
+  bill.BillTotal = 1;
+  EXPECT_EQ(InsertRecord(a, bills, 0, bill, billKey, 16), recman::kDuplicateKey);
+  BillRecord got{};
+  ASSERT_EQ(GetRecord(a, bills, 0, got, billKey, "", "LO"), 0);
+  EXPECT_EQ(got.BillTotal, 123400);
+}
+
+TEST_F(RecordAccessEngine, AnUntouchedPhoneIsIndexedAndComesFirst) {
+  RecordAccess& a = *access_;
+  std::string name = "UPSCust.Dat";
+  ASSERT_EQ(CreateCustomerFile(a, name), 0);
+  ASSERT_EQ(OpenRecordFile(a, name, 0, 445, 445), 0);
+  std::string key(15, ' ');
+  CustomerRecord c = BlankCustomerRecord();
+  SetField(c.AccountNo, "B1");
+  SetField(c.Phone, "5551234567");
+  ASSERT_EQ(InsertRecord(a, name, 0, c, key, 445), 0);
+  c = BlankCustomerRecord();
+  SetField(c.AccountNo, "B2");  // phone never touched: ten zero bytes
+  ASSERT_EQ(InsertRecord(a, name, 0, c, key, 445), 0);
+  c = BlankCustomerRecord();
+  SetField(c.AccountNo, "B3");
+  SetField(c.Phone, "");  // all blanks: the null value, left out of the index
+  ASSERT_EQ(InsertRecord(a, name, 0, c, key, 445), 0);
+
+  std::string phoneKey(30, ' ');
+  CustomerRecord got = BlankCustomerRecord();
+  std::vector<std::string> seen;
+  for (int16_t st = GetRecord(a, name, 4, got, phoneKey, "", "LO"); st == 0;
+       st = GetRecord(a, name, 4, got, phoneKey, "", "NX")) {
+    seen.push_back(TrimRight(FieldText(got.AccountNo)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"B2", "B1"}));
 }
 
 }  // namespace
