@@ -244,8 +244,16 @@ int16_t InsertAndLock(RecordAccess& access, std::string& name, int16_t keyNumber
   if (InsertRecord(access, name, keyNumber, record, key, dataLength) != recman::kOk) {
     return access.Status;
   }
-  if (GetPosition(access, name, record) != recman::kOk) return access.Status;
-  return GetDirect(access, name, keyNumber, record, key, lockWord);
+  // The read-back goes through the caller's buffer (the position lands in its first bytes). When
+  // it fails, the buffer gets back the record as inserted, so that the caller never holds a record
+  // whose first bytes are a position.
+  const uint8_t* bytes = static_cast<const uint8_t*>(record.Data);
+  const std::vector<uint8_t> inserted(bytes, bytes + record.Size);
+  if (GetPosition(access, name, record) == recman::kOk) {
+    GetDirect(access, name, keyNumber, record, key, lockWord);
+  }
+  if (access.Status != recman::kOk) std::memcpy(record.Data, inserted.data(), inserted.size());
+  return access.Status;
 }
 
 int16_t UpdateRecord(RecordAccess& access, std::string& name, int16_t keyNumber,

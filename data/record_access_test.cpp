@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/text.h"
 #include "data/bill_record.h"
 #include "data/customer_record.h"
 #include "data/file_specs.h"
@@ -219,6 +220,14 @@ TEST_F(RecordAccessTest, InsertAndLockRereadsByPositionWithTheLock) {
   fake.Script = {{recman::kDuplicateKey}};
   EXPECT_EQ(InsertAndLock(access, name, 0, r, key, 246, "NOWAIT"), recman::kDuplicateKey);
   EXPECT_EQ(fake.Calls.size(), 1u);  // no reread after a failed insert
+
+  // A failed read-back leaves the record as it was inserted, not with the position in front.
+  fake.Calls.clear();
+  position.Data = std::string("\x2A\x00\x00\x00", 4);
+  fake.Script = {ok, position, {recman::kRecordInUse}};
+  SetField(r.ReferenceNo, "A100");
+  EXPECT_EQ(InsertAndLock(access, name, 0, r, key, 246, "NOWAIT"), recman::kRecordInUse);
+  EXPECT_EQ(std::string(r.ReferenceNo, 4), "A100");
 }
 
 TEST_F(RecordAccessTest, UpdateAndRereadReadsEqualWithTheLock) {
