@@ -344,7 +344,8 @@ void MenuRun::Run() {
         if (!open_ || title != menu_) OpenPullDown(title, 1);
       } else if (const int i = ItemAt(row, col); i != 0) {
         item_ = i;
-      } else if (pump.LeftPressed && open_ && title == 0 && !InPullDown(row, col)) {
+      } else if (pump.LeftPressed && open_ && row != caller_.Top && !InPullDown(row, col)) {
+        // Only a press outside both the bar and the pull-down closes it.
         ClosePullDown();
         item_ = 0;
       }

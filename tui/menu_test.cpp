@@ -197,6 +197,10 @@ TEST_F(MenuTest, MouseChoosesAnItem) {
   Script("<Click 1,3><RClick 3,3><F1>");
   Menu(screen, cfg, menu);
   ExpectResult(1, 0, 59, 0);
+  // A press on the bar beside the titles is not outside: the pull-down stays open.
+  Script("<Click 1,3><Click 1,40><Enter>");
+  Menu(screen, cfg, menu);
+  ExpectResult(1, 1, 28, 13);
 }
 
 TEST_F(MenuTest, TitleThatDoesNotFitEndsTheBar) {
