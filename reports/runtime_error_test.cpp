@@ -1,0 +1,80 @@
+// The run-time error dialog on the headless terminal: the texts it shows for the printer
+// conditions and for other errors, Escape ending the program, any other key retrying the step.
+#include "reports/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/terminal/headless.h"
+
+namespace shiplog::reports {
+namespace {
+
+class RuntimeErrorTest : public ::testing::Test {
+ protected:
+  RuntimeErrorTest() : screen(term), dialogs(screen, main) {
+    term.SetIdleLimitMs(2000);
+    tui::InitScreenConfig(screen, main);
+  }
+
+  // Shows the dialog for `error` and answers it with `key`, typed once the box is up.
+  void Answer(int error, const std::string& key) {
+    ASSERT_TRUE(term.PushScript("<Wait 200>"));
+    ASSERT_TRUE(term.PushScript(key));
+    HandleRuntimeError(handler, error);
+  }
+
+  term::HeadlessTerminal term;
+  tui::Screen screen;
+  tui::ScreenConfig main{};
+  tui::Dialogs dialogs;
+  int quits = 0;
+  RuntimeErrorHandler handler{dialogs, [this] { ++quits; }};
+};
+
+TEST_F(RuntimeErrorTest, PrinterConditionsAskForAPrinterResetOnTheSameLine) {
+  const struct {
+    int Error;
+    const char* Line1;
+  } cases[] = {
+      {24, "Device timeout-Reset Printer to Continue!"},
+      {25, "Device fault-Reset Printer to Continue!"},
+      {27, "Printer out of paper-Reset Printer to Continue!"},
+      {53, "File not found"},
+      {61, "Disk full"},
+  };
+  for (const auto& c : cases) {
+    Answer(c.Error, "<Enter>");
+    EXPECT_EQ(dialogs.MessageLines[1], c.Line1) << c.Error;
+    EXPECT_EQ(dialogs.MessageLines[2], "Press ESCAPE to Exit Program and Return to DOS.");
+    EXPECT_EQ(dialogs.MessageLines[3], "Press RETURN to Attempt to Continue Program.");
+    EXPECT_EQ(quits, 0) << c.Error;
+  }
+}
+
+TEST_F(RuntimeErrorTest, WhileItWaitsTheBoxShowsTheThreeLinesAndThePrompt) {
+  ASSERT_TRUE(term.PushScript("<Wait 200>"));
+  EXPECT_THROW(HandleRuntimeError(handler, 27), term::ScriptExhausted);
+  const std::string all = term.ScreenText();
+  EXPECT_NE(all.find("Printer out of paper-Reset Printer to Continue!"), std::string::npos) << all;
+  EXPECT_NE(all.find("- Press Any Key to Continue -"), std::string::npos);
+}
+
+TEST_F(RuntimeErrorTest, EscapeClearsTheScreenAndLeavesTheProgram) {
+  tui::PrintAt(screen, "REPORT IN PROGRESS", 5, 5, 0x1E);
+  Answer(25, "<Esc>");
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(term.ScreenText().find("REPORT IN PROGRESS"), std::string::npos);
+}
+
+TEST_F(RuntimeErrorTest, RetryRunsOnlyTheFailedStepAgainUntilItSucceeds) {
+  ASSERT_TRUE(term.PushScript("<Wait 200><Enter><Wait 200>x"));
+  int runs = 0;
+  RetryUntilDone(handler, [&] { return ++runs < 3 ? kErrOutOfPaper : 0; });
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace shiplog::reports
