@@ -12,12 +12,8 @@ namespace {
 class ChargeSummaryTest : public ChargesTest {
  protected:
   ChargeSummaryTest() {
+    SetStandardFees();
     data::ShipperSetup& s = charts.ShipperSetup;
-    s.ResidentialCharge = M("0.50");
-    s.InsuranceRate = M("0.25");
-    s.CodCharge = M("2.50");
-    s.CallTagCharge = M("3.00");
-    s.GroundTrackCharge = M("0.75");
     s.LetterRate22 = M("12.22");
     SaveSetup();
     SetRate(5, 12, M("4.10"));

@@ -14,12 +14,8 @@ namespace {
 class ChargeTest : public ChargesTest {
  protected:
   ChargeTest() {
+    SetStandardFees();
     data::ShipperSetup& s = charts.ShipperSetup;
-    s.ResidentialCharge = M("0.50");
-    s.InsuranceRate = M("0.25");
-    s.CodCharge = M("2.50");
-    s.CallTagCharge = M("3.00");
-    s.GroundTrackCharge = M("0.75");
     s.LetterRate12 = M("9.12");
     s.LetterRate14 = M("9.14");
     s.LetterRate15 = M("9.15");

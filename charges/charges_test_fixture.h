@@ -45,6 +45,17 @@ class ChargesTest : public ::testing::Test {
     ASSERT_EQ(data::WriteRateRecord(charts, zone), 0);
   }
 
+  // The fees the charge tests price packages with (not yet saved: callers add to them, then
+  // SaveSetup()).
+  void SetStandardFees() {
+    data::ShipperSetup& s = charts.ShipperSetup;
+    s.ResidentialCharge = M("0.50");
+    s.InsuranceRate = M("0.25");
+    s.CodCharge = M("2.50");
+    s.CallTagCharge = M("3.00");
+    s.GroundTrackCharge = M("0.75");
+  }
+
   // Writes the in-memory ShipperSetup to upsshipr.dat and reads it back, so that the values
   // used are those the file holds.
   void SaveSetup() {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,5 +125,27 @@ class Handle {
   RecordManager* rm_;
   uint8_t block_[kPositionBlockSize];
 };
+
+// Begin, end or abort transaction (they take no file, so a blank position block of their own).
+inline int16_t Transaction(RecordManager& rm, int16_t operation) {
+  uint8_t block[kPositionBlockSize];
+  std::memset(block, ' ', sizeof block);
+  uint16_t length = 0;
+  return rm.Call(operation, block, nullptr, length, nullptr, 0, 0);
+}
+
+// Creates an empty shiplog.dat in `dir` through an engine of its own.
+inline int16_t CreateShiplog(const std::string& dir) {
+  auto rm = MakeSqliteRecordManager(dir);
+  Handle f(*rm);
+  return f.Create("shiplog.dat", ShiplogSpec());
+}
+
+// An engine on `dir` whose files may grow only to a few pages, so that a disk-full comes soon.
+inline std::unique_ptr<RecordManager> NearlyFullEngine(const std::string& dir) {
+  RecordManagerOptions options;
+  options.MaxPageCount = 40;
+  return MakeSqliteRecordManager(dir, options);
+}
 
 }  // namespace shiplog::recman::testing

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -18,9 +19,11 @@
 namespace shiplog::recman {
 namespace {
 
+using testing::CreateShiplog;
 using testing::Handle;
 using testing::ShiplogSpec;
 using testing::TempDir;
+using testing::Transaction;
 
 std::string Reference(uint32_t n) {
   char buf[16];
@@ -52,35 +55,41 @@ std::string Shipment(uint32_t n) {
   }
 }
 
+// Forks a child that runs `body` with the write end of a pipe, kills it with SIGKILL after a
+// random 0.1 to 0.5 s, and appends the numbers the child acknowledged through the pipe.
+void RunChildUntilKilled(const std::function<void(int)>& body, std::mt19937& rng,
+                         std::vector<uint32_t>& acknowledged) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    body(fds[1]);
+    _exit(2);  // the bodies never return; a child must not run on into the test
+  }
+  close(fds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 400));
+  kill(child, SIGKILL);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  uint32_t n;
+  while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acknowledged.push_back(n);
+  close(fds[0]);
+  ASSERT_TRUE(WIFSIGNALED(wstatus)) << "child ended by itself with " << WEXITSTATUS(wstatus);
+}
+
 TEST(RecmanCrash, EveryAcknowledgedInsertSurvivesAKill) {
   TempDir dir;
-  {
-    auto rm = MakeSqliteRecordManager(dir.path());
-    Handle f(*rm);
-    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
-  }
+  ASSERT_EQ(CreateShiplog(dir.path()), kOk);
   std::mt19937 rng(20240601);
   std::vector<uint32_t> acknowledged;
   for (uint32_t round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      InsertUntilKilled(dir.path(), round * 1000000 + 1, fds[1]);
-    }
-    close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 400));
-    kill(child, SIGKILL);
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "child ended by itself with " << WEXITSTATUS(wstatus);
-    uint32_t n;
     size_t before = acknowledged.size();
-    while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acknowledged.push_back(n);
-    close(fds[0]);
+    RunChildUntilKilled([&](int fd) { InsertUntilKilled(dir.path(), round * 1000000 + 1, fd); }, rng,
+                        acknowledged);
+    if (HasFatalFailure()) return;
     ASSERT_GT(acknowledged.size(), before) << "the child acknowledged nothing";
 
     std::vector<std::string> problems;
@@ -105,12 +114,6 @@ TEST(RecmanCrash, EveryAcknowledgedInsertSurvivesAKill) {
 
 constexpr uint32_t kBatch = 25;
 
-int16_t Transaction(RecordManager& rm, int16_t operation) {
-  uint8_t block[kPositionBlockSize];
-  std::memset(block, ' ', sizeof block);
-  uint16_t length = 0;
-  return rm.Call(operation, block, nullptr, length, nullptr, 0, 0);
-}
 
 std::string UpdatedCompany(uint32_t batchStart) {
   std::string c = "UPDATED " + std::to_string(batchStart);
@@ -145,34 +148,16 @@ std::string UpdatedCompany(uint32_t batchStart) {
 
 TEST(RecmanCrash, AKillInsideATransactionLosesOnlyTheUncommittedBatch) {
   TempDir dir;
-  {
-    auto rm = MakeSqliteRecordManager(dir.path());
-    Handle f(*rm);
-    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
-  }
+  ASSERT_EQ(CreateShiplog(dir.path()), kOk);
   std::mt19937 rng(20240602);
   size_t expectedCount = 0;
   for (uint32_t round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     uint32_t first = round * 1000000 + 1;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      CommitBatchesUntilKilled(dir.path(), first, fds[1]);
-    }
-    close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 400));
-    kill(child, SIGKILL);
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "child ended by itself with " << WEXITSTATUS(wstatus);
     std::vector<uint32_t> acknowledged;
-    uint32_t n;
-    while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acknowledged.push_back(n);
-    close(fds[0]);
+    RunChildUntilKilled([&](int fd) { CommitBatchesUntilKilled(dir.path(), first, fd); }, rng,
+                        acknowledged);
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(acknowledged.empty()) << "the child committed nothing";
     ASSERT_EQ(acknowledged.size() % kBatch, 0u);
 

@@ -17,6 +17,7 @@ namespace {
 using testing::Handle;
 using testing::Key;
 using testing::TempDir;
+using testing::Transaction;
 
 // Record: 0-3 key 0 unique string, not modifiable; 4-5 key 1 int16, duplicates; 6-8 key 2
 // string with duplicates and the blank as null value; 9-10 key 3 unsigned 16-bit, duplicates;
@@ -114,12 +115,6 @@ class Generator {
   std::mt19937 rng_;
 };
 
-int16_t Transaction(RecordManager& rm, int16_t operation) {
-  uint8_t block[kPositionBlockSize];
-  std::memset(block, ' ', sizeof block);
-  uint16_t length = 0;
-  return rm.Call(operation, block, nullptr, length, nullptr, 0, 0);
-}
 
 // With `transactions`, the sequence also begins, ends and aborts transactions now and then; the
 // model keeps what was committed at the begin and goes back to it on an abort.

@@ -14,10 +14,12 @@ namespace shiplog::recman {
 namespace {
 
 using testing::BillSpec;
+using testing::CreateShiplog;
 using testing::CustomerSpec;
 using testing::Handle;
 using testing::HistorySpec;
 using testing::Key;
+using testing::NearlyFullEngine;
 using testing::ShiplogSpec;
 using testing::TempDir;
 
@@ -573,14 +575,8 @@ TEST(RecmanCheck, FindsAKeyColumnThatDisagreesWithItsRecord) {
 
 TEST(RecmanFull, AFullDiskGives18AndLosesNothingAcknowledged) {
   TempDir dir(true);
-  {
-    auto rm = MakeSqliteRecordManager(dir.path());
-    Handle f(*rm);
-    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
-  }
-  RecordManagerOptions options;
-  options.MaxPageCount = 40;
-  auto rm = MakeSqliteRecordManager(dir.path(), options);
+  ASSERT_EQ(CreateShiplog(dir.path()), kOk);
+  auto rm = NearlyFullEngine(dir.path());
   Handle f(*rm);
   ASSERT_EQ(f.Open("shiplog.dat"), kOk);
   int acknowledged = 0;

@@ -11,9 +11,12 @@ namespace shiplog::recman {
 namespace {
 
 using testing::BillSpec;
+using testing::CreateShiplog;
 using testing::Handle;
+using testing::NearlyFullEngine;
 using testing::ShiplogSpec;
 using testing::TempDir;
+using testing::Transaction;
 
 std::string Pad(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
@@ -38,12 +41,6 @@ std::string Bill(int32_t number, uint32_t pickup) {
 
 std::string Ref(const std::string& record) { return record.substr(0, 11); }
 
-int16_t Transaction(RecordManager& rm, int16_t operation) {
-  uint8_t block[kPositionBlockSize];
-  std::memset(block, ' ', sizeof block);
-  uint16_t length = 0;
-  return rm.Call(operation, block, nullptr, length, nullptr, 0, 0);
-}
 
 class RecmanTransaction : public ::testing::Test {
  protected:
@@ -323,14 +320,8 @@ TEST_F(RecmanTransaction, ClosingAWrittenFileOrStoppingAbortsTheTransaction) {
 
 TEST(RecmanTransactionFull, AFullDiskInsideLeavesTheEarlierWritesToCommitOrAbort) {
   TempDir dir(true);
-  {
-    auto rm = MakeSqliteRecordManager(dir.path());
-    Handle f(*rm);
-    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
-  }
-  RecordManagerOptions options;
-  options.MaxPageCount = 40;
-  auto rm = MakeSqliteRecordManager(dir.path(), options);
+  ASSERT_EQ(CreateShiplog(dir.path()), kOk);
+  auto rm = NearlyFullEngine(dir.path());
   Handle f(*rm);
   ASSERT_EQ(f.Open("shiplog.dat"), kOk);
   ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
