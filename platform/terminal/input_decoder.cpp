@@ -83,6 +83,23 @@ bool IsShiftedChar(char ch) {
   return (ch >= 'A' && ch <= 'Z') || std::string_view("!@#$%^&*()_+{}:\"~|<>?").find(ch) != std::string_view::npos;
 }
 
+// The final letters CSI and SS3 sequences share: the cursor block and F1-F4.
+bool LetterKey(char final, int modifier, std::vector<DecodedEvent>& out) {
+  switch (final) {
+    case 'A': out.push_back(CursorBlock(kUp, modifier)); return true;
+    case 'B': out.push_back(CursorBlock(kDown, modifier)); return true;
+    case 'C': out.push_back(CursorBlock(kRight, modifier)); return true;
+    case 'D': out.push_back(CursorBlock(kLeft, modifier)); return true;
+    case 'H': out.push_back(CursorBlock(kHome, modifier)); return true;
+    case 'F': out.push_back(CursorBlock(kEnd, modifier)); return true;
+    case 'P': out.push_back(FunctionKey(1, modifier)); return true;
+    case 'Q': out.push_back(FunctionKey(2, modifier)); return true;
+    case 'R': out.push_back(FunctionKey(3, modifier)); return true;
+    case 'S': out.push_back(FunctionKey(4, modifier)); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void InputDecoder::Feed(std::string_view bytes, std::vector<DecodedEvent>& out) {
@@ -232,18 +249,9 @@ void InputDecoder::DecodeCsi(std::string_view params, char final, std::vector<De
   int v[4];
   ParseParams(params, v);
   const int modifier = v[1] > 0 ? v[1] : 1;
+  if (LetterKey(final, modifier, out)) return;
   switch (final) {
-    case 'A': out.push_back(CursorBlock(kUp, modifier)); return;
-    case 'B': out.push_back(CursorBlock(kDown, modifier)); return;
-    case 'C': out.push_back(CursorBlock(kRight, modifier)); return;
-    case 'D': out.push_back(CursorBlock(kLeft, modifier)); return;
-    case 'H': out.push_back(CursorBlock(kHome, modifier)); return;
-    case 'F': out.push_back(CursorBlock(kEnd, modifier)); return;
     case 'E': out.push_back(Key(kScanCenter, 0, ShiftOfModifier(modifier))); return;
-    case 'P': out.push_back(FunctionKey(1, modifier)); return;
-    case 'Q': out.push_back(FunctionKey(2, modifier)); return;
-    case 'R': out.push_back(FunctionKey(3, modifier)); return;
-    case 'S': out.push_back(FunctionKey(4, modifier)); return;
     case 'Z': out.push_back(Key(kScanTab, 0, kShiftLeft)); return;  // Shift-Tab
     case '~': break;
     default: return;
@@ -263,17 +271,8 @@ void InputDecoder::DecodeCsi(std::string_view params, char final, std::vector<De
 }
 
 void InputDecoder::DecodeSs3(char final, int modifier, std::vector<DecodedEvent>& out) {
+  if (LetterKey(final, modifier, out)) return;
   switch (final) {
-    case 'A': out.push_back(CursorBlock(kUp, modifier)); return;
-    case 'B': out.push_back(CursorBlock(kDown, modifier)); return;
-    case 'C': out.push_back(CursorBlock(kRight, modifier)); return;
-    case 'D': out.push_back(CursorBlock(kLeft, modifier)); return;
-    case 'H': out.push_back(CursorBlock(kHome, modifier)); return;
-    case 'F': out.push_back(CursorBlock(kEnd, modifier)); return;
-    case 'P': out.push_back(FunctionKey(1, modifier)); return;
-    case 'Q': out.push_back(FunctionKey(2, modifier)); return;
-    case 'R': out.push_back(FunctionKey(3, modifier)); return;
-    case 'S': out.push_back(FunctionKey(4, modifier)); return;
     case 'M': out.push_back(Key(kScanKeypadEnter, 13)); return;  // keypad Enter
     case 'j': out.push_back(Key(55, '*')); return;
     case 'k': out.push_back(Key(78, '+')); return;
