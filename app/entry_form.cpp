@@ -54,6 +54,12 @@ constexpr std::array<EntryHelp, kEntryFieldCount> kHelp = {{
 
 void Beep(Shiplog& s) { tui::PlaySound(s.Screen, tui::kBeepSound); }
 
+// The entry's values on the form, the charge summary with them.
+void ShowFormValues(Shiplog& s, EntryFormState& form) {
+  ShowEntry(s);
+  form.SummaryShown = true;
+}
+
 bool IsBlankText(std::string_view text) { return TrimRight(text).find_first_not_of(' ') == std::string::npos; }
 
 // A text field of the form at (row, column 16), upper case.
@@ -100,12 +106,15 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
     if (s.Access.Status == 0) {
       const std::string storedNo = FieldText(stored.ReferenceNo);
       if (storedNo != form.LastReference || form.Mode != kEntryModeUpdate) {
-        // The number is in the log already: the form now changes that entry. The values on the
-        // form stay and will replace the stored ones.
+        // The number is in the log already: the form now changes that entry, and shows it, so
+        // that the operator sees what F10 will replace. Whatever was typed for another entry
+        // goes: it must never be saved over a stored entry the operator was not shown.
         form.Mode = kEntryModeUpdate;
         form.LastReference = storedNo;
+        form.CustomerFound = false;
+        e = stored;
         Beep(s);
-        ShowEntry(s);
+        ShowFormValues(s, form);
         continue;
       }
     } else if ((s.Charts.ShipperSetup.OptionFlags & data::kOptionPkgIdIsAlt) != 0) {
@@ -127,7 +136,7 @@ int16_t EditCompany(Shiplog& s, EntryFormState& form) {
     if (s.Access.Status == 0) {
       TakeCustomerIntoEntry(s.Customers.CurrentCustomer, e);
       form.CustomerFound = true;
-      ShowEntry(s);
+      ShowFormValues(s, form);
     } else {
       s.Customers.CurrentCustomer = data::BlankCustomerRecord();
     }
@@ -158,6 +167,9 @@ int16_t EditZip(Shiplog& s) {
   data::ShipmentRecord& e = s.CurrentEntry;
   const bool canadian = charges::IsCanadianAddress(FieldText(e.State));
   std::string value = FieldText(e.Zip);
+  // The US mask is shorter than a postal code: clear the whole stored width first, so that no
+  // character of an earlier, longer code stays on screen beside the new one.
+  tui::PrintAt(s.Screen, std::string(sizeof e.Zip, ' '), 8, kValueColumn, kValueAttr);
   int16_t exitCode = 0;
   tui::MaskedField(s.Screen, s.Dialogs.EditorConfig, tui::kFlagsForm, value, kValueColumn, 8,
                    canadian ? tui::kCaseUpper : tui::kCaseAsTyped, exitCode,
@@ -248,19 +260,24 @@ int16_t EditWeight(Shiplog& s, EntryFormState& form) {
   }
 }
 
-int16_t EditCodAmount(Shiplog& s) {
+int16_t EditCodAmount(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
-  charges::ShowChargeSummary(s.Screen, s.Charts, e);
-  Money value = e.CodAmount;
-  const int16_t exitCode =
-      EditMoney(s, tui::kFlagsForm | tui::ExitFlagF(3), 7, 2, kMaxAmount, 0, value, 16, 16);
-  e.CodAmount = value;
-  if (exitCode != tui::ExitCodeF(3)) return exitCode;
-  const Money amount = charges::ComputeCodTagAmount(s.Dialogs, s.Charts, e);
-  e.CodAmount = amount;
-  tui::PrintAt(s.Screen, PrintUsingMoney(charges::kChargePicture, amount), 16, kValueColumn,
-               kValueAttr);
-  return tui::kExitCodeDown;  // on to the next field
+  for (;;) {
+    charges::ShowChargeSummary(s.Screen, s.Charts, e);
+    form.SummaryShown = true;
+    Money value = e.CodAmount;
+    const int16_t exitCode =
+        EditMoney(s, tui::kFlagsForm | tui::ExitFlagF(3), 7, 2, kMaxAmount, 0, value, 16, 16);
+    e.CodAmount = value;
+    if (exitCode != tui::ExitCodeF(3)) return exitCode;
+    bool accepted = false;
+    const Money amount = charges::ComputeCodTagAmount(s.Dialogs, s.Charts, e, &accepted);
+    e.CodAmount = amount;
+    tui::PrintAt(s.Screen, PrintUsingMoney(charges::kChargePicture, amount), 16, kValueColumn,
+                 kValueAttr);
+    // Esc in the calculator kept the amount: the operator goes on with the COD field.
+    if (accepted) return tui::kExitCodeDown;  // on to the next field
+  }
 }
 
 int16_t EditField(Shiplog& s, EntryFormState& form) {
@@ -293,7 +310,7 @@ int16_t EditField(Shiplog& s, EntryFormState& form) {
     }
     case kFieldCallTag:
       return EditFlagField(s, [&] { return e.CallTag; }, [&](int16_t f) { e.CallTag = f; }, 15);
-    case kFieldCodAmount: return EditCodAmount(s);
+    case kFieldCodAmount: return EditCodAmount(s, form);
     case kFieldInstructions: return EditText(s, tui::kFlagsForm, e.Instructions, 17);
     default: return EditText(s, tui::kFlagsForm, e.AltControl, 18);
   }
@@ -361,7 +378,7 @@ void EditEntry(Shiplog& s, int mode) {
   EntryFormState form;
   form.Mode = mode == kEntryModeUpdate ? kEntryModeUpdate : kEntryModeNew;
   tui::ShowScreenImage(s.Screen, screens::EntryFormScreen(), 1, 1);
-  if (form.Mode == kEntryModeUpdate) ShowEntry(s);
+  if (form.Mode == kEntryModeUpdate) ShowFormValues(s, form);
   form.CustomerFound = false;
   form.LastReference = FieldText(s.CurrentEntry.ReferenceNo);
   if (form.Mode == kEntryModeNew) s.CurrentEntry = data::BlankShipmentRecord();
@@ -370,6 +387,7 @@ void EditEntry(Shiplog& s, int mode) {
   for (;;) {
     ShowEntryHelp(s, form.FieldNumber);
     form.ExitCode = EditField(s, form);
+    if (form.SummaryShown) charges::ShowChargeSummary(s.Screen, s.Charts, s.CurrentEntry);
     switch (form.ExitCode) {
       case tui::kExitCodeUp:
         form.FieldNumber = form.FieldNumber <= 0 ? kEntryFieldCount - 1 : form.FieldNumber - 1;
@@ -379,6 +397,9 @@ void EditEntry(Shiplog& s, int mode) {
         form.FieldNumber = form.FieldNumber >= kEntryFieldCount - 1 ? 0 : form.FieldNumber + 1;
         break;
       case tui::kExitCodeEsc:
+        // After a save that did not store the entry, the typed entry is only thrown away when
+        // the operator says so.
+        if (form.SaveFailed && tui::AskYesNo(s.Dialogs, kUnsavedEntryQuestion) != 1) break;
         LeaveEntryForm(s, form, false);
         return;
       case tui::ExitCodeF(1): {
@@ -388,12 +409,12 @@ void EditEntry(Shiplog& s, int mode) {
         if (result == customers::kLookupChosen) {
           TakeCustomerIntoEntry(s.Customers.CurrentCustomer, s.CurrentEntry);
           form.CustomerFound = true;
-          ShowEntry(s);
+          ShowFormValues(s, form);
           ++form.FieldNumber;
         } else {
           // Left without a choice, or there was no customer to choose: the entry keeps what
           // was typed.
-          ShowEntry(s);
+          ShowFormValues(s, form);
           form.CustomerFound = false;
         }
         break;

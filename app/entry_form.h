@@ -52,7 +52,17 @@ struct EntryFormState {
   std::string LastReference = std::string(11, '\0');
   // The customer record in memory belongs to this entry (found by account number or chosen).
   bool CustomerFound = false;
+  // The charge summary is on the form (drawn with the entry's values, or on arrival at the COD
+  // amount): from then on it is drawn again after every field, so that the total shown is the
+  // one the saved entry will be charged.
+  bool SummaryShown = false;
+  // The last F10 did not store the entry: Esc then asks before the typed entry is thrown away.
+  bool SaveFailed = false;
 };
+
+// The question Esc asks after a save that did not store the entry.
+inline constexpr std::string_view kUnsavedEntryQuestion =
+    "This entry has NOT been saved!  Leave it unsaved";
 
 // Texts of the form.
 inline constexpr std::string_view kLetterZoneLine2 = "ZONE is not correct for a UPS LETTER";

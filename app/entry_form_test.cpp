@@ -145,15 +145,40 @@ TEST_F(EntrySession, TypingAnExistingNumberTurnsTheNewEntryIntoAnUpdateOfIt) {
   Type("<F8>A1<Enter>");
   EXPECT_EQ(RunBeeps(), 1);
   EXPECT_EQ(HelpName(s), "Reference # -");  // the cursor stays on the number
+  // The form shows the stored entry A1: what F10 will replace.
+  EXPECT_EQ(Cols(s.Row(3), 16, 6), "OLDCO ");
+  EXPECT_EQ(Cols(s.Row(4), 16, 3), "ANN");
+  EXPECT_EQ(Cols(s.Row(11), 16, 4), "  10");
 
-  // The values typed on the form replace the stored entry A1; no second A1 is made.
-  Type("<Enter>" + AddressKeys("NEWCO") + "4<Enter>12<F10>");
+  // The changes made on it replace the stored entry A1; no second A1 is made.
+  Type("<Enter>NEWCO<F9><Bksp><Bksp>12<F10>");
   std::vector<data::ShipmentRecord> log = Log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("A1", 11));
   EXPECT_EQ(FieldText(log[0].Company), PadRight("NEWCO", 30));
+  EXPECT_EQ(FieldText(log[0].Attention), PadRight("ANN", 30));
   EXPECT_EQ(int{log[0].Weight}, 12);
   EXPECT_EQ(FieldText(log[1].Company), PadRight("KEEPCO", 30));
+}
+
+TEST_F(EntrySession, SwitchingAnUpdateToAnotherStoredNumberShowsThatEntry) {
+  Settings(0);
+  testing::SeedLog(s.Dir(), {MakeEntry("A1", "OLDCO", 4, 10), MakeEntry("B2", "KEEPCO", 5, 20)});
+  // On B2, Update Current Entry; the number becomes A1, which is stored.
+  Type("<F6><Down>u<Alt-D>A1<Enter>");
+  EXPECT_EQ(RunBeeps(), 1);
+  EXPECT_EQ(Cols(s.Row(3), 16, 6), "OLDCO ");
+  EXPECT_EQ(Cols(s.Row(11), 16, 4), "  10");
+  // F10 stores A1 as shown; B2 is not copied over it, and B2 stays.
+  Type("<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(FieldText(log[0].Company), PadRight("OLDCO", 30));
+  EXPECT_EQ(int{log[0].Zone}, 4);
+  EXPECT_EQ(int{log[0].Weight}, 10);
+  EXPECT_EQ(FieldText(log[1].ReferenceNo), PadRight("B2", 11));
+  EXPECT_EQ(FieldText(log[1].Company), PadRight("KEEPCO", 30));
+  EXPECT_EQ(int{log[1].Weight}, 20);
 }
 
 TEST_F(EntrySession, TheAccountNumberFillsTheAddressFromTheCustomerFile) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "charges/charge.h"
 #include "charges/zone_lookup.h"
 #include "core/dates.h"
 #include "core/text.h"
@@ -46,11 +47,7 @@ data::CustomerRecord CustomerOfEntry(Shiplog& s, const EntryFormState& form) {
   return data::BlankCustomerRecord();
 }
 
-bool EntryPassesCheck(const data::ShipmentRecord& e) {
-  const int weight = e.Weight;
-  return !IsBlankText(FieldText(e.ReferenceNo)) && charges::ValidZone(e.Zone) &&
-         ((weight >= 1 && weight <= 70) || weight == data::kLetterWeight);
-}
+bool InAmountRange(Money amount) { return amount >= 0 && amount <= kMaximumEntryAmount; }
 
 void OfferNewCustomer(Shiplog& s) {
   const data::ShipmentRecord& e = s.CurrentEntry;
@@ -74,7 +71,31 @@ void OfferNewCustomer(Shiplog& s) {
   ReportFailure(s, s.CustomerFileName);
 }
 
+// The warning for an update whose entry is gone from the log book (deleted at another station,
+// say): the form keeps the values, and nothing is written over any other entry.
+void EntryGoneWarning(Shiplog& s, const std::string& reference) {
+  tui::Dialogs& d = s.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[2] = "Entry " + TrimRight(reference) + " is no longer in the log book.";
+  d.MessageLines[3] = std::string(kEntryGoneLine3);
+  tui::WarningBox(d, 3);
+}
+
 }  // namespace
+
+int FirstInvalidEntryField(const data::ShipmentRecord& e) {
+  const int weight = e.Weight;
+  if (IsBlankText(FieldText(e.ReferenceNo))) return kFieldReferenceNo;
+  if (!charges::ValidZone(e.Zone)) return kFieldZone;
+  if (!((weight >= 1 && weight <= charges::kMaximumPackageWeight) || weight == data::kLetterWeight)) {
+    return kFieldWeight;
+  }
+  // The amount fields let a value outside their range leave with an arrow key; the record holds
+  // 0.00 to 9999.99, and a negative COD amount would still be charged the COD fee.
+  if (!InAmountRange(e.DeclaredValue)) return kFieldDeclaredValue;
+  if (!InAmountRange(e.CodAmount)) return kFieldCodAmount;
+  return -1;
+}
 
 void TakeEntryIntoCustomer(const data::ShipmentRecord& entry, std::string_view accountNo,
                            data::CustomerRecord& customer) {
@@ -113,30 +134,60 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     }
   }
 
-  // 2. The check; the same field is edited again.
-  if (!EntryPassesCheck(e)) {
+  // 2. The check; the cursor goes to the first field that fails it.
+  const int invalidField = FirstInvalidEntryField(e);
+  if (invalidField >= 0) {
     d.ClearMessageLines();
     d.MessageLines[2] = kInvalidDataLine2;
     d.MessageLines[3] = kInvalidDataLine3;
     tui::WarningBox(d, 3);
+    form.FieldNumber = invalidField;
     return false;
   }
 
-  std::string key = FieldText(e.ReferenceNo);
+  const int16_t recordLength = static_cast<int16_t>(data::kShipmentRecordLength);
   if (form.Mode == kEntryModeUpdate) {
-    // 3. The record last read by reference number: the entry the form opened on, or the one
-    // whose number was typed. A failure is shown like a failed insert: the operator must not
-    // leave believing the change was stored.
-    data::UpdateRecord(s.Access, s.LogFileName, 0, e, key,
-                       static_cast<int16_t>(data::kShipmentRecordLength));
-    ReportFailure(s, s.LogFileName);
+    // 3. The stored entry the form shows, read again by its number right before the update, so
+    // that the update replaces that entry and no other, whatever the log file was positioned on.
+    data::ShipmentRecord stored = data::BlankShipmentRecord();
+    std::string lastKey = form.LastReference;
+    if (data::GetRecord(s.Access, s.LogFileName, 0, stored, lastKey, "", "EQ") ==
+        recman::kKeyNotFound) {
+      EntryGoneWarning(s, form.LastReference);
+      form.SaveFailed = true;
+      return false;
+    }
+    const int16_t status = data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+      std::string readKey = form.LastReference;
+      if (data::GetRecord(s.Access, s.LogFileName, 0, stored, readKey, "", "EQ") != 0) {
+        return s.Access.Status;
+      }
+      std::string key = FieldText(e.ReferenceNo);
+      return data::UpdateRecord(s.Access, s.LogFileName, 0, e, key, recordLength);
+    });
+    if (status != 0) {
+      // Not stored: the form stays open with the typed values.
+      form.SaveFailed = true;
+      return false;
+    }
+    form.LastReference = FieldText(e.ReferenceNo);
   } else {
     // 4. A new entry, read back locked as it is inserted.
     const std::string instructions = ReplaceChar(FieldText(e.Instructions), '\0', ' ');
     std::memcpy(e.Instructions, instructions.data(), sizeof e.Instructions);
-    data::InsertAndLock(s.Access, s.LogFileName, 0, e, key,
-                        static_cast<int16_t>(data::kShipmentRecordLength), "NOWAIT");
-    ReportFailure(s, s.LogFileName);
+    bool inserted = false;
+    data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+      std::string key = FieldText(e.ReferenceNo);
+      data::InsertAndLock(s.Access, s.LogFileName, 0, e, key, recordLength, "NOWAIT", &inserted);
+      // Stored is stored: a read-back that failed after the insert only missed its lock.
+      return inserted ? int16_t{0} : s.Access.Status;
+    });
+    if (!inserted) {
+      // Not stored: the form stays open with the typed entry, the default number is not used up
+      // and no customer is offered yet; F10 tries again, Esc asks before it goes.
+      form.SaveFailed = true;
+      return false;
+    }
 
     const Money defaultRefNo = s.Charts.ShipperSetup.DefaultRefNo;
     if (defaultRefNo != 0 && ReferenceNumberValue(FieldText(e.ReferenceNo)) == defaultRefNo) {
@@ -152,17 +203,26 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     }
   }
 
+  form.SaveFailed = false;
   LeaveEntryForm(s, form, true);
   return true;
 }
 
 void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved) {
   if (!saved) {
+    // The browse shows only what is stored: the entry that was current before the form, read
+    // again; when it is gone (or there was none), the first entry of the log, else the blank
+    // record. Either read also positions the log file on the entry shown.
+    int16_t status = recman::kKeyNotFound;
     if (!form.LastReference.empty() && form.LastReference[0] != '\0') {
       std::string key = form.LastReference;
-      data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "EQ");
-    } else {
-      s.CurrentEntry = data::BlankShipmentRecord();
+      status = data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "EQ");
+    }
+    if (status != 0) {
+      std::string key(data::kReferenceNoLength, ' ');
+      if (data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO") != 0) {
+        s.CurrentEntry = data::BlankShipmentRecord();
+      }
     }
   } else {
     const Money codAmount = s.CurrentEntry.CodAmount;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/entry_form.h"
+#include "core/money.h"
 #include "app/shiplog.h"
 
 namespace shiplog::app {
@@ -26,15 +27,28 @@ inline constexpr std::string_view kNewCustomerLine5 =
     "You may use any combination of up to 14 alpha or numeric characters.";
 inline constexpr std::string_view kNewCustomerLine6 = "It may not be left blank!";
 inline constexpr int kNewAccountWidth = 14;
+inline constexpr std::string_view kEntryGoneLine3 = "It has not been updated.  Press ESCape to leave it.";
+// The largest declared value and COD amount a record holds: 9999.99.
+inline constexpr Money kMaximumEntryAmount = 99999900;
 
-// F10 on any field. Returns false when the form goes on (the COD reminder was answered N: field
-// 14; the check failed: the same field), with form.FieldNumber set; true when the entry was
-// stored (or its store failed and was reported) and the form has been left (LeaveEntryForm).
-// In update mode a failed update is reported with the log file's name like a failed insert.
+// The save check: the first field (in the form's order of the checks: reference number, zone,
+// weight, declared value, COD amount) whose value may not be stored, or -1 when the entry
+// passes. A blank reference number, a zone ValidZone refuses, a weight other than 1 to 70 or 99,
+// and amounts outside 0.00 to 9999.99 fail.
+int FirstInvalidEntryField(const data::ShipmentRecord& entry);
+
+// F10 on any field. Returns false when the form goes on, with form.FieldNumber set: the COD
+// reminder was answered N (field 14), the check failed (its first failing field), or the entry
+// could not be stored (the same field; form.SaveFailed set). A failed insert or update is shown
+// in the record manager error dialog, where RETURN tries a busy file again; the typed entry stays
+// on the form, DefaultRefNo is not advanced and no customer is offered. An update first reads
+// the stored entry again by the number the form opened on (or switched to) and is refused with a
+// warning when it is gone. Returns true when the entry was stored and the form has been left
+// (LeaveEntryForm).
 bool SaveEntry(Shiplog& s, EntryFormState& form);
 
-// Leaves the form. Abandoned (saved false): CurrentEntry is read back by the last reference, or
-// becomes the blank record when there is none. Saved: a COD package is offered its COD tag
+// Leaves the form. Abandoned (saved false): CurrentEntry is read back by the last reference; when
+// there is none or it is gone, the first entry of the log, else the blank record. Saved: a COD package is offered its COD tag
 // through s.OfferCodTag when the program has one. Both show the log book screen image again;
 // the main loop fills in the values.
 void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved);

@@ -20,7 +20,8 @@ bool InCodRange(Money m) { return m >= 0 && m <= kCodAmountMaximum; }
 }  // namespace
 
 Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
-                          data::ShipmentRecord& package) {
+                          data::ShipmentRecord& package, bool* accepted) {
+  if (accepted != nullptr) *accepted = false;
   tui::Screen& screen = dialogs.Scr;
   const bool color = (charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) != 0;
 
@@ -41,8 +42,9 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
   box.ShadowAttr = color ? tui::ColorAttr(8, 0) : tui::ColorAttr(7, 0);
   tui::DrawBox(screen, box);
 
-  package.CodAmount = MoneyFromDollars(1);
-  const Money shipping = ComputeTotalCharge(charts, package);
+  data::ShipmentRecord withCod = package;
+  withCod.CodAmount = MoneyFromDollars(1);
+  const Money shipping = ComputeTotalCharge(charts, withCod);
 
   // Texts take the interior's attribute (attribute 0 keeps what DrawBox painted).
   tui::PrintAt(screen, kCodTitle, 9, 14, tui::ColorAttr(4, 7));
@@ -60,23 +62,22 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
   // Edited light grey on black; left in the window's own colours.
   const int finalFg = color ? 4 : 0;
   int field = 0;
-  Money result = 0;
+  Money result = package.CodAmount;
   for (;;) {
     const Money total = AddMoney(AddMoney(shipping, amounts[0]), amounts[1]);
     tui::PrintAt(screen, PrintUsingMoney(kChargePicture, total), kTotalRow, kValueColumn, 0);
     int16_t exitCode = 0;
     tui::MoneyField(screen, dialogs.EditorConfig, tui::kFlagsForm, 7, 2, kCodAmountMaximum, 0,
                     amounts[field], rows[field], kValueColumn, exitCode, 7, 0, finalFg, 7);
-    if (exitCode == tui::kExitCodeEsc) {
-      result = 0;
-      break;
-    }
+    if (exitCode == tui::kExitCodeEsc) break;
     if (exitCode == tui::ExitCodeF(10)) {
       // A COD amount lies from 0.00 to 9999.99; the editor lets a value outside its range leave
       // with an arrow key, so both amounts and their sum are checked before they are returned.
       const Money sum = AddMoney(AddMoney(shipping, amounts[0]), amounts[1]);
       if (InCodRange(amounts[0]) && InCodRange(amounts[1]) && InCodRange(sum)) {
         result = sum;
+        package.CodAmount = sum;
+        if (accepted != nullptr) *accepted = true;
         break;
       }
       tui::PlaySound(screen, tui::kBeepSound);

@@ -21,14 +21,17 @@ inline constexpr std::string_view kCodTotalLabel = "Total COD TAG";
 inline constexpr std::string_view kCodExitHint = "F10 to EXIT";
 inline constexpr Money kCodAmountMaximum = 99999900;  // 9999.99, the widest "####.##" amount
 
-// Sets the package's CodAmount to 1.00 (so that its charge holds the COD fee), shows the
-// calculator and lets the operator edit the merchandise total and the handling (Up, Down and
-// Enter move between them). F10 returns shipping charges + merchandise + handling; Esc returns
-// 0.00. F10 is refused with a beep while an amount or the total lies outside 0.00 to 9999.99,
-// the range of a COD amount. The colours follow OptionFlags bit 1 ("Color Monitor"); the amount
-// being typed is light grey on black, an amount left shows in the window's interior colours.
-// When the screen cannot be saved nothing is shown and the COD amount comes back unchanged.
+// Shows the calculator and lets the operator edit the merchandise total and the handling (Up,
+// Down and Enter move between them); the shipping charges are those of the package with a COD
+// amount of 1.00, so that they hold the COD fee. F10 sets the package's CodAmount to shipping
+// charges + merchandise + handling and returns it; F10 is refused with a beep while an amount or
+// the total lies outside 0.00 to 9999.99, the range of a COD amount. Esc leaves the package's
+// CodAmount as it was and returns it: backing out of the calculator must never wipe an amount to
+// collect. `accepted` (when given) tells whether F10 ended it. The colours follow OptionFlags bit
+// 1 ("Color Monitor"); the amount being typed is light grey on black, an amount left shows in the
+// window's interior colours. When the screen cannot be saved nothing is shown and the COD amount
+// comes back unchanged.
 Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
-                          data::ShipmentRecord& package);
+                          data::ShipmentRecord& package, bool* accepted = nullptr);
 
 }  // namespace shiplog::charges

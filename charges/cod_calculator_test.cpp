@@ -69,7 +69,9 @@ TEST_F(CodCalculatorTest, TheWindowWhileTheHandlingIsTyped) {
   EXPECT_EQ(Row(16), WindowRow(Inside(Spaces(9) + "F10 to EXIT" + Spaces(10))));
   EXPECT_EQ(Row(17), WindowRow("└" + Rep("─", 30) + "┘"));
   EXPECT_EQ(Row(18), Rep(".", 80));  // the shadow changes attributes only
-  EXPECT_EQ(Money{package.CodAmount}, M("1.00"));  // the shipping charges hold the COD fee
+  // The shipping charges hold the COD fee (4.00 + 2.50), while the package itself changes only
+  // on F10.
+  EXPECT_EQ(Money{package.CodAmount}, 0);
 
   // Colour monitor: red on light grey, dark grey shadow; the field being edited light grey on
   // black, the one left in the window's colours.
@@ -100,9 +102,19 @@ TEST_F(CodCalculatorTest, F10ReturnsTheTotal) {
   EXPECT_EQ(Run("<F10>"), M("6.50"));
 }
 
-TEST_F(CodCalculatorTest, EscReturnsZero) {
-  EXPECT_EQ(Run("10000<Enter>150<Esc>"), 0);
-  EXPECT_EQ(Money{package.CodAmount}, M("1.00"));
+TEST_F(CodCalculatorTest, EscKeepsTheCodAmountThePackageHeld) {
+  package.CodAmount = M("100.00");
+  bool accepted = true;
+  Script("10000<Enter>150<Esc>");
+  EXPECT_EQ(ComputeCodTagAmount(dialogs, charts, package, &accepted), M("100.00"));
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(Money{package.CodAmount}, M("100.00"));
+  // F10 stores the total in the package; its shipping charges held the COD fee all the same.
+  package.CodAmount = 0;
+  Script("10000<F10>");
+  EXPECT_EQ(ComputeCodTagAmount(dialogs, charts, package, &accepted), M("106.50"));
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(Money{package.CodAmount}, M("106.50"));
 }
 
 TEST_F(CodCalculatorTest, TheArrowsAndEnterMoveBetweenTheTwoAmounts) {
@@ -133,8 +145,8 @@ TEST_F(CodCalculatorTest, F10RefusesAmountsACodAmountCannotHold) {
   // A total above 9999.99 is refused until an amount comes down.
   EXPECT_EQ(Run("999999<F10><Bksp><F10>"), M("1006.49"));
   EXPECT_EQ(term.SoundsPlayed().size(), beeps + 2);
-  // Esc still leaves at once.
-  EXPECT_EQ(Run("5-<Esc>"), 0);
+  // Esc still leaves at once, with the amount the package held.
+  EXPECT_EQ(Run("5-<Esc>"), Money{package.CodAmount});
 }
 
 TEST_F(CodCalculatorTest, TheMainScreenConfigKeepsItsColours) {

@@ -138,9 +138,11 @@ int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
   cfg.Param4 = tui::ColorAttr(0, 7);
   const std::vector<std::string> services = {"Ground", "3 Day Select", "2nd Day Air",
                                              "Next Day Air"};
+  // The box leaves the choice as it was on Esc: 0 means none was made.
   int choice = 0;
   tui::SelectBox(dialogs, cfg, services, choice);
   switch (choice) {
+    case 0: return entry.Zone;
     case 1: return lastServiceZones.GroundZone;
     case 2: return lastServiceZones.ThreeDayZone;
     case 3: return lastServiceZones.SecondDayZone;

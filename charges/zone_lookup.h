@@ -66,8 +66,10 @@ int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
 // F1 in the zone field: looks the zone up again; 0 (after the warning) when nothing is found.
 // For a US address it then asks for the service in the "ZONE SELECTION" box (parameters 1-4 of
 // the main ScreenConfig set for it) and returns the ground, 3 Day Select, 2nd Day Air zone for
-// choices 1-3 and the Next Day Air zone for any other result. A Canadian address has no service
-// choice in the US chart: its zone from the Canadian chart is returned without the box.
+// choices 1-3 and the Next Day Air zone for choice 4. Leaving the box with Esc (no choice) returns
+// the entry's Zone as it was: backing out must not pick a service for the operator. A Canadian
+// address has no service choice in the US chart: its zone from the Canadian chart is returned
+// without the box.
 int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
                           ServiceZones& lastServiceZones, const data::ShipmentRecord& entry);
 

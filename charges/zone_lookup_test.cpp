@@ -216,7 +216,8 @@ TEST_F(ZoneSelectionTest, ChoicesGiveTheServiceZones) {
                {"<Down><Enter>", 34},
                {"<Down><Down><Enter>", 14},
                {"<End><Enter>", 24},
-               {"<Esc>", 24}};  // closed without a choice: Next Day Air
+               {"<Esc>", 5}};  // closed without a choice: the zone the entry held
+  entry.Zone = 5;
   const term::DisplayMemory before = screen.Display();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Keys);

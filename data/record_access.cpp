@@ -240,19 +240,21 @@ int16_t InsertRecord(RecordAccess& access, std::string& name, int16_t keyNumber,
 
 int16_t InsertAndLock(RecordAccess& access, std::string& name, int16_t keyNumber,
                       RecordBuffer record, std::string& key, int16_t dataLength,
-                      std::string_view lockWord) {
+                      std::string_view lockWord, bool* inserted) {
+  if (inserted != nullptr) *inserted = false;
   if (InsertRecord(access, name, keyNumber, record, key, dataLength) != recman::kOk) {
     return access.Status;
   }
+  if (inserted != nullptr) *inserted = true;
   // The read-back goes through the caller's buffer (the position lands in its first bytes). When
   // it fails, the buffer gets back the record as inserted, so that the caller never holds a record
   // whose first bytes are a position.
   const uint8_t* bytes = static_cast<const uint8_t*>(record.Data);
-  const std::vector<uint8_t> inserted(bytes, bytes + record.Size);
+  const std::vector<uint8_t> asInserted(bytes, bytes + record.Size);
   if (GetPosition(access, name, record) == recman::kOk) {
     GetDirect(access, name, keyNumber, record, key, lockWord);
   }
-  if (access.Status != recman::kOk) std::memcpy(record.Data, inserted.data(), inserted.size());
+  if (access.Status != recman::kOk) std::memcpy(record.Data, asInserted.data(), asInserted.size());
   return access.Status;
 }
 

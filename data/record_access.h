@@ -95,9 +95,12 @@ int16_t GetRecord(RecordAccess& access, std::string& name, int16_t keyNumber, Re
 int16_t InsertRecord(RecordAccess& access, std::string& name, int16_t keyNumber,
                      RecordBuffer record, std::string& key, int16_t dataLength);
 // Inserts, then reads the new record back by its position with the lock (operation 23 + lock).
+// `inserted`, when given, tells whether the insert itself succeeded: a failed read-back leaves a
+// non-zero status although the record is stored, and a caller that retries must not insert it
+// twice.
 int16_t InsertAndLock(RecordAccess& access, std::string& name, int16_t keyNumber,
                       RecordBuffer record, std::string& key, int16_t dataLength,
-                      std::string_view lockWord);
+                      std::string_view lockWord, bool* inserted = nullptr);
 int16_t UpdateRecord(RecordAccess& access, std::string& name, int16_t keyNumber,
                      RecordBuffer record, std::string& key, int16_t dataLength);
 // Updates, then on success reads the record again with "EQ" plus the lock.
@@ -131,8 +134,9 @@ int16_t InsertRecord(RecordAccess& a, std::string& name, int16_t keyNumber, R& r
 }
 template <class R>
 int16_t InsertAndLock(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,
-                      std::string& key, int16_t dataLength, std::string_view lockWord) {
-  return InsertAndLock(a, name, keyNumber, BufferOf(record), key, dataLength, lockWord);
+                      std::string& key, int16_t dataLength, std::string_view lockWord,
+                      bool* inserted = nullptr) {
+  return InsertAndLock(a, name, keyNumber, BufferOf(record), key, dataLength, lockWord, inserted);
 }
 template <class R>
 int16_t UpdateRecord(RecordAccess& a, std::string& name, int16_t keyNumber, R& record,

@@ -104,9 +104,9 @@ std::array<std::string, 4> RecordManagerErrorLines(int status, std::string_view 
                                          : "Please notify system operator if necessary!"};
 }
 
-void ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
-                            const std::string& fileName) {
-  if (status == 0) return;
+int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
+                           const std::string& fileName) {
+  if (status == 0) return 0;
   const std::array<std::string, 4> lines = RecordManagerErrorLines(status, fileName);
 
   tui::ScreenConfig cfg{};
@@ -147,13 +147,34 @@ void ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& 
   }
   tui::DiscardKeys(screen);
 
-  if (!keyText.empty() && cfg.Scan == kScanI) {
+  const int closedBy = keyText.empty() ? 0 : cfg.Scan;
+  if (closedBy == kScanI) {
     status = 0;
-  } else if (!keyText.empty() && cfg.Scan == kScanO) {
+  } else if (closedBy == kScanO) {
     ResetStation(access, -1, kResetStationNumber);
     status = -1;
   }
   tui::RestoreWindow(screen, cfg);
+  return closedBy;
+}
+
+bool IsBusyStatus(int status) {
+  return status == recman::kRecordInUse || status == recman::kFileInUse;
+}
+
+int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+                       const std::function<int16_t()>& call) {
+  for (;;) {
+    const int16_t result = call();
+    if (result == 0) return 0;
+    int16_t shown = result;
+    const int closedBy = ShowRecordManagerError(screen, access, shown, fileName);
+    const bool returnKey = closedBy == tui::kKeyEnterScan || closedBy == tui::kKeyKeypadEnterScan;
+    if (!IsBusyStatus(result) || !returnKey) {
+      access.Status = result;
+      return result;
+    }
+  }
 }
 
 }  // namespace shiplog::data

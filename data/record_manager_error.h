@@ -1,11 +1,13 @@
 // The record manager error dialog: names a failed call's status in words and the file it was
 // working on, waits for a key for at most about a minute, and lets the caller go on. Owns the
-// status texts. Never retries the failed call; the only record manager call it makes is the
-// station reset of the O key, through the record access layer.
+// status texts. The dialog itself never retries the failed call; WriteWithRetry runs a write
+// again when the operator answers a busy file's dialog with RETURN. The only record manager call
+// the dialog makes is the station reset of the O key, through the record access layer.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +31,22 @@ inline constexpr int16_t kResetStationNumber = 0;
 // Shows the dialog for `status` (nothing when it is 0) and waits. Key I sets status to 0 (go on
 // as after a success); key O resets the station (key number -1) and sets status to -1; any other
 // key or the time-out leaves it. Keys typed before the dialog appeared are thrown away. The
-// screen under the box is restored.
-void ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
-                            const std::string& fileName);
+// screen under the box is restored. Returns the scan code of the key that closed the box, 0 when
+// it closed by itself (or there was nothing to show).
+int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
+                           const std::string& fileName);
+
+// True for the statuses of a record or file held at another station (84, 85): the dialog asks
+// for RETURN to try again.
+bool IsBusyStatus(int status);
+
+// Runs a write that must not be lost: `call` makes the record manager call and returns its
+// status. A failure is shown in the dialog with `fileName`; while the status says the record or
+// the file is held at another station and the operator closes the dialog with RETURN, the call
+// runs again. Returns the status of the last call: 0 only when the write itself succeeded. Key I
+// closes the dialog but does not turn the failed write into a success, so that no caller goes on
+// as if an entry were stored that is not.
+int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+                       const std::function<int16_t()>& call);
 
 }  // namespace shiplog::data
