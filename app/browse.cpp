@@ -27,7 +27,6 @@ constexpr uint8_t kIndexAttr = 4;
 // The speaker's short error tone (a search without a match).
 constexpr int kErrorTone = 11;
 constexpr int kHistoryIndexCount = 5;
-constexpr int kLogIndexCount = 3;
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 
@@ -84,7 +83,29 @@ int32_t NumberValue(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+// True when the open file named by LogFileName holds records of a log book entry's length.
+bool HoldsLogBookRecords(Shiplog& s) {
+  // The file block and up to 63 key blocks of the file's own spec.
+  std::vector<uint8_t> spec(recman::kFileBlockSize + 63 * recman::kKeyBlockSize, 0);
+  std::string key(64, ' ');
+  if (data::StatRecordFile(s.Access, s.LogFileName, {spec.data(), spec.size()}, key) != 0) {
+    return false;
+  }
+  const int recordLength = spec[0] | (spec[1] << 8);
+  return recordLength == data::kShipmentRecordLength;
+}
+
 }  // namespace
+
+void PositionOnCurrentIndex(Shiplog& s) {
+  if (KeyNumber(s) == 0 || !HasEntry(s)) return;  // read by key 0 already, or nothing to find
+  // Get Position and Get Direct on the current index: the file's place moves to that index at
+  // the same record, so the next step follows the index from the entry shown.
+  data::ShipmentRecord scratch = s.CurrentEntry;
+  if (data::GetPosition(s.Access, s.LogFileName, scratch) != 0) return;
+  std::string key(30, ' ');
+  data::GetDirect(s.Access, s.LogFileName, KeyNumber(s), scratch, key, "");
+}
 
 std::string GroupedPickupRecord(int32_t number) {
   const std::string s = (number >= 0 ? " " : "") + std::to_string(number);
@@ -167,7 +188,7 @@ void ChangeIndex(Shiplog& s) {
   d.MessageLines[2] = "Select the INDEX that you would";
   d.MessageLines[3] = "like to use while looking through";
   d.MessageLines[4] = "the shiplog database.";
-  const int count = s.HistoryMode == 1 ? kHistoryIndexCount : kLogIndexCount;
+  const int count = s.HistoryMode == 1 ? kHistoryIndexCount : kLogBookIndexCount;
   std::vector<std::string> items;
   for (int i = 0; i < count; ++i) items.emplace_back(data::kLogIndexes[i].Name);
   s.MainConfig.Param1 = tui::ColorAttr(4, 7);
@@ -186,7 +207,19 @@ void DeleteEntry(Shiplog& s) {
   if (s.HistoryMode != 0 || !HasEntry(s)) return;
   if (tui::AskYesNo(s.Dialogs, "Delete this record") == 0) return;
   if (FirstReferenceByteZero(s)) return;
-  // Key number 0: the record last read, which is the entry on screen.
+  // The delete takes the record last read: read the entry on screen again by its number first,
+  // so that it is that entry and no other that goes.
+  data::ShipmentRecord stored = data::BlankShipmentRecord();
+  std::string key = FieldText(s.CurrentEntry.ReferenceNo);
+  if (data::GetRecord(s.Access, s.LogFileName, 0, stored, key, "", "EQ") == recman::kKeyNotFound) {
+    s.Dialogs.ClearMessageLines();
+    s.Dialogs.MessageLines[2] =
+        "Entry " + TrimRight(FieldText(s.CurrentEntry.ReferenceNo)) + " is not in the log book.";
+    s.Dialogs.MessageLines[3] = "Nothing has been deleted.";
+    tui::WarningBox(s.Dialogs, 3);
+    ReopenDataFiles(s);
+    return;
+  }
   if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
     int16_t status = s.Access.Status;
     data::ShowRecordManagerError(s.Screen, s.Access, status, s.LogFileName);
@@ -210,8 +243,11 @@ void ToggleHistory(Shiplog& s) {
   data::OpenRecordFile(s.Access, s.LogFileName, 0, data::kShipmentRecordLength,
                        data::kShipmentRecordLength);
   std::string key(11, ' ');
-  if (data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO") == 0) {
+  // A file of other records (another program's, or damaged) would show its bytes as entries.
+  if (s.Access.Status == 0 && HoldsLogBookRecords(s) &&
+      data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO") == 0) {
     s.HistoryMode = 1;
+    PositionOnCurrentIndex(s);
     return;
   }
   s.Dialogs.ClearMessageLines();

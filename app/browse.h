@@ -30,13 +30,24 @@ void SearchEntry(Shiplog& s);
 // first entry of it. Nothing while CurrentEntry is blank.
 void ChangeIndex(Shiplog& s);
 
-// Functions item 2: asks "Delete this record", deletes CurrentEntry from the log book (a failure
-// goes to the record manager error dialog) and reopens every file.
+// Functions item 2: asks "Delete this record", reads the stored entry with CurrentEntry's
+// reference number again and deletes that one (a failure goes to the record manager error
+// dialog), then reopens every file. When no entry of that number is stored, a warning says so
+// and nothing is deleted: a delete never acts on whatever record the file was last positioned on.
 void DeleteEntry(Shiplog& s);
 
 // History item 1: switches to the shipping history (when the "Record History" option is on and
-// UPSHist.Dat exists and holds an entry) or back to the log book.
+// UPSHist.Dat exists, holds records of a log book entry's length and holds an entry) or back to
+// the log book.
 void ToggleHistory(Shiplog& s);
+
+// Positions the file named by LogFileName on the current index at CurrentEntry (which was read
+// by reference number), so that F5 and F6 step along the current index after a reopen or a
+// switch to or from the history. CurrentEntry stays as it is.
+void PositionOnCurrentIndex(Shiplog& s);
+
+// The log book has indexes 1 to 3 (the history 5).
+inline constexpr int kLogBookIndexCount = 3;
 
 // The pickup record number as row 19 shows it: its decimal text with a leading blank cut into
 // the first 3 characters after the blank, characters 5-7 and the last 2, blank-separated

@@ -311,17 +311,52 @@ TEST_F(BrowseSession, AFailedDeleteIsShownAndEveryFileIsReopenedAllTheSame) {
   for (const char* ref : {"A100", "A200", "A300"}) EXPECT_NE(left.find(ref), std::string::npos) << ref;
 }
 
-TEST_F(BrowseSession, AfterADeleteOnAnotherIndexStepsWaitForThatIndex) {
+TEST_F(BrowseSession, AfterAReopenStepsFollowTheCurrentIndex) {
   Load(s, "shiplog.dat", kLog);
-  // Index 2, then delete CAROL (A300): the browse shows A100, positioned by reference number,
-  // while the index stays Receiver Name; F5 and F6 change nothing until the index is chosen.
-  s.Run(std::string(kChangeIndex) + "<Down><Enter><F6><F6>" + kDeleteEntry + "y<F6><F6><F5>");
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  // Index 2, then delete CAROL (A300): the browse shows A100 (BOB), the lowest reference number,
+  // and F5 goes on along the names from there, to ALICE (A200).
+  const std::string deleteByName = std::string(kChangeIndex) + "<Down><Enter><F6><F6>" + kDeleteEntry + "y";
+  s.Run(deleteByName);
   EXPECT_EQ(Reference(), "A100");
   EXPECT_EQ(IndexShown(), "Receiver Name   ");
   EXPECT_EQ(Dump("shiplog.dat").find("A300"), std::string::npos);
-  // Choosing the index again positions the file on it: ALICE (A200), then BOB (A100).
-  s.Run(std::string(kChangeIndex) + "<Down><Enter><F6>");
-  EXPECT_EQ(Reference(), "A100") << s.Screen();  // ALICE (A200), then BOB (A100)
+  Session u;  // the same keys on a fresh log, and a step after them
+  Load(u, "shiplog.dat", kLog);
+  u.Run(deleteByName + "<F5>");
+  EXPECT_EQ(TrimRight(u.Terminal().RowBytes(2).substr(15, 11)), "A200") << u.Screen();
+
+  // Index 3 (company), into the history and out again: back on A100 (ZETA CORP), the last
+  // company, and F5 goes to MIDDLE (A300).
+  Session t;
+  Load(t, "shiplog.dat", kLog);
+  Load(t, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(t, true);
+  // The menu bar stays on History after the first toggle.
+  const std::string byCompanyThroughHistory = std::string(kChangeIndex) + "<Down><Down><Enter>" +
+                                              kHistoryToggle + "<Down><Enter>";
+  t.Run(byCompanyThroughHistory + "<F5>");
+  EXPECT_EQ(TrimRight(t.Terminal().RowBytes(2).substr(15, 11)), "A300") << t.Screen();
+  EXPECT_EQ(t.Program().HistoryMode, 0);
+}
+
+TEST_F(BrowseSession, LeavingTheHistoryOnItsOwnIndexesGoesBackToTheReferenceNumber) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  // In the history, index 4 (pickup record); the toggle back to the log book, which has no such
+  // index: index 1, and F6 and F1 work on it.
+  const std::string toPickupIndex = std::string(kHistoryToggle) + "<Left><Left><Left>" +
+                                    kChangeIndex + "<Down><Down><Down><Enter>";
+  s.Run(toPickupIndex + "<Right><Right><Right><Down><Enter>");
+  EXPECT_EQ(s.Program().HistoryMode, 0);
+  EXPECT_EQ(s.Program().CurrentIndex, 1);
+  EXPECT_EQ(IndexShown(), "Reference No    ");
+  s.Run(toPickupIndex + "<Right><Right><Right><Down><Enter><F6>");
+  EXPECT_EQ(Reference(), "A200");
+  s.Run(toPickupIndex + "<Right><Right><Right><Down><Enter><F1>A300<Enter>");
+  EXPECT_EQ(Reference(), "A300");
 }
 
 TEST_F(BrowseSession, HistoryToggleShowsTheHistoryAndLeavesIt) {

@@ -374,6 +374,86 @@ TEST_F(EntrySession, TheChargeSummaryAndTheCodCalculatorComeBeforeTheCodAmount) 
   EXPECT_EQ(Money{log[0].CodAmount}, MoneyFromCents(10250));
 }
 
+// The keys of a package up to the COD amount field: ACME in Chicago (zone 4 looked up), 10
+// pounds, no options.
+std::string ToCodAmount() {
+  return "<F8>A1<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter><Enter><Enter><Enter>";
+}
+
+TEST_F(EntrySession, EscInTheCodCalculatorKeepsTheCodAmount) {
+  Settings(0);
+  Type(ToCodAmount() + "100.<F3>");
+  EXPECT_NE(s.Screen().find("Compute COD TAG Charges"), std::string::npos);
+  Type("5000<Esc>");
+  EXPECT_EQ(Cols(s.Row(16), 16, 7), " 100.00");
+  EXPECT_EQ(HelpName(s), "COD Amount  -");  // back on the amount, not past it
+  Type("<F10>");
+  auto log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(Money{log[0].CodAmount}, MoneyFromDollars(100));
+}
+
+TEST_F(EntrySession, AmountsTypedWithAPointKeepTheirDecimals) {
+  Settings(0);
+  const struct {
+    const char* Keys;         // typed into Declared Val, then COD Amount
+    const char* Declared;
+    const char* Cod;
+  } cases[] = {
+      {"250.00<Enter><Enter><Enter>100.5", "250.00", "100.50"},
+      {"25000<Enter><Enter><Enter>250.", "250.00", "250.00"},
+      {"12.345<Enter><Enter><Enter>.05", "12.34", "0.05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Session t;
+    testing::WriteZoneCharts(t.Dir());
+    testing::WriteSettings(t.Dir(), 0, 0);
+    t.Run("<F8>A1<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter>" + c.Keys + "<F10>");
+    auto log = ReadRecords<data::ShipmentRecord>(t.Dir(), data::kLogFileName);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(FormatMoney(log[0].DeclaredValue, 2), c.Declared);
+    EXPECT_EQ(FormatMoney(log[0].CodAmount, 2), c.Cod);
+  }
+}
+
+TEST_F(EntrySession, EscInTheZoneSelectionKeepsTheZone) {
+  Settings(0);
+  Type("<F8>A1<Enter>" + AddressKeys("ACME") + "<F7>5<F1>");
+  EXPECT_NE(s.Screen().find("ZONE SELECTION"), std::string::npos);
+  Type("<Esc>");
+  EXPECT_EQ(Cols(s.Row(10), 16, 4), "   5");
+  EXPECT_EQ(HelpName(s), "Zone        -");
+  Type("<Enter>10<F10>");
+  auto log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(int{log[0].Zone}, 5);
+}
+
+TEST_F(EntrySession, TheChargeSummaryFollowsTheCodAmount) {
+  Settings(0);
+  // No rate for zone 4: the freight is 0.00; a COD amount adds the COD fee of 2.50.
+  Type(ToCodAmount());
+  EXPECT_EQ(Cols(s.Terminal().RowBytes(23), 15, 7), "   0.00");
+  EXPECT_EQ(Cols(s.Terminal().RowBytes(23), 32, 7), "   0.00");
+  Type("100.<Enter>");
+  EXPECT_EQ(Cols(s.Terminal().RowBytes(23), 15, 7), "   2.50");  // COD
+  EXPECT_EQ(Cols(s.Terminal().RowBytes(23), 32, 7), "   2.50");  // Total
+  // Clearing it again takes the fee off.
+  Type("<Up><F7><Enter>");
+  EXPECT_EQ(Cols(s.Terminal().RowBytes(23), 32, 7), "   0.00");
+}
+
+TEST_F(EntrySession, AZipCodeShorterThanThePostalCodeBeforeItLeavesNothingBehind) {
+  Settings(0);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN<Enter>OTTAWA<Enter><F2>ONTARIO<Enter>"
+       "K1A0B1<Enter>");
+  EXPECT_EQ(Cols(s.Row(8), 16, 7), "K1A 0B1");
+  // Back to the state, now New York, and the ZIP code 10001.
+  Type("<Up><Up><Alt-D>NY<Enter>10001<Enter>");
+  EXPECT_EQ(Cols(s.Row(8), 16, 8), "10001   ");
+}
+
 TEST_F(EntrySession, UpAndDownWrapAroundTheFields) {
   Settings(0);
   Type("<F8>A1<Up>");

@@ -6,6 +6,7 @@
 #include "app/browse.h"
 #include "app/entry_form.h"
 #include "app/main_menu.h"
+#include "core/text.h"
 #include "app/shiplog.h"
 #include "data/file_specs.h"
 #include "data/record_manager_error.h"
@@ -77,6 +78,33 @@ bool NoCurrentEntry(const Shiplog& s) {
   return std::memcmp(s.CurrentEntry.ReferenceNo, kBlank, sizeof kBlank) == 0;
 }
 
+// New entries and updates need the log book open: with a file that cannot be opened every save
+// would fail and the typed entry would be lost.
+bool LogBookUsable(Shiplog& s) {
+  if (s.LogBookStatus == 0) return true;
+  s.Dialogs.ClearMessageLines();
+  s.Dialogs.MessageLines[2] = "The log book " + TrimRight(s.LogFileName) + " cannot be opened";
+  s.Dialogs.MessageLines[3] = "(" + data::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").";
+  s.Dialogs.MessageLines[4] = "No entry can be saved until it is repaired.";
+  s.Dialogs.MessageLines[5] = "Please notify system operator!";
+  tui::WarningBox(s.Dialogs, 5);
+  return false;
+}
+
+// A chart or settings file shorter than its records, told once at start-up: the program reads
+// what is there, takes the rest as zeros and leaves the file as it is.
+void WarnShortChartFiles(Shiplog& s) {
+  for (const data::ShortChartFile& f : s.Charts.ShortFiles) {
+    s.Dialogs.ClearMessageLines();
+    s.Dialogs.MessageLines[2] = "The file " + f.Name + " is too short:";
+    s.Dialogs.MessageLines[3] =
+        "it holds " + std::to_string(f.Size) + " of its " + std::to_string(f.Expected) + " bytes.";
+    s.Dialogs.MessageLines[4] = "What is missing reads as zeros; the file";
+    s.Dialogs.MessageLines[5] = "is left as it is.  Please check it.";
+    tui::WarningBox(s.Dialogs, 5);
+  }
+}
+
 void ShowProgramInformation(Shiplog& s) {
   s.Dialogs.ClearMessageLines();
   s.Dialogs.MessageLines[1] = kProgramTitle;
@@ -95,8 +123,8 @@ void Dispatch(Shiplog& s, int column, int item) {
   switch (column) {
     case kFunctions:
       if (item >= 5) QuitProgram(s);
-      if (item == 1 && !inHistory) EditEntry(s, kEntryModeNew);
-      if (item == 3 && !inHistory && !noEntry) EditEntry(s, kEntryModeUpdate);
+      if (item == 1 && !inHistory && LogBookUsable(s)) EditEntry(s, kEntryModeNew);
+      if (item == 3 && !inHistory && !noEntry && LogBookUsable(s)) EditEntry(s, kEntryModeUpdate);
       if (item == 2 && !inHistory && !noEntry) DeleteEntry(s);
       if (item == 4 && !noEntry) ChangeIndex(s);
       return;
@@ -144,29 +172,41 @@ void MainLoop(Shiplog& s) {
 }  // namespace
 
 void OpenDataFiles(Shiplog& s) {
+  bool createFailed = false;
   if (!sys::FileExists(s.Files, s.LogFileName)) {
     data::CreateLogFile(s.Access, s.LogFileName);
-    if (s.Access.Status != 0) ReportStatus(s, s.LogFileName);
+    createFailed = s.Access.Status != 0;
+    if (createFailed) ReportStatus(s, s.LogFileName);
   }
   data::OpenRecordFile(s.Access, s.LogFileName, 0, sizeof(data::ShipmentRecord),
                        sizeof(data::ShipmentRecord));
   if (s.Access.Status == recman::kRecordManagerInactive) RecordManagerNotLoaded(s);
+  // A log book that is there but cannot be opened (damaged, another program's file) is named
+  // with its status; it is never created over, and entries are refused while it stays so.
+  s.LogBookStatus = s.Access.Status;
+  if (s.LogBookStatus != 0 && !createFailed) ReportStatus(s, s.LogFileName);
   std::string key(11, ' ');
   data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO");
   if (s.Access.Status != 0) s.CurrentEntry = data::ShipmentRecord{};
+  PositionOnCurrentIndex(s);
 
+  createFailed = false;
   if (!sys::FileExists(s.Files, s.CustomerFileName)) {
     data::CreateCustomerFile(s.Access, s.CustomerFileName);
-    if (s.Access.Status != 0) ReportStatus(s, s.CustomerFileName);
+    createFailed = s.Access.Status != 0;
+    if (createFailed) ReportStatus(s, s.CustomerFileName);
   }
   data::OpenRecordFile(s.Access, s.CustomerFileName, 0, sizeof(data::CustomerRecord),
                        sizeof(data::CustomerRecord));
+  if (s.Access.Status != 0 && !createFailed) ReportStatus(s, s.CustomerFileName);
 }
 
 void ReopenDataFiles(Shiplog& s) {
   data::CloseAllRecordFiles(s.Access);
   data::CloseChartFiles(s.Charts);
   s.LogFileName = data::kLogFileName;
+  // The log book lacks the history's pickup record and date indexes.
+  if (s.CurrentIndex > kLogBookIndexCount) s.CurrentIndex = 1;
   OpenDataFiles(s);
   s.HistoryMode = 0;
   // The charts stay in memory as they are; only their files are opened again.
@@ -190,6 +230,7 @@ int RunShiplog(Shiplog& s) {
     OpenDataFiles(s);
     reports::RetryUntilDone(s.RuntimeErrors, [&] { return data::LoadChartFiles(s.Charts); });
     s.Dialogs.ColorMonitor = (s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) != 0;
+    WarnShortChartFiles(s);
     MainLoop(s);
   } catch (const ProgramEnd& end) {
     return end.ExitCode;

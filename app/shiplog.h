@@ -61,6 +61,9 @@ struct Shiplog {
   int16_t HistoryMode = 0;
   int16_t MenuColumn = 1;
   int16_t MenuItem = 0;
+  // Status of the last open of the log book (0: open). While it is not 0 the log book cannot be
+  // used, and new entries and updates are refused with a message instead of being lost at F10.
+  int16_t LogBookStatus = 0;
 
   // The four service zones of the last successful US zone look-up (the zone selection of the
   // entry form offers them).

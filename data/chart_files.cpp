@@ -79,11 +79,24 @@ int WriteOnce(sys::FileSystem& fs, const char* name, const Record& record) {
   return file->Write(1, &record);
 }
 
+// Notes a file that holds fewer bytes than its `records` records take.
+int NoteIfShort(ChartFiles& c, FixedRecordFile& file, int records) {
+  uint64_t size = 0;
+  const int err = file.Size(size);
+  if (err != kErrNone) return err;
+  const uint64_t expected =
+      static_cast<uint64_t>(records) * static_cast<uint64_t>(file.RecordLength());
+  if (size < expected) c.ShortFiles.push_back({file.Name(), size, expected});
+  return kErrNone;
+}
+
 }  // namespace
 
 int LoadChartFiles(ChartFiles& c) {
   CloseChartFiles(c);
+  c.ShortFiles.clear();
   int err = LoadChart(c.Fs, kZoneChartFileName, c.ZoneChart, c.ZoneFile);
+  if (err == kErrNone) err = NoteIfShort(c, *c.ZoneFile, kZoneChartEntries);
   if (err != kErrNone) return err;
 
   if (c.Fs.Exists(kShipperNumberFileName)) {
@@ -91,19 +104,24 @@ int LoadChartFiles(ChartFiles& c) {
     err = FixedRecordFile::Open(c.Fs, kShipperNumberFileName, sizeof(data::ShipperNumber), false,
                                 file);
     if (err == kErrNone) err = file->Read(1, &c.ShipperNumber);
+    if (err == kErrNone) err = NoteIfShort(c, *file, 1);
     if (err != kErrNone) return err;
   } else {
     std::memcpy(c.ShipperNumber.Number, kDefaultShipperNumber.data(), sizeof c.ShipperNumber);
   }
 
   err = LoadChart(c.Fs, kCanadaZoneChartFileName, c.CanadaZoneChart, c.CanadaZoneFile);
+  if (err == kErrNone) err = NoteIfShort(c, *c.CanadaZoneFile, kCanadaZoneChartEntries);
   if (err != kErrNone) return err;
   err = FixedRecordFile::Open(c.Fs, kRateFileName, sizeof(data::RateRecord), true, c.RateFile);
   if (err != kErrNone) return err;
   err = LoadSettings(c.Fs, kShipperSetupFileName, c.ShipperSetup, c.ShipperFile);
+  if (err == kErrNone) err = NoteIfShort(c, *c.ShipperFile, 1);
   if (err != kErrNone) return err;
   std::unique_ptr<FixedRecordFile> printer;
-  return LoadSettings(c.Fs, kPrinterSetupFileName, c.PrinterSetup, printer);
+  err = LoadSettings(c.Fs, kPrinterSetupFileName, c.PrinterSetup, printer);
+  if (err == kErrNone) err = NoteIfShort(c, *printer, 1);
+  return err;
 }
 
 int OpenChartFiles(ChartFiles& c) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/chart_records.h"
 #include "platform/system/file_system.h"
@@ -28,6 +29,13 @@ inline constexpr int kZoneChartEntries = 192;
 inline constexpr int kCanadaZoneChartEntries = 168;
 inline constexpr std::string_view kDefaultShipperNumber = "XX 123-456";
 
+// A chart or settings file found shorter than its records: what it lacks reads as zeros.
+struct ShortChartFile {
+  std::string Name;
+  uint64_t Size = 0;      // bytes in the file
+  uint64_t Expected = 0;  // bytes its records take
+};
+
 // The in-memory charts and settings with the files that stay open. Record numbers count from 1:
 // record i of a zone chart is element i - 1 of its array.
 struct ChartFiles {
@@ -41,6 +49,12 @@ struct ChartFiles {
   data::PrinterSetup PrinterSetup{};
   data::ShipperNumber ShipperNumber{};
 
+  // The files LoadChartFiles found shorter than their records (upszone.dat under 2304 bytes,
+  // upsczone.dat under 1512, upsshipr.dat under 300, upsprtr.dat under 18, upsno.dat under 10),
+  // in the order it read them, for the program to tell the operator. They are read as far as
+  // they go and never written to make up the rest.
+  std::vector<ShortChartFile> ShortFiles;
+
   // Open from LoadChartFiles (or OpenChartFiles) until CloseChartFiles.
   std::unique_ptr<sys::FixedRecordFile> ZoneFile, CanadaZoneFile, RateFile, ShipperFile;
 };
@@ -48,8 +62,9 @@ struct ChartFiles {
 // Start-up: reads (or creates with zero content) the zone charts, the shipper setup and the
 // printer setup, reads the shipper number ("XX 123-456" when upsno.dat is missing, which is not
 // created), opens the rate file (created empty when missing). Leaves upszone.dat, upsczone.dat,
-// upsrates.dat and upsshipr.dat open. Stops at the first error and returns it; calling it
-// again starts over.
+// upsrates.dat and upsshipr.dat open. A file that exists but is shorter than its records is read
+// as far as it goes (the rest as zeros), left as it is and noted in ShortFiles. Stops at the
+// first error and returns it; calling it again starts over.
 int LoadChartFiles(ChartFiles& charts);
 
 // Opens the four kept-open files again without reading them (after every file was closed).

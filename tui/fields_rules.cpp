@@ -438,6 +438,22 @@ std::string MoneyFieldMachine::NumberText() const {
 }
 
 KeyOutcome MoneyFieldMachine::Key(int key) {
+  // After the point the value is sign * (integer part * 10^Decimals + the decimals typed, from
+  // the left); the places not typed yet are zero, so a digit is added at its own place.
+  const bool negative = Scaled < 0;
+  const int64_t magnitude = negative ? -Scaled : Scaled;
+  const auto withSign = [negative](int64_t mag) { return negative ? -mag : mag; };
+  if (key >= '0' && key <= '9' && FractionTyped >= 0) {
+    if (FractionTyped >= Decimals) return KeyOutcome::Beep;
+    const int64_t next =
+        withSign(magnitude + (key - '0') * Pow10(Decimals - FractionTyped - 1));
+    // The point was taken only with room for every decimal place; never let a value outgrow
+    // the digit positions all the same.
+    if (TextLength(next) > Digits) return KeyOutcome::Beep;
+    Scaled = next;
+    ++FractionTyped;
+    return KeyOutcome::Continue;
+  }
   if (key >= '0' && key <= '9') {
     const int d = key - '0';
     if (Digits == 1) {
@@ -458,14 +474,34 @@ KeyOutcome MoneyFieldMachine::Key(int key) {
     return KeyOutcome::Continue;
   }
   if (key == '.') {
+    if (FractionTyped >= 0) return KeyOutcome::Beep;
     const int len = TextLength(Scaled);
     if (Scaled >= 0 ? len + Decimals <= Digits : len + Decimals < Digits) {
       Scaled *= Pow10(Decimals);
+      FractionTyped = 0;
     }
     return KeyOutcome::Continue;
   }
   if (key == 8 || key == 127 || key == -kKeyDelScan || key == -kKeyLeftScan) {
-    Scaled /= 10;
+    // Before the point the last digit drops. So it does after the point of a field without
+    // decimals: that point shows nothing and holds nothing, so it goes with the digit.
+    if (FractionTyped < 0 || Decimals == 0) {
+      Scaled /= 10;
+      FractionTyped = -1;
+    } else if (FractionTyped > 0) {
+      // Zero the place of the last decimal typed.
+      const int64_t unit = Pow10(Decimals - FractionTyped + 1);
+      Scaled = withSign(magnitude / unit * unit);
+      --FractionTyped;
+    } else {
+      const int64_t unit = Pow10(Decimals);
+      const int64_t whole = magnitude / unit;
+      if (whole == 0) {
+        FractionTyped = -1;  // only the point was left to take back
+      } else {
+        Scaled = withSign(whole / 10 * unit);
+      }
+    }
     return KeyOutcome::Continue;
   }
   if (key == 13 || key == 27) {
@@ -480,10 +516,12 @@ KeyOutcome MoneyFieldMachine::Key(int key) {
   }
   if (key == -kKeyF7Scan || key == -kKeyAltDScan) {
     Scaled = 0;
+    FractionTyped = -1;
     return KeyOutcome::Continue;
   }
   if (key == -kKeyAltRScan) {
     Scaled = StartScaled;
+    FractionTyped = -1;
     return KeyOutcome::Continue;
   }
   if (key < 0 && (IsFunctionScan(-key) || IsNavigationScan(-key))) {

@@ -115,6 +115,27 @@ struct MaskedFieldMachine {
 };
 
 // The money field: a scaled integer of `Decimals` decimals in `Width` screen positions.
+//
+// Digits enter from the right like an adding machine: without a point, "25000" in a field of two
+// decimals is 250.00. A point puts the digits typed so far into the integer part ("250." is
+// 250.00) and starts the decimal places: the next digits fill them from the left ("250.00" is
+// 250.00, "100.5" is 100.50, ".5" is 0.50); a digit beyond the field's decimals is refused with
+// the beep ("12.345" is 12.34, the 5 beeps). A field without decimals takes the point (it changes
+// nothing) and then refuses every digit with the beep, so "12.5" in a weight field is 12 and the
+// operator hears that the fraction was not taken, instead of getting 125 or a silent 12.
+// - A point that does not fit (the digits typed so far and the decimals would need more digit
+//   positions than there are) is ignored and digits go on entering from the right.
+// - A second point after the point is refused with the beep.
+// - Backspace, Del, 127 and Left take back what was typed last: after the point the last decimal
+//   typed, then the integer digits one by one from the right, the point staying ("250." then
+//   Backspace is 25.00, then "5" is 25.50); only Backspace with nothing left ahead of the point
+//   ("0.") takes the point itself back. Before the point they drop the last digit. In a field
+//   without decimals, where the point shows nothing, they drop the last digit and the point
+//   with it ("12." then Backspace then "3" is 13).
+// - Minus toggles the sign in both states under the same room rule; the decimals typed after it
+//   fill toward the value's sign ("12.-5" and "12.5-" are both -12.50).
+// - F7 and Alt+D (clear) and Alt+R (restore) go back to entry from the right.
+// - Enter checks the range; the edit goes on, in the same state, when the value is outside it.
 struct MoneyFieldMachine {
   MoneyFieldMachine(int flags, int width, int decimals, Money maximum, Money minimum, Money value);
 
@@ -132,6 +153,9 @@ struct MoneyFieldMachine {
   Money Minimum;
   int64_t Scaled = 0;    // value * 10^Decimals
   int64_t StartScaled = 0;
+  // -1 while digits enter from the right; after a point that was taken, the number of decimal
+  // places typed since (0..Decimals).
+  int FractionTyped = -1;
   std::string Picture;
   int16_t ExitCode = 0;
 };

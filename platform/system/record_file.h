@@ -31,6 +31,9 @@ class FixedRecordFile {
   // bytes), in one write and one sync.
   int WriteRecords(int32_t first, int32_t count, const void* buffer);
 
+  // The file's length in bytes.
+  int Size(uint64_t& bytes) { return file_->Size(bytes); }
+
   int RecordLength() const { return recordLength_; }
   const std::string& Name() const { return name_; }
 
