@@ -15,7 +15,10 @@
 #include "app/session_test_support.h"
 #include "core/text.h"
 #include "data/chart_records.h"
+#include "data/customer_record.h"
+#include "data/file_specs.h"
 #include "data/record_access.h"
+#include "data/shipment_record.h"
 
 namespace shiplog::app {
 namespace {
@@ -450,6 +453,50 @@ TEST_F(BrowseSession, MissingHistoryFileDoesNothing) {
   // The browse rows are as before; only the menu bar and help row follow the last choice.
   for (int row = 2; row <= 24; ++row) EXPECT_EQ(s.Row(row), Line(before, row)) << row;
   EXPECT_EQ(s.Screen().find("WARNING"), std::string::npos);
+}
+
+TEST_F(BrowseSession, AHistoryFileOfOtherRecordsIsNotShown) {
+  Load(s, "shiplog.dat", kLog);
+  WriteShipperSetup(s, true);
+  {
+    // Customer records (445 bytes) in a file named UPSHist.Dat.
+    auto manager = recman::MakeSqliteRecordManager(s.Dir().path());
+    data::RecordAccess a(*manager);
+    std::string name = "UPSHist.Dat";
+    ASSERT_EQ(data::CreateCustomerFile(a, name), 0);
+    data::OpenRecordFile(a, name, 0, data::kCustomerRecordLength, data::kCustomerRecordLength);
+    data::CustomerRecord c = data::BlankCustomerRecord();
+    SetField(c.AccountNo, "ACC1");
+    SetField(c.Company, "NOT A PACKAGE");
+    std::string key = FieldText(c.AccountNo);
+    ASSERT_EQ(data::InsertRecord(a, name, 0, c, key, data::kCustomerRecordLength), 0);
+    data::CloseAllRecordFiles(a);
+  }
+  s.Run(std::string("<F6>") + kHistoryToggle);
+  EXPECT_NE(s.Screen().find("History entries are not available."), std::string::npos) << s.Screen();
+  s.Run(std::string("<F6>") + kHistoryToggle + "<Enter>");
+  EXPECT_EQ(s.Program().HistoryMode, 0);
+  EXPECT_EQ(Reference(), "A100");
+  EXPECT_EQ(s.Screen().find("NOT A PACKAGE"), std::string::npos);
+}
+
+TEST_F(BrowseSession, DeleteTakesOnlyTheStoredEntryShown) {
+  Load(s, "shiplog.dat", kLog);
+  s.Run("");
+  Shiplog& program = s.Program();
+  // The log file is positioned on A100, while the browse shows an entry that is not stored
+  // (as a failed save once left it): the delete must not take A100 instead.
+  data::ShipmentRecord ghost = data::BlankShipmentRecord();
+  SetField(ghost.ReferenceNo, "Z900");
+  program.CurrentEntry = ghost;
+  ASSERT_TRUE(s.Terminal().PushScript("y<Wait 100>x"));
+  DeleteEntry(program);
+  EXPECT_NE(s.Screen().find("Entry Z900 is not in the log book."), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("Nothing has been deleted."), std::string::npos);
+  const std::string left = Dump("shiplog.dat");
+  for (const char* ref : {"A100", "A200", "A300"}) EXPECT_NE(left.find(ref), std::string::npos) << ref;
+  // Reopened on the first stored entry.
+  EXPECT_EQ(TrimRight(FieldText(program.CurrentEntry.ReferenceNo)), "A100");
 }
 
 TEST_F(BrowseSession, EmptyHistoryWarnsAndKeepsTheLogBook) {

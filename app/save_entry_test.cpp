@@ -155,21 +155,54 @@ TEST_F(SaveSession, UpdateCurrentEntryStoresTheChangedValues) {
   EXPECT_EQ(testing::Cols(s.Row(3), 16, 5), "NEWCO");
 }
 
-// The real engine, with every update answered by a status of its own choosing.
-class FailingUpdates : public recman::RecordManager {
+// The real engine, with one operation answered by a status of the test's choosing: every time,
+// or only the first `times` times.
+class RefusingManager : public recman::RecordManager {
  public:
-  FailingUpdates(recman::RecordManager& inner, int16_t status) : inner_(inner), status_(status) {}
+  RefusingManager(recman::RecordManager& inner, int16_t operation, int16_t status, int times = -1)
+      : inner_(inner), operation_(operation), status_(status), times_(times) {}
   int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
-    if (operation == recman::kOpUpdate) return status_;
+    if (operation == operation_ && times_ != 0) {
+      if (times_ > 0) --times_;
+      ++refused_;
+      return status_;
+    }
     return inner_.Call(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength,
                        keyNumber);
   }
   bool Loaded() const override { return inner_.Loaded(); }
+  int Refused() const { return refused_; }
 
  private:
   recman::RecordManager& inner_;
+  int16_t operation_;
   int16_t status_;
+  int times_;
+  int refused_ = 0;
+};
+
+// One program on a directory of the test's, with a record manager of its choosing, run until
+// the script is used up.
+struct ProgramRun {
+  explicit ProgramRun(const testing::WorkDir& dir)
+      : files(sys::MakePosixFileSystem(dir.path())), engine(recman::MakeSqliteRecordManager(dir.path())) {
+    terminal.SetClock(2026, 12, 20, 9, 0, 0);
+  }
+  void Run(recman::RecordManager& manager, const std::string& script) {
+    ASSERT_TRUE(terminal.PushScript(script));
+    program = std::make_unique<Shiplog>(terminal, *files, manager, std::vector<std::string>{});
+    try {
+      RunShiplog(*program);
+    } catch (const term::ScriptExhausted&) {
+    }
+  }
+  std::string HelpName() const { return terminal.RowText(25).substr(0, 13); }
+
+  std::unique_ptr<sys::FileSystem> files;
+  std::unique_ptr<recman::RecordManager> engine;
+  term::HeadlessTerminal terminal;
+  std::unique_ptr<Shiplog> program;
 };
 
 TEST(SaveEntryFaults, AFailedUpdateIsReportedWithTheLogFileName) {
@@ -177,25 +210,189 @@ TEST(SaveEntryFaults, AFailedUpdateIsReportedWithTheLogFileName) {
   testing::WriteZoneCharts(dir);
   testing::WriteSettings(dir, 0, 0);
   testing::SeedLog(dir, {MakeEntry("A1", "ACME")});
-  auto files = sys::MakePosixFileSystem(dir.path());
-  auto engine = recman::MakeSqliteRecordManager(dir.path());
-  FailingUpdates manager(*engine, recman::kRecordInUse);
-  term::HeadlessTerminal terminal;
+  ProgramRun run(dir);
+  RefusingManager manager(*run.engine, recman::kOpUpdate, recman::kRecordInUse);
   // Stop while the error dialog still waits for its key (it closes by itself after a minute).
-  terminal.SetIdleLimitMs(5000);
-  ASSERT_TRUE(terminal.PushScript("<Down>u<Enter>NEWCO<F10>"));
-  Shiplog program(terminal, *files, manager, {});
-  try {
-    RunShiplog(program);
-  } catch (const term::ScriptExhausted&) {
-  }
-  const std::string all = terminal.ScreenText();
+  run.terminal.SetIdleLimitMs(5000);
+  run.Run(manager, "<Down>u<Enter>NEWCO<F10>");
+  const std::string all = run.terminal.ScreenText();
   EXPECT_NE(all.find("Btrieve Error 84"), std::string::npos) << all;
   EXPECT_NE(all.find("While Accessing File SHIPLOG.DAT"), std::string::npos) << all;
   // Nothing was changed on file.
   auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(FieldText(log[0].Company), PadRight("ACME", 30));
+}
+
+// A new package 1001 (the default number) for ACME, saved with F10 on the weight. Keys for the
+// error dialog come after a pause: it throws away what was typed before it appeared, and what
+// was typed together with the key that closed it.
+std::string DefaultNumberPackage() { return "<F8><Enter>" + AddressKeys("ACME") + "<Enter>10<F10>"; }
+
+TEST(SaveEntryFaults, ReturnInTheBusyDialogTriesTheInsertAgain) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(1001), 0);
+  ProgramRun run(dir);
+  // The log book is held at another station for the first two tries.
+  RefusingManager manager(*run.engine, recman::kOpInsert, recman::kFileInUse, 2);
+  run.Run(manager, DefaultNumberPackage() + "<Wait 100><Enter><Wait 100><Enter>");
+  EXPECT_EQ(manager.Refused(), 2);
+  auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("1001", 11));
+  EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(1002));
+  EXPECT_EQ(testing::Cols(run.terminal.RowText(1), 3, 9), "Functions");
+  EXPECT_EQ(testing::Cols(run.terminal.RowText(2), 16, 4), "1001");
+}
+
+TEST(SaveEntryFaults, AnInsertThatFailsKeepsTheTypedEntryOnTheForm) {
+  // However the error dialog is closed (a key, I for "ignore", RETURN on a status that is not a
+  // busy file, or its own time-out), the entry is not stored: the form stays open with it, and
+  // the default number is not used up.
+  const struct {
+    int16_t Status;
+    const char* Close;
+  } cases[] = {{recman::kRecordInUse, "<Wait 100>x"},
+               {recman::kRecordInUse, "<Wait 100>i"},
+               {recman::kDuplicateKey, "<Wait 100><Enter>"},
+               {recman::kFileInUse, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Status) + " " + c.Close);
+    testing::WorkDir dir;
+    testing::WriteZoneCharts(dir);
+    testing::WriteSettings(dir, MoneyFromDollars(1001), data::kOptionNewCustomers);
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, recman::kOpInsert, c.Status);
+    run.Run(manager, DefaultNumberPackage() + c.Close);
+    EXPECT_EQ(manager.Refused(), 1);
+    EXPECT_EQ(run.HelpName(), "Weight      -");
+    EXPECT_EQ(testing::Cols(run.terminal.RowText(3), 16, 4), "ACME");
+    EXPECT_EQ(run.terminal.RowText(25).find("Save customer"), std::string::npos);
+    EXPECT_EQ(run.program->Charts.ShipperSetup.DefaultRefNo, MoneyFromDollars(1001));
+    EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(1001));
+    EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName).empty());
+  }
+}
+
+TEST(SaveEntryFaults, EscAfterAFailedSaveAsksBeforeTheEntryGoes) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(1001), 0);
+  testing::SeedLog(dir, {MakeEntry("A1", "OLDCO")});
+  const std::string failed = DefaultNumberPackage() + "<Wait 100>x<Wait 100><Esc>";
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, recman::kOpInsert, recman::kRecordInUse);
+    run.Run(manager, failed);
+    EXPECT_NE(run.terminal.RowText(25).find(std::string(kUnsavedEntryQuestion) + " (Y/N)?"),
+              std::string::npos)
+        << run.terminal.ScreenText();
+  }
+  {
+    // N: the form goes on with the typed entry, and F10 then stores it once the file is free.
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, recman::kOpInsert, recman::kRecordInUse, 1);
+    run.Run(manager, failed + "n<F10>");
+    auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("1001", 11));
+    EXPECT_EQ(FieldText(log[0].Company), PadRight("ACME", 30));
+    EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(1002));
+  }
+  {
+    // Y: back on the log book, which shows the stored entry it showed before, positioned on it.
+    testing::WriteSettings(dir, MoneyFromDollars(1002), 0);
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, recman::kOpInsert, recman::kRecordInUse);
+    run.Run(manager, DefaultNumberPackage() + "<Wait 100>x<Wait 100><Esc>y");
+    EXPECT_EQ(testing::Cols(run.terminal.RowText(1), 3, 9), "Functions");
+    EXPECT_EQ(TrimRight(FieldText(run.program->CurrentEntry.ReferenceNo)), "1001");
+    EXPECT_EQ(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName).size(), 2u);
+  }
+}
+
+TEST(SaveEntryFaults, AnUpdateActsOnlyOnTheStoredEntryShown) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, 0, 0);
+  testing::SeedLog(dir, {MakeEntry("A1", "ACME"), MakeEntry("B2", "OTHER")});
+  ProgramRun run(dir);
+  run.Run(*run.engine, "");
+  Shiplog& program = *run.program;
+  // The browse shows an entry that is not stored (say a save elsewhere failed), while the log
+  // file is positioned on A1: an update must not land on A1.
+  program.CurrentEntry = MakeEntry("Z9", "GHOST");
+  ASSERT_TRUE(run.terminal.PushScript("<F10><Wait 100>x"));
+  EXPECT_THROW(EditEntry(program, kEntryModeUpdate), term::ScriptExhausted);
+  const std::string all = run.terminal.ScreenText();
+  EXPECT_EQ(run.HelpName(), "Reference # -") << all;  // the form stays open
+  auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("A1", 11));
+  EXPECT_EQ(FieldText(log[0].Company), PadRight("ACME", 30));
+  EXPECT_EQ(FieldText(log[1].Company), PadRight("OTHER", 30));
+}
+
+TEST(SaveEntryFaults, TheUpdateOfAnEntryGoneFromTheLogSaysSo) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, 0, 0);
+  testing::SeedLog(dir, {MakeEntry("A1", "ACME"), MakeEntry("B2", "OTHER")});
+  ProgramRun run(dir);
+  run.terminal.SetIdleLimitMs(5000);
+  run.Run(*run.engine, "");
+  Shiplog& program = *run.program;
+  program.CurrentEntry = MakeEntry("Z9", "GHOST");
+  ASSERT_TRUE(run.terminal.PushScript("<F10>"));
+  EXPECT_THROW(EditEntry(program, kEntryModeUpdate), term::ScriptExhausted);
+  const std::string all = run.terminal.ScreenText();
+  EXPECT_NE(all.find("Entry Z9 is no longer in the log book."), std::string::npos) << all;
+  EXPECT_NE(all.find(kEntryGoneLine3), std::string::npos) << all;
+}
+
+TEST(SaveEntryCheck, TheFirstFieldThatMayNotBeStored) {
+  const struct {
+    const char* Name;
+    void (*Spoil)(data::ShipmentRecord&);
+    int Field;
+  } cases[] = {
+      {"sound entry", [](data::ShipmentRecord&) {}, -1},
+      {"blank number", [](data::ShipmentRecord& e) { SetField(e.ReferenceNo, ""); }, kFieldReferenceNo},
+      {"blank number before a bad zone",
+       [](data::ShipmentRecord& e) { SetField(e.ReferenceNo, ""); e.Zone = 0; }, kFieldReferenceNo},
+      {"zone 9", [](data::ShipmentRecord& e) { e.Zone = 9; }, kFieldZone},
+      {"weight 71", [](data::ShipmentRecord& e) { e.Weight = 71; }, kFieldWeight},
+      {"weight 0", [](data::ShipmentRecord& e) { e.Weight = 0; }, kFieldWeight},
+      {"letter", [](data::ShipmentRecord& e) { e.Weight = 99; }, -1},
+      {"declared value -5.00", [](data::ShipmentRecord& e) { e.DeclaredValue = -MoneyFromDollars(5); }, kFieldDeclaredValue},
+      {"declared value 10000.00", [](data::ShipmentRecord& e) { e.DeclaredValue = MoneyFromDollars(10000); }, kFieldDeclaredValue},
+      {"declared value 9999.99", [](data::ShipmentRecord& e) { e.DeclaredValue = MoneyFromCents(999999); }, -1},
+      {"COD -50.00", [](data::ShipmentRecord& e) { e.CodAmount = -MoneyFromDollars(50); }, kFieldCodAmount},
+      {"COD -0.01 after a bad declared value",
+       [](data::ShipmentRecord& e) { e.CodAmount = -MoneyFromCents(1); e.DeclaredValue = -1; }, kFieldDeclaredValue},
+  };
+  for (const auto& c : cases) {
+    data::ShipmentRecord e = MakeEntry("A1", "ACME");
+    c.Spoil(e);
+    EXPECT_EQ(FirstInvalidEntryField(e), c.Field) << c.Name;
+  }
+}
+
+TEST_F(SaveSession, NegativeAmountsAreRefusedWithTheCursorOnTheirField) {
+  testing::WriteSettings(s.Dir(), 0, 0);
+  const std::string toDeclared = "<F8>A1<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter>";
+  // F7, then 500- in Declared Val, left with Down; F10 on the next field.
+  s.Run(toDeclared + "<F7>500-<Down><F10>");
+  EXPECT_NE(s.Screen().find("Invalid data has been entered for this record."), std::string::npos)
+      << s.Screen();
+  s.Run(toDeclared + "<F7>500-<Down><F10><Enter>");
+  EXPECT_EQ(s.Row(25).substr(0, 13), "Declared Val-");
+  EXPECT_TRUE(Log().empty());
+  // 5000- in the COD amount, left with Down.
+  s.Run(toDeclared + "<Enter><Enter><Enter><F7>5000-<Down><F10><Enter>");
+  EXPECT_EQ(s.Row(25).substr(0, 13), "COD Amount  -");
+  EXPECT_TRUE(Log().empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/session_test_support.h"
 #include "core/text.h"
@@ -111,6 +113,60 @@ TEST(ShellSession, MissingRecordManagerWarnsAndEndsWithoutFiles) {
     EXPECT_EQ(*r.ExitCode, 1);
     EXPECT_TRUE(std::filesystem::is_empty(s.Dir().path()));
   }
+}
+
+std::string FileBytes(const testing::WorkDir& dir, const std::string& name) {
+  std::ifstream in(dir.File(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ShellSession, ALogBookThatCannotBeOpenedIsNamedAndRefusesEntries) {
+  Session s;
+  const std::string foreign = "This is not a log book, but a letter to the shipper.\n";
+  std::ofstream(s.Dir().File("shiplog.dat"), std::ios::binary) << foreign;
+  s.Terminal().SetIdleLimitMs(30 * 1000);  // give up while the error dialog still waits
+  s.Run("");
+  const std::string start = s.Screen();
+  EXPECT_NE(start.find("Btrieve Error 30 - Btrieve File Name"), std::string::npos) << start;
+  EXPECT_NE(start.find("While Accessing File SHIPLOG.DAT "), std::string::npos) << start;
+
+  // Past the dialog, F8 says why no entry can be made instead of opening a form whose save
+  // would be lost.
+  s.Run("<Wait 100>x<Wait 100><F8>");
+  const std::string refused = s.Screen();
+  EXPECT_NE(refused.find("The log book SHIPLOG.DAT cannot be opened"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("(Btrieve Error 30 - Btrieve File Name)."), std::string::npos) << refused;
+  EXPECT_NE(refused.find("No entry can be saved until it is repaired."), std::string::npos);
+  EXPECT_EQ(refused.find("Reference # -"), std::string::npos);  // no entry form
+  // Quit to DOS: the file is left byte for byte as it was.
+  SessionResult r = s.Run("<Wait 100>x<Wait 100><F8><Wait 100>x<Wait 100><Down><Up><Enter>");
+  ASSERT_TRUE(r.Ended()) << s.Screen();
+  EXPECT_EQ(FileBytes(s.Dir(), "shiplog.dat"), foreign);
+}
+
+TEST(ShellSession, ChartAndSettingsFilesShorterThanTheirRecordsAreNamedAndLeftAlone) {
+  Session s;
+  std::ofstream(s.Dir().File("upszone.dat"), std::ios::binary) << std::string(100, '\x01');
+  std::ofstream(s.Dir().File("upsshipr.dat"), std::ios::binary) << std::string(10, '\0');
+  s.Run("");
+  EXPECT_NE(s.Screen().find("The file upszone.dat is too short:"), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("it holds 100 of its 2304 bytes."), std::string::npos);
+  EXPECT_NE(s.Screen().find("What is missing reads as zeros; the file"), std::string::npos);
+  s.Run("<Wait 100>x");
+  EXPECT_NE(s.Screen().find("The file upsshipr.dat is too short:"), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("it holds 10 of its 300 bytes."), std::string::npos);
+  // What is there was read: the first zone chart entry holds the 0x0101 of the file.
+  EXPECT_EQ(s.Program().Charts.ZoneChart[0].ZipLow, 0x0101);
+  EXPECT_EQ(s.Program().Charts.ZoneChart[9].ZipLow, 0);
+  SessionResult r = s.Run("<Wait 100>x<Wait 100>x<Wait 100><Down><Up><Enter>");
+  ASSERT_TRUE(r.Ended()) << s.Screen();
+  EXPECT_EQ(s.Dir().Size("upszone.dat"), 100u);
+  EXPECT_EQ(s.Dir().Size("upsshipr.dat"), 10u);
+  // Whole files raise no warning.
+  Session t;
+  t.Run("");
+  t.Run("");  // the second start reads the files the first created
+  EXPECT_EQ(t.Screen().find("too short"), std::string::npos) << t.Screen();
 }
 
 // Fails the first `failures` writes to one file, as a full disk would.

@@ -166,7 +166,10 @@ int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::str
                        const std::function<int16_t()>& call) {
   for (;;) {
     const int16_t result = call();
-    if (result == 0) return 0;
+    if (result == 0) {
+      access.Status = 0;
+      return 0;
+    }
     int16_t shown = result;
     const int closedBy = ShowRecordManagerError(screen, access, shown, fileName);
     const bool returnKey = closedBy == tui::kKeyEnterScan || closedBy == tui::kKeyKeypadEnterScan;

@@ -192,5 +192,37 @@ TEST_F(RecordManagerErrorTest, StatusZeroShowsNothing) {
   EXPECT_EQ(term.MonotonicMs(), 0);
 }
 
+TEST_F(RecordManagerErrorTest, WriteWithRetryRunsABusyWriteAgainOnReturnOnly) {
+  // The statuses the write gives, one per try (0 after the list), and the keys for its dialogs.
+  const struct {
+    std::vector<int16_t> Statuses;
+    const char* Keys;
+    int16_t Result;
+    int Tries;
+  } cases[] = {
+      {{84, 85}, "<Wait 100><Enter><Wait 100><Enter>", 0, 3},  // RETURN twice, then it goes
+      {{85}, "<Wait 100><KpEnter>", 0, 2},                    // the keypad's Enter too
+      {{84, 84}, "<Wait 100><Enter><Wait 100>x", 84, 2},      // another key gives up
+      {{84}, "<Wait 100>i", 84, 1},                           // I closes, but nothing was written
+      {{84}, "", 84, 1},                                      // the time-out gives up
+      {{5}, "<Wait 100><Enter>", 5, 1},                       // only a busy file is tried again
+      {{}, "", 0, 1},                                         // success shows nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    term.ClearPending();
+    Script(c.Keys);
+    int tries = 0;
+    const int16_t result = WriteWithRetry(screen, access, "SHIPLOG.DAT ", [&] {
+      const size_t i = static_cast<size_t>(tries++);
+      return i < c.Statuses.size() ? c.Statuses[i] : int16_t{0};
+    });
+    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(tries, c.Tries);
+    EXPECT_EQ(access.Status, c.Result);
+    EXPECT_EQ(screen.Display().Cells(), before.Cells());
+  }
+}
+
 }  // namespace
 }  // namespace shiplog::data
