@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "app/entry_test_support.h"
 #include "app/session_test_support.h"
+#include "core/text.h"
 
 namespace shiplog::app {
 namespace {
@@ -144,6 +146,39 @@ TEST(TerminalSession, OnePackageEnteredWithF8AndF10ShowsOnTheBrowse) {
   ASSERT_TRUE(again.WaitFor("Functions  Print  Charts  History  DataBases")) << again.Pane();
   ASSERT_TRUE(again.WaitFor("T100")) << again.Pane();
   EXPECT_EQ(Line(again.Pane(), 6).substr(0, 22), "City         : CHICAGO") << again.Pane();
+}
+
+TEST(TerminalSession, ANewEntryGivenAStoredNumberShowsThatEntryBeforeF10ReplacesIt) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  testing::SeedLog(dir, {testing::MakeEntry("1003", "STORED CO", 4, 10)});
+  Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("STORED CO")) << tmux.Pane();
+
+  tmux.Keys("F8");
+  ASSERT_TRUE(tmux.WaitFor("Unique number to identify package.")) << tmux.Pane();
+  ASSERT_EQ(tmux.Pane().find("STORED CO"), std::string::npos) << tmux.Pane();  // a blank form
+  // The number of the stored entry: the form turns into its update and shows it.
+  tmux.Keys("1003 Enter");
+  ASSERT_TRUE(tmux.WaitFor("STORED CO")) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_EQ(Line(pane, 2).substr(0, 19), "Reference #  : 1003") << pane;
+  EXPECT_EQ(Line(pane, 4).substr(0, 18), "Attention    : ANN") << pane;
+  EXPECT_EQ(Line(pane, 11).substr(0, 19), "Weight       :   10") << pane;
+  EXPECT_NE(Line(pane, 25).find("Unique number to identify package."), std::string::npos) << pane;
+
+  // F9 to the weight, 12, F10: the entry shown is what is stored.
+  tmux.Keys("Enter F9 BSpace BSpace 12 F10");
+  ASSERT_TRUE(tmux.WaitFor("ENTER, UPDATE OR REVIEW SHIPLOG ENTRIES.")) << tmux.Pane();
+  pane = tmux.Pane();
+  EXPECT_EQ(Line(pane, 3).substr(0, 24), "Company      : STORED CO") << pane;
+  EXPECT_EQ(Line(pane, 11).substr(0, 19), "Weight       :   12") << pane;
+  tmux.Keys("Down q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  auto log = testing::ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(FieldText(log[0].Company), PadRight("STORED CO", 30));
+  EXPECT_EQ(int{log[0].Weight}, 12);
 }
 
 // Closing the terminal window (SIGHUP) or a SIGTERM ends the program through its orderly closing
