@@ -321,34 +321,18 @@ TEST(SaveEntryFaults, AnUpdateActsOnlyOnTheStoredEntryShown) {
   run.Run(*run.engine, "");
   Shiplog& program = *run.program;
   // The browse shows an entry that is not stored (say a save elsewhere failed), while the log
-  // file is positioned on A1: an update must not land on A1.
+  // file is positioned on A1: an update must not land on A1. The warning says why.
   program.CurrentEntry = MakeEntry("Z9", "GHOST");
   ASSERT_TRUE(run.terminal.PushScript("<F10><Wait 100>x"));
   EXPECT_THROW(EditEntry(program, kEntryModeUpdate), term::ScriptExhausted);
-  const std::string all = run.terminal.ScreenText();
-  EXPECT_EQ(run.HelpName(), "Reference # -") << all;  // the form stays open
+  EXPECT_EQ(program.Dialogs.MessageLines[2], "Entry Z9 is no longer in the log book.");
+  EXPECT_EQ(program.Dialogs.MessageLines[3], kEntryGoneLine3);
+  EXPECT_EQ(run.HelpName(), "Reference # -") << run.terminal.ScreenText();  // the form stays open
   auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("A1", 11));
   EXPECT_EQ(FieldText(log[0].Company), PadRight("ACME", 30));
   EXPECT_EQ(FieldText(log[1].Company), PadRight("OTHER", 30));
-}
-
-TEST(SaveEntryFaults, TheUpdateOfAnEntryGoneFromTheLogSaysSo) {
-  testing::WorkDir dir;
-  testing::WriteZoneCharts(dir);
-  testing::WriteSettings(dir, 0, 0);
-  testing::SeedLog(dir, {MakeEntry("A1", "ACME"), MakeEntry("B2", "OTHER")});
-  ProgramRun run(dir);
-  run.terminal.SetIdleLimitMs(5000);
-  run.Run(*run.engine, "");
-  Shiplog& program = *run.program;
-  program.CurrentEntry = MakeEntry("Z9", "GHOST");
-  ASSERT_TRUE(run.terminal.PushScript("<F10>"));
-  EXPECT_THROW(EditEntry(program, kEntryModeUpdate), term::ScriptExhausted);
-  const std::string all = run.terminal.ScreenText();
-  EXPECT_NE(all.find("Entry Z9 is no longer in the log book."), std::string::npos) << all;
-  EXPECT_NE(all.find(kEntryGoneLine3), std::string::npos) << all;
 }
 
 TEST(SaveEntryCheck, TheFirstFieldThatMayNotBeStored) {

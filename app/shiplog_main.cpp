@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   using namespace shiplog;
   std::vector<std::string> commandLine(argv + 1, argv + argc);
   std::string error;
+  // The terminal first: one the program cannot run on is refused before any file is made here.
   std::unique_ptr<term::NcursesTerminal> terminal = term::NcursesTerminal::Open(&error);
   if (!terminal) {
     std::fprintf(stderr, "shiplog: %s\n", error.c_str());

@@ -1,87 +1,22 @@
 // The real program in a real terminal: tmux runs build/bin/shiplog in an 80 x 25 pane, the test
 // types keys with send-keys and reads the pane with capture-pane.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "app/entry_test_support.h"
 #include "app/session_test_support.h"
+#include "app/tmux_test_support.h"
 #include "core/text.h"
 
 namespace shiplog::app {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testing::Line;
+using testing::Shell;
+using testing::Tmux;
 
-class Tmux {
- public:
-  explicit Tmux(const std::string& dir) : dir_(dir), socket_("shiplog-test-" + std::to_string(getpid())) {
-    std::ofstream(dir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\n";
-    std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog";
-    std::string shell = "cd '" + dir + "' && TERM=xterm-256color '" + program + "'; echo $? > '" +
-                        dir + "/exit_code'";
-    Shell(Cmd() + " -f '" + dir + "/tmux.conf' new-session -d -x 80 -y 25 \"" + shell + "\"");
-  }
-  ~Tmux() { Shell(Cmd() + " kill-server"); }
-
-  void Keys(const std::string& keys) { Shell(Cmd() + " send-keys " + keys); }
-  std::string Pane() { return Shell(Cmd() + " capture-pane -p"); }
-  // The program's process id: the child of the pane's shell.
-  std::string ProgramPid() {
-    std::string shell = Shell(Cmd() + " list-panes -F '#{pane_pid}'");
-    while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
-    std::string pid = Shell("pgrep -P " + shell + " -x shiplog");
-    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-    return pid;
-  }
-
-  // Waits until the pane shows `text` (up to about 10 seconds).
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (Pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // Waits until the program has ended; its exit code, or -1.
-  int WaitForExit() {
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(dir_ + "/exit_code");
-      int code;
-      if (in >> code) return code;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  std::string Cmd() const { return "tmux -L " + socket_; }
-  std::string dir_, socket_;
-};
-
-std::string Line(const std::string& pane, int row) {
-  std::istringstream in(pane);
-  std::string line;
-  for (int i = 1; std::getline(in, line); ++i) {
-    if (i == row) return line;
-  }
-  return {};
-}
 
 TEST(TerminalSession, MenusAndCleanExitInTmux) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";

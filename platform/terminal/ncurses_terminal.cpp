@@ -20,7 +20,11 @@
 #include <vector>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/ncurses_guard.h"
 #include "platform/terminal/ncurses_look.h"
+
+// Last: its capability macros (lines, columns, ...) would rewrite the names in the headers above.
+#include <term.h>  // setupterm, del_curterm: the terminal type probe before newterm
 
 namespace shiplog::term {
 namespace {
@@ -87,6 +91,27 @@ void Install(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &action, nullptr);
 }
 
+// Looks the terminal type up before ncurses starts. setupterm with a status pointer reports a
+// missing entry instead of printing and exiting, and newterm would accept a type that cannot
+// place the cursor (dumb) and leave the program running blind. Empty when the type is usable.
+std::string CheckTerminalType() {
+  const char* type = std::getenv("TERM");
+  const bool typeSet = type != nullptr && *type != '\0';
+  int status = 0;
+  bool hasCursorAddress = false;
+  if (typeSet) {
+    if (setupterm(type, STDOUT_FILENO, &status) == OK) {
+      status = 1;
+      const char* cup = tigetstr(const_cast<char*>("cup"));
+      hasCursorAddress = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    } else if (status == 1) {
+      status = 0;
+    }
+    if (cur_term != nullptr) del_curterm(cur_term);  // newterm reads the entry again for itself
+  }
+  return TerminalRefusal(ClassifyTerminal(typeSet, status, hasCursorAddress), typeSet ? type : "");
+}
+
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -101,6 +126,8 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
   };
   if (gOpen != nullptr) return fail("the terminal is already open");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return fail("standard input and output must be a terminal");
+  const std::string refusal = CheckTerminalType();
+  if (!refusal.empty()) return fail(refusal.c_str());
   std::setlocale(LC_ALL, "");
   gHaveSavedTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
 
@@ -182,13 +209,12 @@ void NcursesTerminal::Draw() {
   if (!open_) return;
   if (!fits_) {
     erase();
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "SHIPLOG needs a window of at least 80 x 25 characters; this one is %d x %d. "
-                  "Please make it larger.",
-                  COLS, LINES);
     attrset(A_NORMAL);
-    mvaddstr(0, 0, message);  // wraps at the window edge
+    const std::vector<std::string> message = TooSmallMessage(COLS, LINES);
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      // Each line is at most COLS wide; addnstr never writes past the window's edge.
+      mvaddnstr(static_cast<int>(i), 0, message[i].c_str(), COLS);
+    }
     curs_set(0);
     refresh();
     return;
@@ -253,16 +279,18 @@ void NcursesTerminal::Pump() {
     if (e.Kind == DecodedEvent::Type::Mouse) {
       e.Mouse.Row -= top_;
       e.Mouse.Col -= left_;
-    } else {
+    } else if (fits_) {
       lastShift_ = static_cast<uint8_t>(kShiftNumLock | e.Key.Shift);
     }
-    events_.push_back(e);
   }
+  // While the screen does not fit, what was typed (Ctrl-Break too) is dropped with the error
+  // tone; see InputHold. A quit request does not pass through here and still ends the program.
+  if (hold_.Admit(fits_, decoded, events_)) beep();
 }
 
 bool NcursesTerminal::PeekKey(KeyEvent& key) {
   Pump();
-  if (events_.empty() || events_.front().Kind != DecodedEvent::Type::Key) return false;
+  if (!Delivering() || events_.empty() || events_.front().Kind != DecodedEvent::Type::Key) return false;
   key = events_.front().Key;
   return true;
 }
@@ -282,7 +310,7 @@ void NcursesTerminal::ApplyMouse(const MouseEvent& e) {
 
 MouseState NcursesTerminal::ReadMouse() {
   Pump();
-  if (!events_.empty() && events_.front().Kind == DecodedEvent::Type::Mouse) {
+  if (Delivering() && !events_.empty() && events_.front().Kind == DecodedEvent::Type::Mouse) {
     ApplyMouse(events_.front().Mouse);
     events_.pop_front();
   }
@@ -316,11 +344,12 @@ int64_t NcursesTerminal::MonotonicMs() { return NowMs(); }
 void NcursesTerminal::IdleWait(int maxMs) {
   Pump();
   // A mouse change nobody read still happens, so keys behind it come through.
-  if (!events_.empty() && events_.front().Kind == DecodedEvent::Type::Mouse) {
+  if (Delivering() && !events_.empty() && events_.front().Kind == DecodedEvent::Type::Mouse) {
     ApplyMouse(events_.front().Mouse);
     events_.pop_front();
   }
-  if (!events_.empty() || QuitRequested()) return;
+  // Events held while the screen does not fit are no reason to stop waiting.
+  if ((Delivering() && !events_.empty()) || QuitRequested()) return;
   int wait = maxMs < 0 ? 0 : maxMs;
   if (decoder_.Pending()) wait = std::min(wait, kEscDelayMs);
   struct pollfd pfd{STDIN_FILENO, POLLIN, 0};

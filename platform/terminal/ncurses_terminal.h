@@ -1,8 +1,9 @@
 // The real terminal back end: shows the display memory through ncurses (code page 437 as
 // Unicode, PC colours and blink), reads keys and xterm mouse reports as PC events through the
-// key decoder, centres the screen, handles window resizes, and restores the terminal on every way
-// out (normal end, SIGTERM/SIGHUP as a quit request, crash signals). The only code that includes
-// ncurses; it must not draw windows or know about screens.
+// key decoder, centres the screen, handles window resizes (a window too small for the screen shows
+// a message instead and holds input back), refuses a terminal type that cannot place the cursor,
+// and restores the terminal on every way out (normal end, SIGTERM/SIGHUP as a quit request, crash
+// signals). The only code that includes ncurses; it must not draw windows or know about screens.
 #pragma once
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/ncurses_guard.h"
 #include "platform/terminal/terminal.h"
 
 namespace shiplog::term {
@@ -17,7 +19,8 @@ namespace shiplog::term {
 class NcursesTerminal : public Terminal {
  public:
   // Takes over the terminal on standard input/output. Returns nullptr (and a reason) when
-  // standard input or output is not a terminal or ncurses cannot start. Only one at a time.
+  // standard input or output is not a terminal, TERM names no terminfo entry or a terminal that
+  // cannot place the cursor, or ncurses cannot start. Only one at a time.
   static std::unique_ptr<NcursesTerminal> Open(std::string* error);
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
@@ -45,9 +48,11 @@ class NcursesTerminal : public Terminal {
   void HandleResize();         // the one place a window size change is handled
   void Draw();                 // draws the last display memory (or the too-small message)
   void ApplyMouse(const MouseEvent& e);
+  bool Delivering() const { return fits_; }  // events reach the program only while the screen fits
 
   InputDecoder decoder_;
-  std::deque<DecodedEvent> events_;
+  InputHold hold_;
+  std::deque<DecodedEvent> events_;  // taken while the screen fitted; read only while it fits
   DisplayMemory shown_;
   MouseState mouse_;
   bool mousePresent_ = false;
