@@ -156,8 +156,8 @@ TEST(ShellSession, ChartAndSettingsFilesShorterThanTheirRecordsAreNamedAndLeftAl
   EXPECT_NE(s.Screen().find("The file upsshipr.dat is too short:"), std::string::npos) << s.Screen();
   EXPECT_NE(s.Screen().find("it holds 10 of its 300 bytes."), std::string::npos);
   // What is there was read: the first zone chart entry holds the 0x0101 of the file.
-  EXPECT_EQ(s.Program().Charts.ZoneChart[0].ZipLow, 0x0101);
-  EXPECT_EQ(s.Program().Charts.ZoneChart[9].ZipLow, 0);
+  EXPECT_EQ(int{s.Program().Charts.ZoneChart[0].ZipLow}, 0x0101);
+  EXPECT_EQ(int{s.Program().Charts.ZoneChart[9].ZipLow}, 0);
   SessionResult r = s.Run("<Wait 100>x<Wait 100>x<Wait 100><Down><Up><Enter>");
   ASSERT_TRUE(r.Ended()) << s.Screen();
   EXPECT_EQ(s.Dir().Size("upszone.dat"), 100u);
