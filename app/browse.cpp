@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/entry_form.h"
 #include "app/main_menu.h"
 #include "charges/charge_summary.h"
 #include "core/dates.h"
@@ -27,8 +28,6 @@ constexpr uint8_t kIndexAttr = 4;
 // The speaker's short error tone (a search without a match).
 constexpr int kErrorTone = 11;
 constexpr int kHistoryIndexCount = 5;
-
-std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 
 int ClampedIndex(const Shiplog& s) { return std::clamp<int>(s.CurrentIndex, 1, kHistoryIndexCount); }
 
@@ -123,28 +122,10 @@ std::string SearchKey(int index, const std::string& typed) {
 void ShowEntry(Shiplog& s) {
   const data::ShipmentRecord& e = s.CurrentEntry;
   tui::Screen& scr = s.Screen;
-  auto text = [&](int row, const std::string& value) {
-    tui::PrintAt(scr, value, row, kValueColumn, kValueAttr);
-  };
-  text(2, FieldText(e.ReferenceNo));
-  text(3, FieldText(e.Company));
-  text(4, FieldText(e.Attention));
-  text(5, FieldText(e.Address));
-  text(6, FieldText(e.City));
-  text(7, FieldText(e.State));
-  text(8, FieldText(e.Zip));
-  text(9, YesNo(e.Residential));
-  text(10, PrintUsingInt("####", e.Zone));
-  text(11, e.Weight == data::kLetterWeight ? std::string(" LTR") : PrintUsingInt("####", e.Weight));
-  text(12, YesNo(e.Oversize));
-  text(13, PrintUsingMoney("####.##", e.DeclaredValue));
-  text(14, YesNo(e.GroundTrac));
-  text(15, YesNo(e.CallTag));
-  text(16, PrintUsingMoney("####.##", e.CodAmount));
-  text(17, FieldText(e.Instructions));
-  text(18, FieldText(e.AltControl));
+  // Rows 2 to 18: the entry form's own field table says where and how each value is shown.
+  tui::ShowFormValues(scr, EntryFormFields(), &e, EntryFormStyle());
   if (s.HistoryMode == 1) {
-    text(19, GroupedPickupRecord(e.PickupRecordNo));
+    tui::PrintAt(scr, GroupedPickupRecord(e.PickupRecordNo), 19, kValueColumn, kValueAttr);
     tui::PrintAt(scr, DaysToDate(e.PickupDate), 19, 37, kValueAttr);
   }
   charges::ShowChargeSummary(scr, s.Charts, e);

@@ -1,8 +1,9 @@
-// The shipment entry form: one loop over seventeen fields, each edited by a field editor whose
-// exit code moves the cursor, with the rules each field applies before the exit code acts.
+// The shipment entry form: the field table of the seventeen fields over CurrentEntry, run by the
+// form loop, with the rules each field applies before its exit code moves the cursor.
 #include "app/entry_form.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "app/browse.h"
@@ -16,70 +17,138 @@
 #include "screens/screen_images.h"
 #include "tui/fields.h"
 #include "tui/fields_rules.h"
+#include "tui/form.h"
 #include "tui/screen_image.h"
 
 namespace shiplog::app {
 
 namespace {
 
+using data::ShipmentRecord;
+
 constexpr int kValueColumn = 16;
 constexpr uint8_t kValueAttr = 7;
-// While a field is edited it is black on light grey; afterwards light grey on black.
-constexpr int kEditFg = 0, kEditBg = 7, kFinalFg = 7, kFinalBg = 0;
 constexpr int kCustomerCompanyIndex = 3;  // "Receiver Company"
-constexpr int kHelpRow = 25;
-constexpr uint8_t kHelpNameAttr = 12;
-constexpr uint8_t kHelpTextAttr = 7;
-constexpr Money kMaxAmount = 99999900;  // 9999.99
+constexpr Money kMaxAmount = 99999900;    // 9999.99
 
-constexpr std::array<EntryHelp, kEntryFieldCount> kHelp = {{
-    {"Reference # -", "Unique number to identify package."},
-    {"Company     -", "To whom the package is addressed or account number. F1-Customer."},
-    {"Attention   -", "To whom package is directed. F9 goto Weight."},
-    {"Address     -", "Place where the package is to be delivered."},
-    {"City        -", "City where package is to be delivered."},
-    {"State       -", "State where package is to be delivered.  F2 for CANADA toggle."},
-    {"Zip Code    -", "Zip code for address where package is to be delivered. F2 for HELP."},
-    {"Residential -", "If this package is a residence, please answer Yes otherwise No."},
-    {"Zone        -", "Ground zones are looked up automatically. F1 for help on Zones."},
-    {"Weight      -", "Shipping weight of the package. If Next Day Letter enter 99 Lbs."},
-    {"Oversize    -", "If the package is deemed oversize by UPS answer Yes otherwise No."},
-    {"Declared Val-", "If package has a value greater than $100, enter amount."},
-    {"Ground Track-", "If using UPS Ground Track, Please answer Yes otherwise No."},
-    {"Call Tag    -", "If a call tag is being issued, please answer Yes otherwise No."},
-    {"COD Amount  -", "If package is COD, enter the amount to be collected. F3-Calculator"},
-    {"Instructions-", "If there are special instructions for COD TAG, please enter them."},
-    {"Instructions-", "If there are special instructions for COD TAG, please enter them."},
-}};
+std::string WeightShown(const void* record) {
+  int16_t weight = 0;
+  std::memcpy(&weight, static_cast<const char*>(record) + offsetof(ShipmentRecord, Weight),
+              sizeof weight);
+  return weight == data::kLetterWeight ? std::string(" LTR") : PrintUsingInt("####", weight);
+}
+
+// A text field edited and shown at column 16 of its row.
+constexpr tui::FormField TextField(int row, size_t offset, size_t size, int flags,
+                                   std::string_view name, std::string_view help) {
+  tui::FormField f;
+  f.Row = row;
+  f.Column = kValueColumn;
+  f.Width = static_cast<int>(size);
+  f.Kind = tui::FieldKind::Text;
+  f.Store = tui::TextAt(offset, size);
+  f.ExitFlags = flags;
+  f.ShowColumn = kValueColumn;
+  f.HelpName = name;
+  f.HelpText = help;
+  return f;
+}
+constexpr tui::FormField YesNoField(int row, size_t offset, std::string_view name,
+                                    std::string_view help) {
+  tui::FormField f = TextField(row, offset, 2, tui::kFlagsForm, name, help);
+  f.Width = 1;
+  f.Kind = tui::FieldKind::YesNo;
+  f.Store = tui::Int16At(offset);
+  return f;
+}
+// A money field: whole numbers (a zone, a weight) are int16 in the record, amounts money.
+constexpr tui::FormField MoneyField(int row, int column, int width, int decimals, Money minimum,
+                                    Money maximum, tui::FieldStore store, int flags,
+                                    std::string_view picture, std::string_view name,
+                                    std::string_view help) {
+  tui::FormField f = TextField(row, store.Offset, store.Size, flags, name, help);
+  f.Column = column;
+  f.Width = width;
+  f.Kind = tui::FieldKind::Money;
+  f.Store = store;
+  f.Decimals = decimals;
+  f.Minimum = minimum;
+  f.Maximum = maximum;
+  f.Picture = picture;
+  return f;
+}
+
+constexpr std::string_view kInstructionsHelp =
+    "If there are special instructions for COD TAG, please enter them.";
+
+const std::array<tui::FormField, kEntryFieldCount> kEntryFields = [] {
+  using tui::ExitFlagF;
+  std::array<tui::FormField, kEntryFieldCount> f{};
+  f[kFieldReferenceNo] = TextField(2, offsetof(ShipmentRecord, ReferenceNo), 11, tui::kFlagsForm,
+                                   "Reference # -", "Unique number to identify package.");
+  f[kFieldCompany] = TextField(3, offsetof(ShipmentRecord, Company), 30,
+                               tui::kFlagsFormF9 | ExitFlagF(1), "Company     -",
+                               "To whom the package is addressed or account number. F1-Customer.");
+  f[kFieldAttention] = TextField(4, offsetof(ShipmentRecord, Attention), 30, tui::kFlagsFormF9,
+                                 "Attention   -", "To whom package is directed. F9 goto Weight.");
+  f[kFieldAddress] = TextField(5, offsetof(ShipmentRecord, Address), 30, tui::kFlagsFormF9,
+                               "Address     -", "Place where the package is to be delivered.");
+  f[kFieldCity] = TextField(6, offsetof(ShipmentRecord, City), 18, tui::kFlagsFormF9,
+                            "City        -", "City where package is to be delivered.");
+  f[kFieldState] = TextField(7, offsetof(ShipmentRecord, State), 30, tui::kFlagsForm,
+                             "State       -",
+                             "State where package is to be delivered.  F2 for CANADA toggle.");
+  f[kFieldZip] = TextField(8, offsetof(ShipmentRecord, Zip), 7, tui::kFlagsForm, "Zip Code    -",
+                           "Zip code for address where package is to be delivered. F2 for HELP.");
+  f[kFieldZip].Kind = tui::FieldKind::Masked;
+  f[kFieldZip].Mask = tui::kMaskZip;
+  f[kFieldZip].CaseWord = tui::kCaseAsTyped;
+  f[kFieldResidential] =
+      YesNoField(9, offsetof(ShipmentRecord, Residential), "Residential -",
+                 "If this package is a residence, please answer Yes otherwise No.");
+  f[kFieldZone] = MoneyField(10, 18, 2, 0, MoneyFromDollars(2), MoneyFromDollars(89),
+                             tui::Int16At(offsetof(ShipmentRecord, Zone)),
+                             tui::kFlagsForm | ExitFlagF(1), "####", "Zone        -",
+                             "Ground zones are looked up automatically. F1 for help on Zones.");
+  f[kFieldWeight] = MoneyField(11, 17, 3, 0, MoneyFromDollars(1), MoneyFromDollars(99),
+                               tui::Int16At(offsetof(ShipmentRecord, Weight)), tui::kFlagsForm,
+                               "####", "Weight      -",
+                               "Shipping weight of the package. If Next Day Letter enter 99 Lbs.");
+  f[kFieldWeight].ShowSpecial = WeightShown;
+  f[kFieldOversize] =
+      YesNoField(12, offsetof(ShipmentRecord, Oversize), "Oversize    -",
+                 "If the package is deemed oversize by UPS answer Yes otherwise No.");
+  f[kFieldDeclaredValue] =
+      MoneyField(13, kValueColumn, 7, 2, 0, kMaxAmount,
+                 tui::MoneyAt(offsetof(ShipmentRecord, DeclaredValue)), tui::kFlagsForm,
+                 "####.##", "Declared Val-",
+                 "If package has a value greater than $100, enter amount.");
+  f[kFieldGroundTrac] = YesNoField(14, offsetof(ShipmentRecord, GroundTrac), "Ground Track-",
+                                   "If using UPS Ground Track, Please answer Yes otherwise No.");
+  f[kFieldCallTag] = YesNoField(15, offsetof(ShipmentRecord, CallTag), "Call Tag    -",
+                                "If a call tag is being issued, please answer Yes otherwise No.");
+  f[kFieldCodAmount] =
+      MoneyField(16, kValueColumn, 7, 2, 0, kMaxAmount,
+                 tui::MoneyAt(offsetof(ShipmentRecord, CodAmount)), tui::kFlagsForm | ExitFlagF(3),
+                 "####.##", "COD Amount  -",
+                 "If package is COD, enter the amount to be collected. F3-Calculator");
+  f[kFieldInstructions] = TextField(17, offsetof(ShipmentRecord, Instructions), 20,
+                                    tui::kFlagsForm, "Instructions-", kInstructionsHelp);
+  f[kFieldAltControl] = TextField(18, offsetof(ShipmentRecord, AltControl), 10, tui::kFlagsForm,
+                                  "Instructions-", kInstructionsHelp);
+  return f;
+}();
+
+// While a field is edited it is black on light grey; afterwards light grey on black. Values are
+// shown in attribute 7; the help line is its name in attribute 12 and its text from column 14.
+constexpr tui::FormStyle kEntryStyle{};
 
 void Beep(Shiplog& s) { tui::PlaySound(s.Screen, tui::kBeepSound); }
 
 // The entry's values on the form, the charge summary with them.
-void ShowFormValues(Shiplog& s, EntryFormState& form) {
+void ShowEntryOnForm(Shiplog& s, EntryFormState& form) {
   ShowEntry(s);
   form.SummaryShown = true;
-}
-
-bool IsBlankText(std::string_view text) { return TrimRight(text).find_first_not_of(' ') == std::string::npos; }
-
-// A text field of the form at (row, column 16), upper case.
-template <size_t N>
-int16_t EditText(Shiplog& s, int flags, char (&field)[N], int row, int width = static_cast<int>(N)) {
-  std::string value = FieldText(field).substr(0, static_cast<size_t>(width));
-  int16_t exitCode = 0;
-  tui::TextField(s.Screen, s.Dialogs.EditorConfig, flags, width, value, kValueColumn, row,
-                 tui::kCaseUpper, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
-  std::memcpy(field, value.data(), static_cast<size_t>(width));
-  return exitCode;
-}
-
-// A money field of the form; whole numbers are held as money with no decimals.
-int16_t EditMoney(Shiplog& s, int flags, int width, int decimals, Money maximum, Money minimum,
-                  Money& value, int row, int column) {
-  int16_t exitCode = 0;
-  tui::MoneyField(s.Screen, s.Dialogs.EditorConfig, flags, width, decimals, maximum, minimum,
-                  value, row, column, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
-  return exitCode;
 }
 
 // ---- the field rules; each returns the exit code that is to act ----
@@ -92,10 +161,10 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
     SetField(e.ReferenceNo, DefaultReferenceText(defaultRefNo));
   }
   for (;;) {
-    const int16_t exitCode = EditText(s, tui::kFlagsForm, e.ReferenceNo, 2);
+    const int16_t exitCode = form.Fields.EditField(kFieldReferenceNo);
     if (exitCode == tui::kExitCodeEsc) return exitCode;
     std::string key = FieldText(e.ReferenceNo);
-    if (IsBlankText(key)) {
+    if (IsAllBlanks(key)) {
       // F10 goes on to the save, whose check names the blank number in its warning.
       if (exitCode == tui::ExitCodeF(10)) return exitCode;
       Beep(s);
@@ -114,12 +183,12 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
         form.CustomerFound = false;
         e = stored;
         Beep(s);
-        ShowFormValues(s, form);
+        ShowEntryOnForm(s, form);
         continue;
       }
     } else if ((s.Charts.ShipperSetup.OptionFlags & data::kOptionPkgIdIsAlt) != 0) {
       std::memcpy(e.AltControl, e.ReferenceNo, sizeof e.AltControl);
-      tui::PrintAt(s.Screen, FieldText(e.AltControl), 18, kValueColumn, kValueAttr);
+      form.Fields.ShowValue(kFieldAltControl);
     }
     return exitCode;
   }
@@ -127,8 +196,7 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
 
 int16_t EditCompany(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
-  const int16_t exitCode =
-      EditText(s, tui::kFlagsFormF9 | tui::ExitFlagF(1), e.Company, 3);
+  const int16_t exitCode = form.Fields.EditField(kFieldCompany);
   if (exitCode != tui::ExitCodeF(1) && form.Mode == kEntryModeNew) {
     // The first 15 characters double as a customer account number.
     std::string key = FieldText(e.Company).substr(0, data::kAccountNoLength);
@@ -136,7 +204,7 @@ int16_t EditCompany(Shiplog& s, EntryFormState& form) {
     if (s.Access.Status == 0) {
       TakeCustomerIntoEntry(s.Customers.CurrentCustomer, e);
       form.CustomerFound = true;
-      ShowFormValues(s, form);
+      ShowEntryOnForm(s, form);
     } else {
       s.Customers.CurrentCustomer = data::BlankCustomerRecord();
     }
@@ -144,12 +212,15 @@ int16_t EditCompany(Shiplog& s, EntryFormState& form) {
   return exitCode;
 }
 
-int16_t EditState(Shiplog& s) {
+int16_t EditState(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
   bool longForm = e.State[2] != ' ' && e.State[2] != '\0';
   for (;;) {
-    if (longForm) return EditText(s, tui::kFlagsForm, e.State, 7);
-    const int16_t exitCode = EditText(s, tui::kFlagsFormF2, e.State, 7, 2);
+    if (longForm) return form.Fields.EditField(kFieldState);
+    tui::EditOverrides shortForm;
+    shortForm.Width = 2;
+    shortForm.ExitFlags = tui::kFlagsFormF2;
+    const int16_t exitCode = form.Fields.EditField(kFieldState, shortForm);
     if (exitCode == tui::ExitCodeF(2)) {
       longForm = true;
       continue;
@@ -163,48 +234,13 @@ int16_t EditState(Shiplog& s) {
   }
 }
 
-int16_t EditZip(Shiplog& s) {
-  data::ShipmentRecord& e = s.CurrentEntry;
-  const bool canadian = charges::IsCanadianAddress(FieldText(e.State));
-  std::string value = FieldText(e.Zip);
-  // The US mask is shorter than a postal code: clear the whole stored width first, so that no
-  // character of an earlier, longer code stays on screen beside the new one.
-  tui::PrintAt(s.Screen, std::string(sizeof e.Zip, ' '), 8, kValueColumn, kValueAttr);
-  int16_t exitCode = 0;
-  tui::MaskedField(s.Screen, s.Dialogs.EditorConfig, tui::kFlagsForm, value, kValueColumn, 8,
-                   canadian ? tui::kCaseUpper : tui::kCaseAsTyped, exitCode,
-                   canadian ? tui::kMaskPostalCode : tui::kMaskZip, kEditFg, kEditBg, kFinalFg,
-                   kFinalBg);
-  SetField(e.Zip, value);
-  return exitCode;
-}
-
-// A yes/no field: "Y" for a set flag, else "N". Up leaves without a change; any other exit sets
-// the flag from the answer, and an answer other than Y or N is asked again. `refuseYes` refuses
-// a "Y" (with the error tone), whichever key left the field.
-int16_t EditYesNo(Shiplog& s, int16_t& flag, int row, bool refuseYes = false) {
-  for (;;) {
-    std::string value = flag != 0 ? "Y" : "N";
-    int16_t exitCode = 0;
-    tui::TextField(s.Screen, s.Dialogs.EditorConfig, tui::kFlagsForm, 1, value, kValueColumn,
-                   row, tui::kCaseUpper, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
-    if (refuseYes && value == "Y") {
-      Beep(s);
-      continue;
-    }
-    if (exitCode == tui::kExitCodeUp) return exitCode;
-    flag = value == "Y" ? 1 : 0;
-    if (value != "Y" && value != "N") continue;
-    return exitCode;
+int16_t EditZip(Shiplog& s, EntryFormState& form) {
+  tui::EditOverrides mask;
+  if (charges::IsCanadianAddress(FieldText(s.CurrentEntry.State))) {
+    mask.Mask = tui::kMaskPostalCode;
+    mask.CaseWord = tui::kCaseUpper;
   }
-}
-
-template <class Get, class Set>
-int16_t EditFlagField(Shiplog& s, Get get, Set set, int row, bool refuseYes = false) {
-  int16_t flag = get();
-  const int16_t exitCode = EditYesNo(s, flag, row, refuseYes);
-  set(flag);
-  return exitCode;
+  return form.Fields.EditField(kFieldZip, mask);
 }
 
 int16_t EditZone(Shiplog& s, EntryFormState& form) {
@@ -213,10 +249,7 @@ int16_t EditZone(Shiplog& s, EntryFormState& form) {
     e.Zone = charges::LookupZone(s.Charts, s.Dialogs, s.LastServiceZones, e);
   }
   for (;;) {
-    Money value = static_cast<Money>(e.Zone) * kMoneyScale;
-    const int16_t exitCode = EditMoney(s, tui::kFlagsForm | tui::ExitFlagF(1), 2, 0,
-                                       MoneyFromDollars(89), MoneyFromDollars(2), value, 10, 18);
-    e.Zone = static_cast<int16_t>(value / kMoneyScale);
+    const int16_t exitCode = form.Fields.EditField(kFieldZone);
     if (exitCode == tui::ExitCodeF(1)) {
       // A Canadian address gets its zone from the Canadian chart, without the US services.
       e.Zone = charges::SelectServiceZone(s.Charts, s.Dialogs, s.LastServiceZones, e);
@@ -234,11 +267,8 @@ int16_t EditZone(Shiplog& s, EntryFormState& form) {
 int16_t EditWeight(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
   for (;;) {
-    Money value = static_cast<Money>(e.Weight) * kMoneyScale;
-    const int16_t exitCode = EditMoney(s, tui::kFlagsForm, 3, 0, MoneyFromDollars(99),
-                                       MoneyFromDollars(1), value, 11, 17);
-    const int weight = static_cast<int>(value / kMoneyScale);
-    e.Weight = static_cast<int16_t>(weight);
+    const int16_t exitCode = form.Fields.EditField(kFieldWeight);
+    const int weight = e.Weight;
     if (weight > charges::kMaximumPackageWeight && weight != data::kLetterWeight) continue;
     if (weight == data::kLetterWeight) {
       if (!charges::IsLetterZone(e.Zone)) {
@@ -251,9 +281,9 @@ int16_t EditWeight(Shiplog& s, EntryFormState& form) {
         d.MessageLines[6] = kLetterZoneLine6;
         tui::WarningBox(d, 6);
         // Back by two, so that Enter or Down lands on the zone.
-        form.FieldNumber -= 2;
+        form.Fields.Current -= 2;
       } else {
-        tui::PrintAt(s.Screen, " LTR", 11, kValueColumn, kValueAttr);
+        form.Fields.ShowValue(kFieldWeight);  // " LTR"
       }
     }
     return exitCode;
@@ -265,69 +295,62 @@ int16_t EditCodAmount(Shiplog& s, EntryFormState& form) {
   for (;;) {
     charges::ShowChargeSummary(s.Screen, s.Charts, e);
     form.SummaryShown = true;
-    Money value = e.CodAmount;
-    const int16_t exitCode =
-        EditMoney(s, tui::kFlagsForm | tui::ExitFlagF(3), 7, 2, kMaxAmount, 0, value, 16, 16);
-    e.CodAmount = value;
+    const int16_t exitCode = form.Fields.EditField(kFieldCodAmount);
     if (exitCode != tui::ExitCodeF(3)) return exitCode;
     bool accepted = false;
-    const Money amount = charges::ComputeCodTagAmount(s.Dialogs, s.Charts, e, &accepted);
-    e.CodAmount = amount;
-    tui::PrintAt(s.Screen, PrintUsingMoney(charges::kChargePicture, amount), 16, kValueColumn,
-                 kValueAttr);
+    e.CodAmount = charges::ComputeCodTagAmount(s.Dialogs, s.Charts, e, &accepted);
+    form.Fields.ShowValue(kFieldCodAmount);
     // Esc in the calculator kept the amount: the operator goes on with the COD field.
     if (accepted) return tui::kExitCodeDown;  // on to the next field
   }
 }
 
-int16_t EditField(Shiplog& s, EntryFormState& form) {
-  data::ShipmentRecord& e = s.CurrentEntry;
-  switch (form.FieldNumber) {
+int16_t EditEntryField(Shiplog& s, EntryFormState& form) {
+  const data::ShipmentRecord& e = s.CurrentEntry;
+  switch (form.Fields.Current) {
     case kFieldReferenceNo: return EditReferenceNo(s, form);
     case kFieldCompany: return EditCompany(s, form);
-    case kFieldAttention: return EditText(s, tui::kFlagsFormF9, e.Attention, 4);
-    case kFieldAddress: return EditText(s, tui::kFlagsFormF9, e.Address, 5);
-    case kFieldCity: return EditText(s, tui::kFlagsFormF9, e.City, 6);
-    case kFieldState: return EditState(s);
-    case kFieldZip: return EditZip(s);
-    case kFieldResidential:
-      return EditFlagField(s, [&] { return e.Residential; }, [&](int16_t f) { e.Residential = f; }, 9);
+    case kFieldState: return EditState(s, form);
+    case kFieldZip: return EditZip(s, form);
     case kFieldZone: return EditZone(s, form);
     case kFieldWeight: return EditWeight(s, form);
-    case kFieldOversize:
-      return EditFlagField(s, [&] { return e.Oversize; }, [&](int16_t f) { e.Oversize = f; }, 12);
-    case kFieldDeclaredValue: {
-      Money value = e.DeclaredValue;
-      const int16_t exitCode = EditMoney(s, tui::kFlagsForm, 7, 2, kMaxAmount, 0, value, 13, 16);
-      e.DeclaredValue = value;
-      return exitCode;
-    }
     case kFieldGroundTrac: {
       // Ground Track is a ground service: refused above zone 8.
-      const bool refuse = e.Zone > 8;
-      return EditFlagField(s, [&] { return e.GroundTrac; }, [&](int16_t f) { e.GroundTrac = f; },
-                           14, refuse);
+      tui::EditOverrides refuse;
+      refuse.RefuseYes = e.Zone > 8;
+      return form.Fields.EditField(kFieldGroundTrac, refuse);
     }
-    case kFieldCallTag:
-      return EditFlagField(s, [&] { return e.CallTag; }, [&](int16_t f) { e.CallTag = f; }, 15);
     case kFieldCodAmount: return EditCodAmount(s, form);
-    case kFieldInstructions: return EditText(s, tui::kFlagsForm, e.Instructions, 17);
-    default: return EditText(s, tui::kFlagsForm, e.AltControl, 18);
+    default: return form.Fields.EditCurrent();
+  }
+}
+
+// F1 (only the company field lets it through): the customer look-up by company.
+void LookUpCustomerByCompany(Shiplog& s, EntryFormState& form) {
+  const int result = customers::LookupCustomer(s.Dialogs, s.Access, s.CustomerFileName,
+                                               s.Customers, kCustomerCompanyIndex);
+  if (result == customers::kLookupChosen) {
+    TakeCustomerIntoEntry(s.Customers.CurrentCustomer, s.CurrentEntry);
+    form.CustomerFound = true;
+    ShowEntryOnForm(s, form);
+    ++form.Fields.Current;
+  } else {
+    // Left without a choice, or there was no customer to choose: the entry keeps what was
+    // typed.
+    ShowEntryOnForm(s, form);
+    form.CustomerFound = false;
   }
 }
 
 }  // namespace
 
-EntryHelp EntryFieldHelp(int field) {
-  if (field < 0 || field >= kEntryFieldCount) return {};
-  return kHelp[static_cast<size_t>(field)];
-}
+EntryFormState::EntryFormState(Shiplog& s)
+    : Fields(s.Screen, s.Dialogs.EditorConfig, s.Dialogs, kEntryFields, &s.CurrentEntry,
+             kEntryStyle) {}
 
-void ShowEntryHelp(Shiplog& s, int field) {
-  const EntryHelp help = EntryFieldHelp(field);
-  tui::PrintAt(s.Screen, PadRight(help.Name, 80), kHelpRow, 1, kHelpNameAttr);
-  tui::PrintAt(s.Screen, help.Text, kHelpRow, 14, kHelpTextAttr);
-}
+std::span<const tui::FormField> EntryFormFields() { return kEntryFields; }
+
+const tui::FormStyle& EntryFormStyle() { return kEntryStyle; }
 
 Money ReferenceNumberValue(std::string_view text) {
   size_t i = 0;
@@ -375,60 +398,38 @@ void TakeCustomerIntoEntry(const data::CustomerRecord& customer, data::ShipmentR
 }
 
 void EditEntry(Shiplog& s, int mode) {
-  EntryFormState form;
+  EntryFormState form(s);
   form.Mode = mode == kEntryModeUpdate ? kEntryModeUpdate : kEntryModeNew;
   tui::ShowScreenImage(s.Screen, screens::EntryFormScreen(), 1, 1);
-  if (form.Mode == kEntryModeUpdate) ShowFormValues(s, form);
+  if (form.Mode == kEntryModeUpdate) ShowEntryOnForm(s, form);
   form.CustomerFound = false;
   form.LastReference = FieldText(s.CurrentEntry.ReferenceNo);
   if (form.Mode == kEntryModeNew) s.CurrentEntry = data::BlankShipmentRecord();
-  form.FieldNumber = kFieldReferenceNo;
+  form.Fields.Current = kFieldReferenceNo;
 
-  for (;;) {
-    ShowEntryHelp(s, form.FieldNumber);
-    form.ExitCode = EditField(s, form);
+  tui::FormHandlers handlers;
+  handlers.EditCurrent = [&](tui::Form&) { return EditEntryField(s, form); };
+  handlers.AfterField = [&](tui::Form&) {
     if (form.SummaryShown) charges::ShowChargeSummary(s.Screen, s.Charts, s.CurrentEntry);
-    switch (form.ExitCode) {
-      case tui::kExitCodeUp:
-        form.FieldNumber = form.FieldNumber <= 0 ? kEntryFieldCount - 1 : form.FieldNumber - 1;
-        break;
-      case tui::kExitCodeDown:
-      case tui::kExitCodeEnter:
-        form.FieldNumber = form.FieldNumber >= kEntryFieldCount - 1 ? 0 : form.FieldNumber + 1;
-        break;
-      case tui::kExitCodeEsc:
-        // After a save that did not store the entry, the typed entry is only thrown away when
-        // the operator says so.
-        if (form.SaveFailed && tui::AskYesNo(s.Dialogs, kUnsavedEntryQuestion) != 1) break;
-        LeaveEntryForm(s, form, false);
-        return;
-      case tui::ExitCodeF(1): {
-        // Only the company field lets F1 through: the customer look-up by company.
-        const int result = customers::LookupCustomer(s.Dialogs, s.Access, s.CustomerFileName,
-                                                     s.Customers, kCustomerCompanyIndex);
-        if (result == customers::kLookupChosen) {
-          TakeCustomerIntoEntry(s.Customers.CurrentCustomer, s.CurrentEntry);
-          form.CustomerFound = true;
-          ShowFormValues(s, form);
-          ++form.FieldNumber;
-        } else {
-          // Left without a choice, or there was no customer to choose: the entry keeps what
-          // was typed.
-          ShowFormValues(s, form);
-          form.CustomerFound = false;
-        }
-        break;
-      }
-      case tui::ExitCodeF(9):
-        form.FieldNumber = kFieldWeight;
-        break;
-      case tui::ExitCodeF(10):
-        if (SaveEntry(s, form)) return;
-        break;
-      default:
-        break;
+  };
+  handlers.Leave = [&](tui::Form&) {
+    // After a save that did not store the entry, the typed entry is only thrown away when the
+    // operator says so.
+    if (form.SaveFailed && tui::AskYesNo(s.Dialogs, kUnsavedEntryQuestion) != 1) {
+      return tui::FormStep::Stay;
     }
-  }
+    LeaveEntryForm(s, form, false);
+    return tui::FormStep::Done;
+  };
+  handlers.Save = [&](tui::Form&) {
+    return SaveEntry(s, form) ? tui::FormStep::Done : tui::FormStep::Stay;
+  };
+  handlers.OtherExit = [&](tui::Form&, int16_t exitCode) {
+    if (exitCode == tui::ExitCodeF(1)) LookUpCustomerByCompany(s, form);
+    if (exitCode == tui::ExitCodeF(9)) form.Fields.Current = kFieldWeight;
+    return tui::FormStep::Stay;
+  };
+  tui::RunForm(form.Fields, handlers);
 }
 
 }  // namespace shiplog::app

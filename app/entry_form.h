@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "core/money.h"
 #include "data/customer_record.h"
 #include "data/shipment_record.h"
+#include "tui/form.h"
 
 namespace shiplog::app {
 
@@ -44,9 +46,11 @@ inline constexpr int kEntryFieldCount = 17;
 
 // State of one open form.
 struct EntryFormState {
+  explicit EntryFormState(Shiplog& s);
+
+  // The field table over CurrentEntry; Fields.Current is the field being edited.
+  tui::Form Fields;
   int Mode = kEntryModeNew;
-  int FieldNumber = kFieldReferenceNo;
-  int16_t ExitCode = 0;
   // The reference number (11 bytes as stored) of the entry that was current when the form
   // opened; later the last number saved or switched to. Esc brings that entry back.
   std::string LastReference = std::string(11, '\0');
@@ -64,6 +68,12 @@ struct EntryFormState {
 inline constexpr std::string_view kUnsavedEntryQuestion =
     "This entry has NOT been saved!  Leave it unsaved";
 
+// The entry's seventeen fields (in kFieldReferenceNo .. kFieldAltControl order): where the form
+// edits each, and where the browse and the form show each value (column 16 of rows 2 to 18).
+std::span<const tui::FormField> EntryFormFields();
+// The entry form's colours and help line; the browse shows values in the same attribute (7).
+const tui::FormStyle& EntryFormStyle();
+
 // Texts of the form.
 inline constexpr std::string_view kLetterZoneLine2 = "ZONE is not correct for a UPS LETTER";
 inline constexpr std::string_view kLetterZoneLine3 =
@@ -73,15 +83,6 @@ inline constexpr std::string_view kLetterZoneLine4 =
 inline constexpr std::string_view kLetterZoneLine5 = "or 87, 88 or 89 for CANADA";
 inline constexpr std::string_view kLetterZoneLine6 =
     "Please correct by selecting one of these zones.";
-
-// The help line of field `field` (0-16): its name padded to 80 columns in attribute 12 and, from
-// column 14, its help text in attribute 7, both on row 25.
-struct EntryHelp {
-  std::string_view Name;
-  std::string_view Text;
-};
-EntryHelp EntryFieldHelp(int field);
-void ShowEntryHelp(Shiplog& s, int field);
 
 // Runs the form in mode 1 (new entry) or 3 (update of CurrentEntry). On return CurrentEntry
 // holds the saved entry, or the entry that was current before the form when it was abandoned

@@ -18,10 +18,6 @@ namespace shiplog::app {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
-  return TrimRight(text).find_first_not_of(' ') == std::string::npos;
-}
-
 // Shows a failed write to the operator; the save goes on with its next step.
 void ReportFailure(Shiplog& s, const std::string& fileName) {
   int16_t status = s.Access.Status;
@@ -64,7 +60,7 @@ void OfferNewCustomer(Shiplog& s) {
   std::string account = FieldText(customer.AccountNo);
   tui::InputDialog(d, account, kNewAccountWidth);
   TakeEntryIntoCustomer(e, account, customer);
-  if (IsBlankText(account)) return;  // a blank account number adds nothing
+  if (IsAllBlanks(account)) return;  // a blank account number adds nothing
   std::string key = FieldText(customer.AccountNo);
   data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
                      static_cast<int16_t>(data::kCustomerRecordLength));
@@ -85,7 +81,7 @@ void EntryGoneWarning(Shiplog& s, const std::string& reference) {
 
 int FirstInvalidEntryField(const data::ShipmentRecord& e) {
   const int weight = e.Weight;
-  if (IsBlankText(FieldText(e.ReferenceNo))) return kFieldReferenceNo;
+  if (IsAllBlanks(FieldText(e.ReferenceNo))) return kFieldReferenceNo;
   if (!charges::ValidZone(e.Zone)) return kFieldZone;
   if (!((weight >= 1 && weight <= charges::kMaximumPackageWeight) || weight == data::kLetterWeight)) {
     return kFieldWeight;
@@ -129,7 +125,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     d.MessageLines[2] = kCodReminderLine2;
     d.MessageLines[3] = kCodReminderLine3;
     if (tui::WarningQuestion(d, 3) == 0) {
-      form.FieldNumber = kFieldCodAmount;
+      form.Fields.Current = kFieldCodAmount;
       return false;
     }
   }
@@ -141,7 +137,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     d.MessageLines[2] = kInvalidDataLine2;
     d.MessageLines[3] = kInvalidDataLine3;
     tui::WarningBox(d, 3);
-    form.FieldNumber = invalidField;
+    form.Fields.Current = invalidField;
     return false;
   }
 

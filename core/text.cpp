@@ -21,6 +21,8 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
+bool IsAllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
 std::string ToUpper(std::string_view s) {
   std::string out(s);
   for (char& c : out) {

@@ -18,6 +18,9 @@ std::string TrimRight(std::string_view s);
 // `s` without leading and trailing blanks.
 std::string Trim(std::string_view s);
 
+// True when every character is a blank (an empty text too); a zero byte is not a blank.
+bool IsAllBlanks(std::string_view s);
+
 // ASCII upper case; other bytes unchanged.
 std::string ToUpper(std::string_view s);
 
