@@ -35,12 +35,6 @@ int16_t KeyNumber(const Shiplog& s) { return static_cast<int16_t>(ClampedIndex(s
 
 bool FirstReferenceByteZero(const Shiplog& s) { return s.CurrentEntry.ReferenceNo[0] == 0; }
 
-// "Needs an entry": the first 11 bytes of CurrentEntry (its reference number) not all zero.
-bool HasEntry(const Shiplog& s) {
-  static const char kZeros[data::kReferenceNoLength] = {};
-  return std::memcmp(s.CurrentEntry.ReferenceNo, kZeros, sizeof kZeros) != 0;
-}
-
 void Step(Shiplog& s, const char* operation) {
   if (FirstReferenceByteZero(s)) return;
   std::string key(30, ' ');
@@ -97,7 +91,7 @@ bool HoldsLogBookRecords(Shiplog& s) {
 }  // namespace
 
 void PositionOnCurrentIndex(Shiplog& s) {
-  if (KeyNumber(s) == 0 || !HasEntry(s)) return;  // read by key 0 already, or nothing to find
+  if (KeyNumber(s) == 0 || !HasCurrentEntry(s)) return;  // read by key 0 already, or nothing to find
   // Get Position and Get Direct on the current index: the file's place moves to that index at
   // the same record, so the next step follows the index from the entry shown.
   data::ShipmentRecord scratch = s.CurrentEntry;
@@ -162,7 +156,7 @@ void SearchEntry(Shiplog& s) {
 }
 
 void ChangeIndex(Shiplog& s) {
-  if (!HasEntry(s)) return;
+  if (!HasCurrentEntry(s)) return;
   tui::Dialogs& d = s.Dialogs;
   d.ClearMessageLines();
   d.MessageLines[1] = "CHANGE CURRENT INDEX";
@@ -185,7 +179,7 @@ void ChangeIndex(Shiplog& s) {
 }
 
 void DeleteEntry(Shiplog& s) {
-  if (s.HistoryMode != 0 || !HasEntry(s)) return;
+  if (s.HistoryMode != 0 || !HasCurrentEntry(s)) return;
   if (tui::AskYesNo(s.Dialogs, "Delete this record") == 0) return;
   if (FirstReferenceByteZero(s)) return;
   // The delete takes the record last read: read the entry on screen again by its number first,
@@ -202,9 +196,7 @@ void DeleteEntry(Shiplog& s) {
     return;
   }
   if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
-    int16_t status = s.Access.Status;
-    data::ShowRecordManagerError(s.Screen, s.Access, status, s.LogFileName);
-    s.Access.Status = status;
+    data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
   ReopenDataFiles(s);
 }

@@ -18,13 +18,6 @@ namespace shiplog::app {
 
 namespace {
 
-// Shows a failed write to the operator; the save goes on with its next step.
-void ReportFailure(Shiplog& s, const std::string& fileName) {
-  int16_t status = s.Access.Status;
-  if (status == 0) return;
-  data::ShowRecordManagerError(s.Screen, s.Access, status, fileName);
-}
-
 // Step 1: the customer this entry is shipped to, for the COD reminder. A new entry uses the
 // customer record in memory (found by account number or chosen); an update looks for the
 // customer of the same company with the same address, read into a buffer of its own so that
@@ -64,7 +57,7 @@ void OfferNewCustomer(Shiplog& s) {
   std::string key = FieldText(customer.AccountNo);
   data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
                      static_cast<int16_t>(data::kCustomerRecordLength));
-  ReportFailure(s, s.CustomerFileName);
+  data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
 // The warning for an update whose entry is gone from the log book (deleted at another station,

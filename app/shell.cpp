@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "app/browse.h"
-#include "app/entry_form.h"
+#include "app/commands.h"
 #include "app/main_menu.h"
-#include "core/text.h"
 #include "app/shiplog.h"
 #include "data/file_specs.h"
 #include "data/record_manager_error.h"
@@ -18,13 +17,6 @@
 namespace shiplog::app {
 
 namespace {
-
-// Shows a failed record manager call to the operator; the caller goes on with its next step.
-void ReportStatus(Shiplog& s, std::string& fileName) {
-  int16_t status = s.Access.Status;
-  data::ShowRecordManagerError(s.Screen, s.Access, status, fileName);
-  s.Access.Status = status;
-}
 
 [[noreturn]] void RecordManagerNotLoaded(Shiplog& s) {
   s.Dialogs.ClearMessageLines();
@@ -67,28 +59,9 @@ tui::MenuDescription BuildMainMenu() {
     }
     menu.Menus.push_back(std::move(title));
   }
-  menu.ExitKeys = {"\r", KeyText(tui::kKeyF1Scan), KeyText(tui::kKeyF5Scan),
-                   KeyText(tui::kKeyF6Scan), KeyText(tui::kKeyF8Scan)};
+  menu.ExitKeys = {"\r"};
+  for (const Shortcut& key : MainMenuShortcuts()) menu.ExitKeys.push_back(KeyText(key.Scan));
   return menu;
-}
-
-// True while the browse shows no entry: the first 11 bytes of CurrentEntry are all zero.
-bool NoCurrentEntry(const Shiplog& s) {
-  static const char kBlank[11] = {};
-  return std::memcmp(s.CurrentEntry.ReferenceNo, kBlank, sizeof kBlank) == 0;
-}
-
-// New entries and updates need the log book open: with a file that cannot be opened every save
-// would fail and the typed entry would be lost.
-bool LogBookUsable(Shiplog& s) {
-  if (s.LogBookStatus == 0) return true;
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[2] = "The log book " + TrimRight(s.LogFileName) + " cannot be opened";
-  s.Dialogs.MessageLines[3] = "(" + data::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").";
-  s.Dialogs.MessageLines[4] = "No entry can be saved until it is repaired.";
-  s.Dialogs.MessageLines[5] = "Please notify system operator!";
-  tui::WarningBox(s.Dialogs, 5);
-  return false;
 }
 
 // A chart or settings file shorter than its records, told once at start-up: the program reads
@@ -105,41 +78,6 @@ void WarnShortChartFiles(Shiplog& s) {
   }
 }
 
-void ShowProgramInformation(Shiplog& s) {
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[1] = kProgramTitle;
-  s.Dialogs.MessageLines[2] = kProgramVersion;
-  s.Dialogs.MessageLines[3] = "";
-  s.Dialogs.MessageLines[4] = "Shipping log, labels, COD tags, manifest,";
-  s.Dialogs.MessageLines[5] = "shipping history and customer address book.";
-  tui::MessageBox(s.Dialogs, 5);
-}
-
-// One chosen item, under the table's conditions (not in history, needs an entry). Items whose
-// commands the program does not have yet do nothing, as an item that does not apply does.
-void Dispatch(Shiplog& s, int column, int item) {
-  const bool inHistory = s.HistoryMode == 1;
-  const bool noEntry = NoCurrentEntry(s);
-  switch (column) {
-    case kFunctions:
-      if (item >= 5) QuitProgram(s);
-      if (item == 1 && !inHistory && LogBookUsable(s)) EditEntry(s, kEntryModeNew);
-      if (item == 3 && !inHistory && !noEntry && LogBookUsable(s)) EditEntry(s, kEntryModeUpdate);
-      if (item == 2 && !inHistory && !noEntry) DeleteEntry(s);
-      if (item == 4 && !noEntry) ChangeIndex(s);
-      return;
-    case kHistory:
-      // The option is checked by the toggle itself: leaving the history needs none.
-      if (item == 1) ToggleHistory(s);
-      return;
-    case kDataBases:
-      if (item == 3) ShowProgramInformation(s);
-      return;
-    default:
-      return;
-  }
-}
-
 void MainLoop(Shiplog& s) {
   const tui::MenuDescription menu = BuildMainMenu();
   for (;;) {
@@ -151,20 +89,25 @@ void MainLoop(Shiplog& s) {
     tui::Menu(s.Screen, s.MainConfig, menu);
     s.MenuColumn = s.MainConfig.MenuNumber;
     s.MenuItem = s.MainConfig.ItemNumber;
-    int scan = s.MainConfig.Scan;
-    if (scan == tui::kKeyF8Scan) {
-      s.MenuColumn = kFunctions;
-      s.MenuItem = 1;
-      scan = tui::kKeyEnterScan;
+    const int scan = s.MainConfig.Scan;
+    if (scan == tui::kKeyEnterScan) {
+      if (const MenuEntry* item = MenuItemAt(s.MenuColumn, s.MenuItem)) {
+        RunCommand(s, item->Cmd, item->When);
+      }
+      continue;
     }
-    if (scan == tui::kKeyF1Scan) {
-      SearchEntry(s);
-    } else if (scan == tui::kKeyF5Scan) {
-      PreviousEntry(s);
-    } else if (scan == tui::kKeyF6Scan) {
-      NextEntry(s);
-    } else if (scan == tui::kKeyEnterScan && s.MenuItem > 0) {
-      Dispatch(s, s.MenuColumn, s.MenuItem);
+    for (const Shortcut& key : MainMenuShortcuts()) {
+      if (key.Scan != scan) continue;
+      // A shortcut of a menu item counts as that item's choice (F8 is "Enter New Entry").
+      int column = 0, item = 0;
+      if (FindMenuItem(key.Cmd, column, item)) {
+        s.MenuColumn = static_cast<int16_t>(column);
+        s.MenuItem = static_cast<int16_t>(item);
+        RunCommand(s, key.Cmd, MenuItemAt(column, item)->When);
+      } else {
+        RunCommand(s, key.Cmd, {});
+      }
+      break;
     }
   }
 }
@@ -176,7 +119,7 @@ void OpenDataFiles(Shiplog& s) {
   if (!sys::FileExists(s.Files, s.LogFileName)) {
     data::CreateLogFile(s.Access, s.LogFileName);
     createFailed = s.Access.Status != 0;
-    if (createFailed) ReportStatus(s, s.LogFileName);
+    if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
   data::OpenRecordFile(s.Access, s.LogFileName, 0, sizeof(data::ShipmentRecord),
                        sizeof(data::ShipmentRecord));
@@ -184,7 +127,7 @@ void OpenDataFiles(Shiplog& s) {
   // A log book that is there but cannot be opened (damaged, another program's file) is named
   // with its status; it is never created over, and entries are refused while it stays so.
   s.LogBookStatus = s.Access.Status;
-  if (s.LogBookStatus != 0 && !createFailed) ReportStatus(s, s.LogFileName);
+  if (s.LogBookStatus != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   std::string key(11, ' ');
   data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO");
   if (s.Access.Status != 0) s.CurrentEntry = data::ShipmentRecord{};
@@ -194,11 +137,11 @@ void OpenDataFiles(Shiplog& s) {
   if (!sys::FileExists(s.Files, s.CustomerFileName)) {
     data::CreateCustomerFile(s.Access, s.CustomerFileName);
     createFailed = s.Access.Status != 0;
-    if (createFailed) ReportStatus(s, s.CustomerFileName);
+    if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
   }
   data::OpenRecordFile(s.Access, s.CustomerFileName, 0, sizeof(data::CustomerRecord),
                        sizeof(data::CustomerRecord));
-  if (s.Access.Status != 0 && !createFailed) ReportStatus(s, s.CustomerFileName);
+  if (s.Access.Status != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
 void ReopenDataFiles(Shiplog& s) {

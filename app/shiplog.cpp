@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace shiplog::app {
 
@@ -16,6 +17,11 @@ Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::Recor
       RuntimeErrors{Dialogs, [this] { QuitProgram(*this); }},
       Access(manager),
       Charts(files) {}
+
+bool HasCurrentEntry(const Shiplog& s) {
+  static const char kZeros[sizeof s.CurrentEntry.ReferenceNo] = {};
+  return std::memcmp(s.CurrentEntry.ReferenceNo, kZeros, sizeof kZeros) != 0;
+}
 
 bool KeepRecordManagerLoaded(const std::vector<std::string>& commandLine) {
   return std::any_of(commandLine.begin(), commandLine.end(), [](const std::string& arg) {

@@ -74,6 +74,9 @@ struct Shiplog {
   std::function<void(Shiplog&)> OfferCodTag;
 };
 
+// "Needs an entry": the first 11 bytes of CurrentEntry (its reference number) are not all zero.
+bool HasCurrentEntry(const Shiplog& s);
+
 // True when "/BT" stands anywhere on the command line (also inside a longer word): the record
 // manager then stays loaded when the program ends.
 bool KeepRecordManagerLoaded(const std::vector<std::string>& commandLine);

@@ -158,6 +158,14 @@ int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& s
   return closedBy;
 }
 
+void ReportRecordManagerStatus(tui::Screen& screen, RecordAccess& access,
+                               const std::string& fileName) {
+  const int16_t failed = access.Status;
+  int16_t shown = failed;
+  ShowRecordManagerError(screen, access, shown, fileName);
+  access.Status = failed;
+}
+
 bool IsBusyStatus(int status) {
   return status == recman::kRecordInUse || status == recman::kFileInUse;
 }

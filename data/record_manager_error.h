@@ -36,6 +36,12 @@ inline constexpr int16_t kResetStationNumber = 0;
 int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
                            const std::string& fileName);
 
+// Shows the dialog for the status word of the last call (nothing when it is 0) and leaves the
+// status word as the failed call left it, whatever the operator's key: the caller goes on with
+// its next step and may still look at the status.
+void ReportRecordManagerStatus(tui::Screen& screen, RecordAccess& access,
+                               const std::string& fileName);
+
 // True for the statuses of a record or file held at another station (84, 85): the dialog asks
 // for RETURN to try again.
 bool IsBusyStatus(int status);

@@ -1,0 +1,63 @@
+// The commands of the main loop, each served by its screen.
+#include "app/commands.h"
+
+#include "app/browse.h"
+#include "app/entry_form.h"
+#include "core/text.h"
+#include "data/record_manager_error.h"
+#include "tui/dialogs.h"
+
+namespace shiplog::app {
+namespace {
+
+// New entries and updates need the log book open: with a file that cannot be opened every save
+// would fail and the typed entry would be lost.
+bool LogBookUsable(Shiplog& s) {
+  if (s.LogBookStatus == 0) return true;
+  s.Dialogs.ClearMessageLines();
+  s.Dialogs.MessageLines[2] = "The log book " + TrimRight(s.LogFileName) + " cannot be opened";
+  s.Dialogs.MessageLines[3] = "(" + data::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").";
+  s.Dialogs.MessageLines[4] = "No entry can be saved until it is repaired.";
+  s.Dialogs.MessageLines[5] = "Please notify system operator!";
+  tui::WarningBox(s.Dialogs, 5);
+  return false;
+}
+
+void ShowProgramInformation(Shiplog& s) {
+  s.Dialogs.ClearMessageLines();
+  s.Dialogs.MessageLines[1] = kProgramTitle;
+  s.Dialogs.MessageLines[2] = kProgramVersion;
+  s.Dialogs.MessageLines[3] = "";
+  s.Dialogs.MessageLines[4] = "Shipping log, labels, COD tags, manifest,";
+  s.Dialogs.MessageLines[5] = "shipping history and customer address book.";
+  tui::MessageBox(s.Dialogs, 5);
+}
+
+}  // namespace
+
+bool CommandMayRun(Shiplog& s, const CommandConditions& when) {
+  if (when.NotInHistory && s.HistoryMode == 1) return false;
+  if (when.NeedsEntry && !HasCurrentEntry(s)) return false;
+  if (when.NeedsLogBook && !LogBookUsable(s)) return false;
+  return true;
+}
+
+void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
+  if (cmd == Command::None || !CommandMayRun(s, when)) return;
+  switch (cmd) {
+    case Command::EnterNewEntry: EditEntry(s, kEntryModeNew); return;
+    case Command::UpdateEntry: EditEntry(s, kEntryModeUpdate); return;
+    case Command::DeleteEntry: DeleteEntry(s); return;
+    case Command::ChangeIndex: ChangeIndex(s); return;
+    case Command::QuitToDos: QuitProgram(s);
+    // The option is checked by the toggle itself: leaving the history needs none.
+    case Command::HistoryToggle: ToggleHistory(s); return;
+    case Command::ProgramInformation: ShowProgramInformation(s); return;
+    case Command::SearchEntry: SearchEntry(s); return;
+    case Command::PreviousEntry: PreviousEntry(s); return;
+    case Command::NextEntry: NextEntry(s); return;
+    default: return;  // not in the program yet
+  }
+}
+
+}  // namespace shiplog::app
