@@ -2,7 +2,6 @@
 #include "app/browse.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,6 +11,7 @@
 #include "app/main_menu.h"
 #include "charges/charge_summary.h"
 #include "core/dates.h"
+#include "core/number_text.h"
 #include "core/print_mask.h"
 #include "core/text.h"
 #include "data/file_specs.h"
@@ -49,31 +49,12 @@ std::string Int32Bytes(int32_t value) {
   return bytes;
 }
 
-// The number value of a typed text, read the way a number is read from text: blanks are
-// skipped, then an optional sign, digits and decimals; reading stops at the first other
-// character, and a text without digits is 0. Rounded to the nearest integer, a half to even,
-// and held within int32.
+// The number value of a typed text: blanks skipped anywhere, an optional sign, digits and
+// decimals; rounded to the nearest integer, a half to even, and held within int32.
 int32_t NumberValue(const std::string& text) {
-  std::string compact;
-  for (char c : text) {
-    if (c != ' ') compact += c;
-  }
-  size_t i = 0;
-  bool negative = false;
-  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) negative = compact[i++] == '-';
-  std::string digits;
-  while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') digits += compact[i++];
-  if (i < compact.size() && compact[i] == '.') {
-    digits += compact[i++];
-    while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') digits += compact[i++];
-  }
-  if (digits.empty() || digits == ".") return 0;
-  double value = std::strtod(digits.c_str(), nullptr);
-  if (negative) value = -value;
-  value = std::nearbyint(value);  // the default rounding mode: a half goes to the even neighbour
-  value = std::clamp(value, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                     static_cast<double>(std::numeric_limits<int32_t>::max()));
-  return static_cast<int32_t>(value);
+  const int64_t value = ReadLeadingNumber(text, {.BlanksAnywhere = true}).RoundedHalfEven();
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 // True when the open file named by LogFileName holds records of a log book entry's length.

@@ -11,6 +11,7 @@
 #include "charges/charge_summary.h"
 #include "charges/cod_calculator.h"
 #include "charges/zone_lookup.h"
+#include "core/number_text.h"
 #include "core/print_mask.h"
 #include "core/text.h"
 #include "customers/customer_lookup.h"
@@ -353,28 +354,8 @@ std::span<const tui::FormField> EntryFormFields() { return kEntryFields; }
 const tui::FormStyle& EntryFormStyle() { return kEntryStyle; }
 
 Money ReferenceNumberValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  __int128 units = 0;
-  bool digits = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    units = units * 10 + (text[i] - '0');
-    digits = true;
-    if (units > INT64_MAX / kMoneyScale) return 0;
-  }
-  units *= kMoneyScale;
-  if (i < text.size() && text[i] == '.') {
-    Money place = kMoneyScale / 10;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      units += (text[i] - '0') * place;
-      place /= 10;
-      digits = true;
-    }
-  }
-  if (!digits) return 0;
-  return static_cast<Money>(negative ? -units : units);
+  Money value = 0;
+  return ReadLeadingNumber(text).ToMoney(value) ? value : 0;
 }
 
 std::string DefaultReferenceText(Money defaultRefNo) {

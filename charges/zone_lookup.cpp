@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "core/text.h"
 
 namespace shiplog::charges {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A text field slot with nothing typed into it holds zero bytes or blanks.
 bool IsUnusedText(const char* text, size_t n) {
@@ -73,26 +72,8 @@ bool IsLetterZone(int zone) {
 bool IsCanadianAddress(std::string_view state) { return TrimRight(state).size() >= 3; }
 
 int ZipPrefix(std::string_view zip) {
-  const std::string_view head = zip.substr(0, 3);
-  size_t i = 0;
-  while (i < head.size() && head[i] == ' ') ++i;
-  long whole = 0;
-  bool digits = false;
-  for (; i < head.size() && IsDigit(head[i]); ++i) {
-    whole = whole * 10 + (head[i] - '0');
-    digits = true;
-  }
-  if (i < head.size() && head[i] == '.') {
-    // At most one digit can follow within three characters; it decides the rounding alone
-    // unless it is a 5 with nothing after it, where the half goes to the even neighbour.
-    ++i;
-    if (i < head.size() && IsDigit(head[i])) {
-      const int tenth = head[i] - '0';
-      if (tenth > 5 || (tenth == 5 && whole % 2 == 1)) ++whole;
-      digits = true;
-    }
-  }
-  return digits ? static_cast<int>(whole) : 0;
+  // The first three characters as a number, rounded: leading blanks skipped, no sign.
+  return static_cast<int>(ReadLeadingNumber(zip.substr(0, 3), {.Sign = false}).RoundedHalfEven());
 }
 
 int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::string_view zip,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/number_text.h"
 #include "core/text.h"
 #include "tui/screen.h"
 
@@ -16,23 +17,8 @@ constexpr std::string_view kStateCodes =
 static_assert(kStateCodes.size() == 104);
 
 // A number read the way the old BASIC VAL reads one: blanks ignored, an optional sign, then
-// digits up to the first other character; no digits gives 0.
-int64_t ValOf(std::string_view s) {
-  int64_t v = 0;
-  bool neg = false, signSeen = false, digitSeen = false;
-  for (char c : s) {
-    if (c == ' ') continue;
-    if (!signSeen && !digitSeen && (c == '-' || c == '+')) {
-      signSeen = true;
-      neg = c == '-';
-      continue;
-    }
-    if (c < '0' || c > '9') break;
-    digitSeen = true;
-    if (v < 100000000000LL) v = v * 10 + (c - '0');
-  }
-  return neg ? -v : v;
-}
+// digits up to the first other character (a point included); no digits gives 0.
+int64_t ValOf(std::string_view s) { return ReadLeadingNumber(s, {.BlanksAnywhere = true}).Truncated(); }
 
 // The exit code of a navigation or function key whose flag is set; 0 otherwise (also for keys
 // that are not exit keys at all).
