@@ -76,9 +76,8 @@ int FirstInvalidEntryField(const data::ShipmentRecord& e) {
   const int weight = e.Weight;
   if (IsAllBlanks(FieldText(e.ReferenceNo))) return kFieldReferenceNo;
   if (!charges::ValidZone(e.Zone)) return kFieldZone;
-  if (!((weight >= 1 && weight <= charges::kMaximumPackageWeight) || weight == data::kLetterWeight)) {
-    return kFieldWeight;
-  }
+  const bool packageWeight = weight >= 1 && weight <= charges::kMaximumPackageWeight;
+  if (!packageWeight && weight != data::kLetterWeight) return kFieldWeight;
   // The amount fields let a value outside their range leave with an arrow key; the record holds
   // 0.00 to 9999.99, and a negative COD amount would still be charged the COD fee.
   if (!InAmountRange(e.DeclaredValue)) return kFieldDeclaredValue;

@@ -14,7 +14,7 @@ namespace shiplog::charges {
 
 inline constexpr Money kInsuranceThreshold = MoneyFromDollars(100);  // declared value above it
 inline constexpr int kOversizeMinimumWeight = 30;                   // pounds
-inline constexpr int kMaximumPackageWeight = 70;                    // last weight of a rate record
+inline constexpr int kMaximumPackageWeight = data::kRateWeights;     // last weight of a rate record
 
 // What one package costs, piece by piece, as the charge summary, the entry form and the
 // manifest show it.

@@ -32,9 +32,12 @@ struct CanadaZoneEntry {
   int16_t CanadaZone;
 };
 
+// The heaviest package a rate record prices, in pounds.
+inline constexpr int kRateWeights = 70;
+
 // upsrates.dat: record number = zone; Rate[w - 1] is the charge for w pounds (money).
 struct RateRecord {
-  int64_t Rate[70];
+  int64_t Rate[kRateWeights];
 };
 
 // upsshipr.dat record 1: additional charges and defaults. Money fields are int64_t.
