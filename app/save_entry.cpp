@@ -196,6 +196,8 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
   return true;
 }
 
+void OfferCodTag(Shiplog&) {}
+
 void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved) {
   if (!saved) {
     // The browse shows only what is stored: the entry that was current before the form, read
@@ -214,7 +216,7 @@ void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved) {
     }
   } else {
     const Money codAmount = s.CurrentEntry.CodAmount;
-    if (codAmount > 0 && s.OfferCodTag) s.OfferCodTag(s);
+    if (codAmount > 0) OfferCodTag(s);
   }
   tui::ShowScreenImage(s.Screen, screens::LogBrowseScreen(), 1, 1);
 }

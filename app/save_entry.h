@@ -48,10 +48,15 @@ int FirstInvalidEntryField(const data::ShipmentRecord& entry);
 bool SaveEntry(Shiplog& s, EntryFormState& form);
 
 // Leaves the form. Abandoned (saved false): CurrentEntry is read back by the last reference; when
-// there is none or it is gone, the first entry of the log, else the blank record. Saved: a COD package is offered its COD tag
-// through s.OfferCodTag when the program has one. Both show the log book screen image again;
-// the main loop fills in the values.
+// there is none or it is gone, the first entry of the log, else the blank record. Saved: a COD
+// package (COD amount above 0) is offered its COD tag (OfferCodTag). Both show the log book
+// screen image again; the main loop fills in the values.
 void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved);
+
+// The offer of a COD tag right after a COD package was saved ("Print COD Tag now"). COD tags
+// are not printed by this program yet, so there is nothing to offer and the form goes straight
+// back to the log book; the COD tag printing gives it its question and its printing.
+void OfferCodTag(Shiplog& s);
 
 // The customer record whose address the entry carries, copied from the entry for the customer
 // file: Company, Attention, Address, City (padded to 20), State, Zip (padded to 10), the

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,10 +67,6 @@ struct Shiplog {
   // The four service zones of the last successful US zone look-up (the zone selection of the
   // entry form offers them).
   charges::ServiceZones LastServiceZones{};
-
-  // The offer of a COD tag right after a COD package was saved ("Print COD Tag now"), installed
-  // by the COD tag printing; while it is empty the entry form goes straight back to the log.
-  std::function<void(Shiplog&)> OfferCodTag;
 };
 
 // "Needs an entry": the first 11 bytes of CurrentEntry (its reference number) are not all zero.
