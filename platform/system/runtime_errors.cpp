@@ -70,9 +70,9 @@ static_assert(SortedByNumber(), "the look-up below is a binary search");
 }  // namespace
 
 std::string RuntimeErrorText(int error) {
-  const ErrorText* it = std::lower_bound(
-      std::begin(kTexts), std::end(kTexts), error,
-      [](const ErrorText& e, int number) { return e.Number < number; });
+  const ErrorText* it =
+      std::lower_bound(std::begin(kTexts), std::end(kTexts), error,
+                       [](const ErrorText& e, int number) { return e.Number < number; });
   return it == std::end(kTexts) || it->Number != error ? "Unprintable error" : it->Text;
 }
 
