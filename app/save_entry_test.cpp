@@ -272,7 +272,8 @@ TEST(SaveEntryFaults, AnInsertThatFailsKeepsTheTypedEntryOnTheForm) {
     EXPECT_EQ(run.HelpName(), "Weight      -");
     EXPECT_EQ(testing::Cols(run.terminal.RowText(3), 16, 4), "ACME");
     EXPECT_EQ(run.terminal.RowText(25).find("Save customer"), std::string::npos);
-    EXPECT_EQ(run.program->Charts.ShipperSetup.DefaultRefNo, MoneyFromDollars(1001));
+    // A copy: the packed field is not aligned for the reference EXPECT_EQ would bind to it.
+    EXPECT_EQ(int64_t{run.program->Charts.ShipperSetup.DefaultRefNo}, MoneyFromDollars(1001));
     EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(1001));
     EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName).empty());
   }
