@@ -7,6 +7,7 @@
 #include "app/entry_test_support.h"
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "platform/printer/test_printer_ports.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/headless.h"
 
@@ -191,7 +192,8 @@ struct ProgramRun {
   }
   void Run(recman::RecordManager& manager, const std::string& script) {
     ASSERT_TRUE(terminal.PushScript(script));
-    program = std::make_unique<Shiplog>(terminal, *files, manager, std::vector<std::string>{});
+    program = std::make_unique<Shiplog>(terminal, *files, manager, printers,
+                                        std::vector<std::string>{});
     try {
       RunShiplog(*program);
     } catch (const term::ScriptExhausted&) {
@@ -202,6 +204,7 @@ struct ProgramRun {
   std::unique_ptr<sys::FileSystem> files;
   std::unique_ptr<recman::RecordManager> engine;
   term::HeadlessTerminal terminal;
+  printer::TestPrinterPorts printers;
   std::unique_ptr<Shiplog> program;
 };
 

@@ -1,6 +1,7 @@
 // Test support for whole-program sessions: a fresh working directory, the real file system and
-// record manager engine on it, the headless terminal driven by a key script, and the program run
-// until it ends or waits for keys the script does not give. Tests only.
+// record manager engine on it, the headless terminal driven by a key script, test printer ports
+// that keep what is printed, and the program run until it ends or waits for keys the script does
+// not give. Tests only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/shiplog.h"
+#include "platform/printer/test_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/system/temp_dir.h"
@@ -53,7 +55,7 @@ class Session {
     std::string error;
     EXPECT_TRUE(terminal_.PushScript(script, &error)) << error;
     shiplog_ = std::make_unique<Shiplog>(terminal_, overrideFs_ ? *overrideFs_ : *files_, *manager_,
-                                         commandLine_);
+                                         printers_, commandLine_);
     SessionResult result;
     try {
       result.ExitCode = RunShiplog(*shiplog_);
@@ -68,6 +70,8 @@ class Session {
   const WorkDir& Dir() const { return dir_; }
   sys::FileSystem& Files() { return *files_; }
   recman::RecordManager& Manager() { return *manager_; }
+  // What the program printed, per port, and printer faults on demand.
+  printer::TestPrinterPorts& Printers() { return printers_; }
   Shiplog& Program() { return *shiplog_; }
 
  private:
@@ -77,6 +81,7 @@ class Session {
   sys::FileSystem* overrideFs_ = nullptr;
   std::unique_ptr<recman::RecordManager> manager_;
   term::HeadlessTerminal terminal_;
+  printer::TestPrinterPorts printers_;
   std::unique_ptr<Shiplog> shiplog_;
 };
 

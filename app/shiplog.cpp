@@ -8,9 +8,10 @@
 namespace shiplog::app {
 
 Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::RecordManager& manager,
-                 std::vector<std::string> commandLine)
+                 printer::PrinterPorts& printers, std::vector<std::string> commandLine)
     : Terminal(terminal),
       Files(files),
+      Printers(printers),
       CommandLine(std::move(commandLine)),
       Screen(terminal),
       Dialogs(Screen, MainConfig),

@@ -1,4 +1,5 @@
-// The program's one context: the platform services it runs on, the screen and its main
+// The program's one context: the platform services it runs on (terminal, files, record manager,
+// printer ports), the screen and its main
 // configuration, the dialogs, the record access layer, the charts and settings, and the log
 // book state shared by the browse, the entry form and the printed outputs. Passed by reference
 // to every command; nothing else in the program holds state of its own between commands.
@@ -13,6 +14,7 @@
 #include "data/chart_files.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
+#include "platform/printer/printer_port.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/terminal.h"
@@ -31,13 +33,14 @@ struct ProgramEnd {
 
 struct Shiplog {
   Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::RecordManager& manager,
-          std::vector<std::string> commandLine);
+          printer::PrinterPorts& printers, std::vector<std::string> commandLine);
   Shiplog(const Shiplog&) = delete;
   Shiplog& operator=(const Shiplog&) = delete;
 
   // Platform.
   term::Terminal& Terminal;
   sys::FileSystem& Files;
+  printer::PrinterPorts& Printers;  // the ports the printer setup names (LPT1 ...)
   std::vector<std::string> CommandLine;
 
   // Screen, dialogs and the program-wide run-time error handler.

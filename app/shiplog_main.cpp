@@ -1,10 +1,12 @@
 // shiplog: the program. Runs in the working directory on the real terminal, the directory's
-// files and the record manager engine, and ends through the program's orderly end.
+// files, the record manager engine and the spool-file printer ports (print/LPT1.prn ...), and
+// ends through the program's orderly end.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/shiplog.h"
+#include "platform/printer/spool_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/ncurses_terminal.h"
@@ -21,9 +23,10 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(".");
   std::unique_ptr<recman::RecordManager> manager = recman::MakeSqliteRecordManager(".");
+  printer::SpoolPrinterPorts printers(*files);
   int exitCode = 0;
   {
-    app::Shiplog shiplog(*terminal, *files, *manager, commandLine);
+    app::Shiplog shiplog(*terminal, *files, *manager, printers, commandLine);
     exitCode = app::RunShiplog(shiplog);
   }
   terminal->Close();

@@ -29,6 +29,7 @@
 #include "bench/bench_registry.h"
 #include "customers/customer_lookup.h"
 #include "data/file_specs.h"
+#include "platform/printer/spool_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/system/temp_dir.h"
@@ -98,7 +99,8 @@ Clock::duration RunProgram(const std::string& dir, const std::string& script) {
   terminal.PushScript(script);
   const Clock::time_point start = Clock::now();
   {
-    app::Shiplog s(terminal, *files, *manager, {});
+    printer::SpoolPrinterPorts printers(*files);
+    app::Shiplog s(terminal, *files, *manager, printers, {});
     try {
       app::RunShiplog(s);
     } catch (const term::ScriptExhausted&) {

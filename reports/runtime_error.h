@@ -1,23 +1,21 @@
 // The run-time error dialog: a failed device or file step (a printer off line, a chart file that
 // cannot be written, a full disk) shows its error text with the choice to leave the program or
-// to try the same step again. Owns the run-time error texts; knows nothing of what the step does.
+// to try the same step again. Owns the dialog and the retry loop; the error numbers and their
+// texts are platform/system/runtime_errors.h. Knows nothing of what the step does.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "platform/system/runtime_errors.h"
 #include "tui/dialogs.h"
 
 namespace shiplog::reports {
 
-// Run-time error numbers of the output layer that the dialog treats specially.
-inline constexpr int kErrDeviceTimeout = 24;
-inline constexpr int kErrDeviceFault = 25;
-inline constexpr int kErrOutOfPaper = 27;
-
-// The standard text of a run-time error number ("Device timeout", "File not found", ...);
-// "Unprintable error" for a number that has none.
-std::string RuntimeErrorText(int error);
+// The printer conditions, which the dialog follows with the request to reset the printer.
+using sys::kErrDeviceFault;
+using sys::kErrDeviceTimeout;
+using sys::kErrOutOfPaper;
 
 // Where the dialog sends the operator who presses Escape: the program's orderly end. It must
 // not return (it ends the program by throwing the program-end exception).

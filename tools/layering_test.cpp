@@ -3,6 +3,7 @@
 // but a header-only include upwards would slip through the link; this catches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,8 +16,11 @@ namespace {
 
 // Lowest first.
 const std::vector<std::string> kLayers = {
-    "core", "platform/system", "platform/recman", "platform/terminal", "screens", "tui", "data",
-    "charges", "reports", "customers", "history", "setup", "app"};
+    "core", "platform/system", "platform/printer", "platform/recman", "platform/terminal",
+    "screens", "tui", "data", "charges", "reports", "customers", "history", "setup", "app"};
+
+// Folders with sources that are no layer: the programs built on top of all of them.
+const std::vector<std::string> kOutsideLayers = {"tools", "bench"};
 
 int LayerOf(const std::string& path) {
   int found = -1;
@@ -58,6 +62,27 @@ TEST(Layering, NoFileIncludesALayerAboveItsOwn) {
   }
   EXPECT_GT(files, 50);  // the walk really saw the tree
   for (const std::string& v : violations) ADD_FAILURE() << v;
+}
+
+// A folder the list above does not know would be skipped by the walk, its includes unchecked.
+TEST(Layering, EveryFolderWithSourcesHasARank) {
+  namespace fs = std::filesystem;
+  const fs::path root = SHIPLOG_SOURCE_DIR;
+  std::vector<std::string> unranked;
+  for (const auto& top : fs::directory_iterator(root)) {
+    const std::string name = top.path().filename().string();
+    if (!top.is_directory() || name[0] == '.' || name.rfind("build", 0) == 0) continue;
+    const bool outside =
+        std::find(kOutsideLayers.begin(), kOutsideLayers.end(), name) != kOutsideLayers.end();
+    if (outside) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      const std::string rel = fs::relative(entry.path(), root).generic_string();
+      if (LayerOf(rel) < 0) unranked.push_back(rel);
+    }
+  }
+  for (const std::string& u : unranked) ADD_FAILURE() << u << " is in no layer of kLayers";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The file services of the working directory behind one small interface, in the way LevelDB
 // puts every system call behind its Env: the POSIX implementation and an in-memory one that can
-// be told to fail. Owns names-to-files, byte reads and writes and the run-time error numbers;
-// it knows no file format (record files and chart files are built on top of it).
+// be told to fail. Owns names-to-files, folders, byte reads and writes; its errors are the
+// run-time error numbers of platform/system/runtime_errors.h. It knows no file format (record
+// files, chart files and spool files are built on top of it).
 #pragma once
 
 #include <cstddef>
@@ -10,22 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace shiplog::sys {
+#include "platform/system/runtime_errors.h"
 
-// Run-time error numbers in the style of the PC BASIC runtime; a later dialog shows them.
-// 0 means no error.
-enum RuntimeError : int {
-  kErrNone = 0,
-  kErrBadFileNumber = 52,      // "Bad file name or number": the file is not open
-  kErrFileNotFound = 53,       // "File not found": no file of that name
-  kErrDeviceIo = 57,           // "Device I/O error": the read or write itself failed
-  kErrDiskFull = 61,           // "Disk full": no room for the write
-  kErrBadRecordNumber = 63,    // "Bad record number": record 0 or below
-  kErrBadFileName = 64,        // "Bad file name": empty, a path, wild cards where none belong
-  kErrTooManyFiles = 67,       // "Too many files": the process is out of file handles
-  kErrPermissionDenied = 70,   // "Permission denied": the system refused the access
-  kErrPathFileAccess = 75,     // "Path/File access error": a read-only file, a directory ...
-};
+namespace shiplog::sys {
 
 // One open file: byte reads and writes at an offset.
 class File {
@@ -64,6 +52,15 @@ class FileSystem {
   virtual int Remove(const std::string& name) = 0;
   // Clears the read-only mark.
   virtual int MakeWritable(const std::string& name) = 0;
+  // The folder `name` of this directory as a directory of its own, under the same name rules
+  // (the print spool folder): `create` makes a missing one. A missing folder without `create`
+  // gives kErrPathNotFound, a file of that name kErrPathFileAccess. Folders are not files:
+  // Exists and List do not see them. The folder object may outlive this one, its files may not
+  // outlive it. A file system without folders (a test wrapper) gives kErrAdvancedFeature.
+  virtual int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) {
+    (void)name, (void)create, (void)out;
+    return kErrAdvancedFeature;
+  }
 };
 
 // The real directory `directory` ("" = the current one).
@@ -77,6 +74,9 @@ class MemoryFileSystem : public FileSystem {
   int Open(const std::string& name, bool create, std::unique_ptr<File>& out) override;
   int Remove(const std::string& name) override;
   int MakeWritable(const std::string& name) override;
+  // A folder is a MemoryFileSystem of its own, with its own faults and capacity (Folder below
+  // reaches it); this directory's FailOpens applies to opening it.
+  int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) override;
 
   // Faults. Each returns the given run-time error number instead of doing the work.
   void FailNextWrites(int count, int error = kErrDeviceIo) { failWrites_ = count, writeError_ = error; }
@@ -89,6 +89,8 @@ class MemoryFileSystem : public FileSystem {
   void SetReadOnly(const std::string& name, bool readOnly);
   int Writes() const { return writes_; }
   int Syncs() const { return syncs_; }
+  // The folder of that name (DOS name rules), nullptr when there is none.
+  MemoryFileSystem* Folder(const std::string& name);
 
  private:
   struct Entry {
@@ -101,7 +103,14 @@ class MemoryFileSystem : public FileSystem {
   const Entry* Find(const std::string& name) const;
   uint64_t UsedBytes() const;
 
+  struct FolderEntry {
+    std::string Name;
+    std::shared_ptr<MemoryFileSystem> Fs;
+  };
+  class FolderView;
+
   std::vector<Entry> entries_;
+  std::vector<FolderEntry> folders_;
   int failWrites_ = 0, writeError_ = kErrDeviceIo, openError_ = 0;
   uint64_t capacity_ = UINT64_MAX;
   int writes_ = 0, syncs_ = 0;

@@ -134,6 +134,48 @@ TEST_P(FileServices, NamesThatAreNotPlainAreRefused) {
   }
 }
 
+TEST_P(FileServices, FoldersAreMadeOnDemandAndHoldFilesOfTheirOwn) {
+  std::unique_ptr<FileSystem> folder;
+  EXPECT_EQ(fs_->OpenFolder("print", false, folder), kErrPathNotFound);
+  ASSERT_EQ(fs_->OpenFolder("print", true, folder), kErrNone);
+  std::unique_ptr<File> f;
+  ASSERT_EQ(folder->Open("LPT1.prn", true, f), kErrNone);
+  ASSERT_EQ(f->WriteAt(0, "AB", 2), kErrNone);
+  f.reset();
+
+  // The same folder under DOS name rules, with the file in it; the directory itself sees
+  // neither the folder as a file nor the folder's files.
+  std::unique_ptr<FileSystem> again;
+  ASSERT_EQ(fs_->OpenFolder(" PRINT ", false, again), kErrNone);
+  EXPECT_TRUE(again->Exists("lpt1.prn"));
+  EXPECT_FALSE(fs_->Exists("print"));
+  EXPECT_FALSE(fs_->Exists("LPT1.prn"));
+  EXPECT_TRUE(fs_->List("*").empty());
+  EXPECT_EQ(fs_->Open("print", true, f), kErrPathFileAccess);
+  EXPECT_EQ(fs_->Open("print", false, f), kErrPathFileAccess);
+  ASSERT_EQ(fs_->OpenFolder("print", true, again), kErrNone);  // making it again finds it
+  ASSERT_EQ(again->Open("LPT1.PRN", false, f), kErrNone);
+  uint64_t size = 0;
+  ASSERT_EQ(f->Size(size), kErrNone);
+  EXPECT_EQ(size, 2u);
+  f.reset();
+
+  // The folder object outlives the directory object it came from.
+  fs_.reset();
+  EXPECT_TRUE(folder->Exists("LPT1.prn"));
+}
+
+TEST_P(FileServices, AFolderCannotTakeTheNameOfAFileNorAPath) {
+  Put("print", "x");
+  std::unique_ptr<FileSystem> folder;
+  EXPECT_EQ(fs_->OpenFolder("print", true, folder), kErrPathFileAccess);
+  EXPECT_EQ(fs_->OpenFolder("PRINT", false, folder), kErrPathFileAccess);
+  for (const char* name : {"../print", "/tmp", "a/b", "..", ".", "", "   ", "pr*"}) {
+    EXPECT_EQ(fs_->OpenFolder(name, true, folder), kErrBadFileName) << name;
+  }
+  EXPECT_FALSE(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, FileServices, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Posix" : "Memory"; });
 
@@ -154,6 +196,65 @@ TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
   std::unique_ptr<File> f;
   ASSERT_EQ(fs->Open("UPSBill.Dat", true, f), kErrNone);
   EXPECT_TRUE(stdfs::exists(dir + "/UPSBill.Dat"));
+}
+
+TEST(PosixFileServices, ANewFolderKeepsTheSpellingTheProgramGaveIt) {
+  TempDir tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  auto fs = MakePosixFileSystem(tmp.path());
+  std::unique_ptr<FileSystem> folder;
+  ASSERT_EQ(fs->OpenFolder("print", true, folder), kErrNone);
+  EXPECT_TRUE(stdfs::is_directory(tmp.File("print")));
+  std::unique_ptr<File> f;
+  ASSERT_EQ(folder->Open("LPT2.prn", true, f), kErrNone);
+  EXPECT_TRUE(stdfs::is_regular_file(tmp.File("print/LPT2.prn")));
+}
+
+TEST(PosixFileServices, AFolderThatIsADanglingLinkIsAMissingPath) {
+  TempDir tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  stdfs::create_symlink(tmp.File("gone"), tmp.File("print"));
+  auto fs = MakePosixFileSystem(tmp.path());
+  std::unique_ptr<FileSystem> folder;
+  EXPECT_EQ(fs->OpenFolder("print", true, folder), kErrPathNotFound);
+}
+
+TEST(MemoryFileServices, FoldersHaveFaultsOfTheirOwn) {
+  MemoryFileSystem fs;
+  std::unique_ptr<FileSystem> folder;
+  EXPECT_EQ(fs.Folder("print"), nullptr);
+  fs.FailOpens(kErrPermissionDenied);  // the directory's fault stops making the folder
+  EXPECT_EQ(fs.OpenFolder("print", true, folder), kErrPermissionDenied);
+  EXPECT_EQ(fs.Folder("print"), nullptr);
+  fs.FailOpens(0);
+  ASSERT_EQ(fs.OpenFolder("print", true, folder), kErrNone);
+  MemoryFileSystem* inside = fs.Folder("PRINT");
+  ASSERT_NE(inside, nullptr);
+
+  std::unique_ptr<File> f;
+  ASSERT_EQ(folder->Open("LPT1.prn", true, f), kErrNone);
+  inside->FailNextWrites(1, kErrDiskFull);
+  EXPECT_EQ(f->WriteAt(0, "x", 1), kErrDiskFull);
+  EXPECT_EQ(f->WriteAt(0, "y", 1), kErrNone);
+  std::string bytes;
+  ASSERT_TRUE(inside->Contents("lpt1.prn", bytes));
+  EXPECT_EQ(bytes, "y");
+  EXPECT_FALSE(fs.Contents("lpt1.prn", bytes));
+}
+
+TEST(FileSystemInterface, AFileSystemWithoutFoldersSaysSo) {
+  // A wrapper that implements only the file calls, as the test wrappers do.
+  class FilesOnly : public FileSystem {
+   public:
+    bool Exists(const std::string&) override { return false; }
+    std::vector<FileEntry> List(const std::string&) override { return {}; }
+    int Open(const std::string&, bool, std::unique_ptr<File>&) override { return kErrFileNotFound; }
+    int Remove(const std::string&) override { return kErrFileNotFound; }
+    int MakeWritable(const std::string&) override { return kErrFileNotFound; }
+  } files;
+  std::unique_ptr<FileSystem> folder;
+  EXPECT_EQ(files.OpenFolder("print", true, folder), kErrAdvancedFeature);
+  EXPECT_FALSE(folder);
 }
 
 TEST(MemoryFileServices, FaultsOnDemand) {

@@ -61,6 +61,26 @@ class MemoryFileSystem::MemoryFile : public File {
   bool writable_;
 };
 
+// What OpenFolder hands out: the folder itself stays with its directory (so that Folder can reach
+// it for faults and checks); the view shares it, so it lives as long as either.
+class MemoryFileSystem::FolderView : public FileSystem {
+ public:
+  explicit FolderView(std::shared_ptr<MemoryFileSystem> fs) : fs_(std::move(fs)) {}
+  bool Exists(const std::string& name) override { return fs_->Exists(name); }
+  std::vector<FileEntry> List(const std::string& pattern) override { return fs_->List(pattern); }
+  int Open(const std::string& name, bool create, std::unique_ptr<File>& out) override {
+    return fs_->Open(name, create, out);
+  }
+  int Remove(const std::string& name) override { return fs_->Remove(name); }
+  int MakeWritable(const std::string& name) override { return fs_->MakeWritable(name); }
+  int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) override {
+    return fs_->OpenFolder(name, create, out);
+  }
+
+ private:
+  std::shared_ptr<MemoryFileSystem> fs_;
+};
+
 MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& name) {
   for (Entry& e : entries_) {
     if (SameDosName(e.Name, name)) return &e;
@@ -99,6 +119,7 @@ int MemoryFileSystem::Open(const std::string& name, bool create, std::unique_ptr
     return kErrBadFileName;
   }
   if (openError_ != 0) return openError_;
+  if (Folder(name) != nullptr) return kErrPathFileAccess;  // a folder is not a file
   Entry* e = Find(name);
   if (!e) {
     if (!create) return kErrFileNotFound;
@@ -125,6 +146,33 @@ int MemoryFileSystem::MakeWritable(const std::string& name) {
   if (!e) return kErrFileNotFound;
   e->ReadOnly = false;
   return kErrNone;
+}
+
+int MemoryFileSystem::OpenFolder(const std::string& name, bool create,
+                                 std::unique_ptr<FileSystem>& out) {
+  if (!IsPlainDosName(name) || TrimDosName(name).find_first_of("*?") != std::string::npos) {
+    return kErrBadFileName;
+  }
+  if (openError_ != 0) return openError_;
+  if (Find(name) != nullptr) return kErrPathFileAccess;  // a file of that name is in the way
+  std::shared_ptr<MemoryFileSystem> folder;
+  for (const FolderEntry& f : folders_) {
+    if (SameDosName(f.Name, name)) folder = f.Fs;
+  }
+  if (!folder) {
+    if (!create) return kErrPathNotFound;
+    folder = std::make_shared<MemoryFileSystem>();
+    folders_.push_back({TrimDosName(name), folder});
+  }
+  out = std::make_unique<FolderView>(std::move(folder));
+  return kErrNone;
+}
+
+MemoryFileSystem* MemoryFileSystem::Folder(const std::string& name) {
+  for (const FolderEntry& f : folders_) {
+    if (SameDosName(f.Name, name)) return f.Fs.get();
+  }
+  return nullptr;
 }
 
 bool MemoryFileSystem::Contents(const std::string& name, std::string& bytes) const {

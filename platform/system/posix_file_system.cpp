@@ -145,6 +145,26 @@ class PosixFileSystem : public FileSystem {
     return kErrNone;
   }
 
+  int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) override {
+    if (!IsPlainDosName(name) || TrimDosName(name).find_first_of("*?") != std::string::npos) {
+      return kErrBadFileName;
+    }
+    auto existing = ResolveDosName(dir_, name);
+    if (!existing && !create) return kErrPathNotFound;
+    std::string path = existing ? *existing : PathForNewFile(dir_, name);
+    // A folder that is not there (a dangling link, the directory itself gone) is a missing
+    // path, not a missing file.
+    auto folderError = [](int e) { return e == ENOENT ? int{kErrPathNotFound} : FromErrno(e); };
+    if (!existing && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      return folderError(errno);  // EEXIST: another program made it meanwhile; looked at below
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return folderError(errno);
+    if (!S_ISDIR(st.st_mode)) return kErrPathFileAccess;  // a file of that name is in the way
+    out = MakePosixFileSystem(path);
+    return kErrNone;
+  }
+
  private:
   std::string dir_;
 };
