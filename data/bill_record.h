@@ -1,5 +1,5 @@
 // BillRecord: the 16-byte record of the billing history (UPSBill.Dat), one per finalized pickup
-// record, with its field table. Layout only.
+// record, with its field table and layout. Layout only.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +30,6 @@ inline constexpr FieldDescriptor kBillRecordFields[] = {
     {"BillTotal", 8, 8, FieldKind::Money},
 };
 static_assert(FieldsCoverRecord(kBillRecordFields, sizeof(BillRecord)));
+inline constexpr RecordLayout kBillRecordLayout = {"BillRecord", sizeof(BillRecord), kBillRecordFields};
 
 }  // namespace shiplog::data

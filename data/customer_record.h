@@ -1,5 +1,5 @@
-// CustomerRecord: the 445-byte record of the customer file (UPSCust.Dat), its flag bits and its
-// field table. Layout only: the file is reached through the record access layer.
+// CustomerRecord: the 445-byte record of the customer file (UPSCust.Dat), its flag bits, its
+// field table and layout. Layout only: the file is reached through the record access layer.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +68,8 @@ inline constexpr FieldDescriptor kCustomerRecordFields[] = {
     {"Reserved7", 405, 40, FieldKind::Reserved},
 };
 static_assert(FieldsCoverRecord(kCustomerRecordFields, sizeof(CustomerRecord)));
+inline constexpr RecordLayout kCustomerRecordLayout = {"CustomerRecord", sizeof(CustomerRecord),
+                                                       kCustomerRecordFields};
 
 // The blank customer (445 zero bytes).
 inline CustomerRecord BlankCustomerRecord() {

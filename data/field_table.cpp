@@ -12,9 +12,9 @@ namespace shiplog::data {
 
 std::span<const RecordLayout> AllRecordLayouts() {
   static const RecordLayout kLayouts[] = {
-      {"ShipmentRecord", sizeof(ShipmentRecord), kShipmentRecordFields},
-      {"BillRecord", sizeof(BillRecord), kBillRecordFields},
-      {"CustomerRecord", sizeof(CustomerRecord), kCustomerRecordFields},
+      kShipmentRecordLayout,
+      kBillRecordLayout,
+      kCustomerRecordLayout,
       {"ZoneChart", sizeof(ZoneChartEntry), kZoneChartEntryFields},
       {"CanadaZoneChart", sizeof(CanadaZoneEntry), kCanadaZoneEntryFields},
       {"RateRecord", sizeof(RateRecord), kRateRecordFields},

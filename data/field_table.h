@@ -57,7 +57,8 @@ constexpr bool FieldsCoverRecord(std::span<const FieldDescriptor> fields, size_t
   return next == size;
 }
 
-// One layout: its name and its fields.
+// One layout: its name and its fields. The records of the indexed files have theirs as constants
+// beside their tables (kShipmentRecordLayout ...), for tools that know the file they read.
 struct RecordLayout {
   const char* Name;
   uint16_t Size;

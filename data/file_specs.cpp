@@ -14,7 +14,13 @@ using recman::kTypeUnsignedBinary;
 
 // The three keys the log book, the history and the temporary file share.
 void ShipmentKeys(RecordAccess& a, int16_t numberOfKeys) {
-  StartFileSpec(a, kShipmentRecordLength, kPageSize, numberOfKeys, 0, 0, 1, 11, 2, kTypeString);
+  StartFileSpec(a, {.RecordLength = kShipmentRecordLength,
+                    .PageSize = kPageSize,
+                    .NumberOfKeys = numberOfKeys,
+                    .KeyPosition = 1,
+                    .KeyLength = 11,
+                    .KeyFlags = 2,
+                    .KeyType = kTypeString});
   AddKeySpec(a, 12, 30, 3, kTypeString);
   AddKeySpec(a, 42, 30, 3, kTypeString);
 }
@@ -43,13 +49,25 @@ int16_t CreateTempFile(RecordAccess& access, std::string& name) {
 }
 
 int16_t CreateBillFile(RecordAccess& access, std::string& name) {
-  StartFileSpec(access, kBillRecordLength, kPageSize, 2, 0, 0, 1, 4, 258, kTypeInteger);
+  StartFileSpec(access, {.RecordLength = kBillRecordLength,
+                         .PageSize = kPageSize,
+                         .NumberOfKeys = 2,
+                         .KeyPosition = 1,
+                         .KeyLength = 4,
+                         .KeyFlags = 258,
+                         .KeyType = kTypeInteger});
   AddKeySpec(access, 5, 4, 259, kTypeUnsignedBinary);
   return CreateRecordFile(access, name);
 }
 
 int16_t CreateCustomerFile(RecordAccess& access, std::string& name) {
-  StartFileSpec(access, kCustomerRecordLength, kPageSize, 8, 0, 0, 1, 15, 2, kTypeString);
+  StartFileSpec(access, {.RecordLength = kCustomerRecordLength,
+                         .PageSize = kPageSize,
+                         .NumberOfKeys = 8,
+                         .KeyPosition = 1,
+                         .KeyLength = 15,
+                         .KeyFlags = 2,
+                         .KeyType = kTypeString});
   AddKeySpecEx(access, 16, 30, 11, kTypeString, ' ');
   AddKeySpecEx(access, 46, 30, 11, kTypeString, ' ');
   AddKeySpecEx(access, 76, 10, 3, kTypeString, 0);

@@ -187,19 +187,17 @@ int16_t CloseAllRecordFiles(RecordAccess& access) {
   return access.Status = failed;
 }
 
-void StartFileSpec(RecordAccess& access, int16_t recordLength, int16_t pageSize,
-                   int16_t numberOfKeys, int16_t fileFlags, int16_t preallocatedPages,
-                   int16_t keyPosition, int16_t keyLength, int16_t keyFlags, int16_t keyType) {
+void StartFileSpec(RecordAccess& access, const FileSpecStart& start) {
   std::string& bytes = access.CreateSpec;
   bytes.clear();
-  AppendInt16(bytes, recordLength);
-  AppendInt16(bytes, pageSize);
-  AppendInt16(bytes, numberOfKeys);
+  AppendInt16(bytes, start.RecordLength);
+  AppendInt16(bytes, start.PageSize);
+  AppendInt16(bytes, start.NumberOfKeys);
   bytes.append(4, '\0');
-  AppendInt16(bytes, fileFlags);
+  AppendInt16(bytes, start.FileFlags);
   bytes.append(2, '\0');
-  AppendInt16(bytes, preallocatedPages);
-  AddKeySpec(access, keyPosition, keyLength, keyFlags, keyType);
+  AppendInt16(bytes, start.PreallocatedPages);
+  AddKeySpec(access, start.KeyPosition, start.KeyLength, start.KeyFlags, start.KeyType);
 }
 
 void AddKeySpec(RecordAccess& access, int16_t position, int16_t length, int16_t flags,

@@ -74,9 +74,21 @@ int16_t CloseRecordFile(RecordAccess& access, std::string& name);
 int16_t CloseAllRecordFiles(RecordAccess& access);
 
 // Create specs: a 16-byte file block and one 16-byte block per key.
-void StartFileSpec(RecordAccess& access, int16_t recordLength, int16_t pageSize,
-                   int16_t numberOfKeys, int16_t fileFlags, int16_t preallocatedPages,
-                   int16_t keyPosition, int16_t keyLength, int16_t keyFlags, int16_t keyType);
+//
+// What StartFileSpec writes: the file block and the block of key 0. Fields left out are 0.
+struct FileSpecStart {
+  int16_t RecordLength = 0;
+  int16_t PageSize = 0;
+  int16_t NumberOfKeys = 0;
+  int16_t FileFlags = 0;
+  int16_t PreallocatedPages = 0;
+  int16_t KeyPosition = 0;  // key 0, as AddKeySpec takes a key
+  int16_t KeyLength = 0;
+  int16_t KeyFlags = 0;
+  int16_t KeyType = 0;
+};
+// Empties the create spec and starts it anew with `start`.
+void StartFileSpec(RecordAccess& access, const FileSpecStart& start);
 void AddKeySpec(RecordAccess& access, int16_t position, int16_t length, int16_t flags,
                 int16_t type);
 void AddKeySpecEx(RecordAccess& access, int16_t position, int16_t length, int16_t flags,

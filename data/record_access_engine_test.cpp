@@ -128,7 +128,12 @@ TEST_F(RecordAccessEngine, CreateNewRefusesAnExistingFileAndStopUnloads) {
   RecordAccess& a = *access_;
   std::string name = "UPSBill.Dat";
   ASSERT_EQ(CreateBillFile(a, name), 0);
-  StartFileSpec(a, 16, 1024, 1, 0, 0, 1, 4, 0, recman::kTypeString);
+  StartFileSpec(a, {.RecordLength = 16,
+                    .PageSize = 1024,
+                    .NumberOfKeys = 1,
+                    .KeyPosition = 1,
+                    .KeyLength = 4,
+                    .KeyType = recman::kTypeString});
   EXPECT_NE(CreateNewRecordFile(a, name), 0);
   EXPECT_EQ(StopRecordManager(a), 0);
   std::string log = "shiplog.dat";

@@ -365,11 +365,42 @@ TEST_F(RecordAccessTest, CreateSpecificationBytes) {
 }
 
 TEST_F(RecordAccessTest, OpenEmptiesAPendingSpecificationAndKeyTypeHighByteIsTheNullValue) {
-  StartFileSpec(access, 10, 1024, 1, 0, 0, 1, 4, 0, 0x2001);
+  StartFileSpec(access, {.RecordLength = 10,
+                         .PageSize = 1024,
+                         .NumberOfKeys = 1,
+                         .KeyPosition = 1,
+                         .KeyLength = 4,
+                         .KeyType = 0x2001});
   EXPECT_EQ(static_cast<uint8_t>(access.CreateSpec[16 + 10]), 0x01);
   EXPECT_EQ(static_cast<uint8_t>(access.CreateSpec[16 + 11]), 0x20);
   Open("x.dat");
   EXPECT_TRUE(access.CreateSpec.empty());
+}
+
+// Every field of the start of a create spec lands in its own two bytes, low byte first; the
+// key type's high byte is the null value.
+TEST_F(RecordAccessTest, EachFieldOfTheFileSpecStartHasItsBytes) {
+  StartFileSpec(access, {.RecordLength = 0x0102,
+                         .PageSize = 0x0304,
+                         .NumberOfKeys = 0x0506,
+                         .FileFlags = 0x0708,
+                         .PreallocatedPages = 0x090A,
+                         .KeyPosition = 0x0B0C,
+                         .KeyLength = 0x0D0E,
+                         .KeyFlags = 0x0F10,
+                         .KeyType = 0x1112});
+  const uint8_t expected[32] = {
+      0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0, 0, 0, 0, 0x08, 0x07, 0, 0, 0x0A, 0x09,
+      0x0C, 0x0B, 0x0E, 0x0D, 0x10, 0x0F, 0, 0, 0, 0, 0x12, 0x11, 0, 0, 0, 0,
+  };
+  EXPECT_EQ(std::vector<uint8_t>(access.CreateSpec.begin(), access.CreateSpec.end()),
+            std::vector<uint8_t>(expected, expected + 32));
+  // Fields left out are zero bytes.
+  StartFileSpec(access, {.RecordLength = 16, .KeyPosition = 1});
+  const uint8_t sparse[32] = {16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              1,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(access.CreateSpec.begin(), access.CreateSpec.end()),
+            std::vector<uint8_t>(sparse, sparse + 32));
 }
 
 TEST_F(RecordAccessTest, StopResetAndPosition) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
 
 #include "core/dates.h"
@@ -64,6 +65,32 @@ TEST(RecordLayouts, TablesAreCompleteAndFindable) {
   const FieldDescriptor wide[] = {{"A", 0, 4, FieldKind::Int16}};
   EXPECT_FALSE(FieldsCoverRecord(gap, 4));
   EXPECT_FALSE(FieldsCoverRecord(wide, 4));
+}
+
+// The layouts of the indexed files' records are the very entries the list holds, with the
+// record lengths the access layer opens the files with.
+TEST(RecordLayouts, IndexedFileLayoutsAreTheListedOnes) {
+  struct Case {
+    const RecordLayout& layout;
+    const char* name;
+    uint16_t recordLength;
+    std::span<const FieldDescriptor> fields;
+  } cases[] = {
+      {kShipmentRecordLayout, "ShipmentRecord", kShipmentRecordLength, kShipmentRecordFields},
+      {kCustomerRecordLayout, "CustomerRecord", kCustomerRecordLength, kCustomerRecordFields},
+      {kBillRecordLayout, "BillRecord", kBillRecordLength, kBillRecordFields},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.layout.Name, c.name);
+    EXPECT_EQ(c.layout.Size, c.recordLength) << c.name;
+    EXPECT_EQ(c.layout.Fields.data(), c.fields.data()) << c.name;
+    EXPECT_EQ(c.layout.Fields.size(), c.fields.size()) << c.name;
+    const RecordLayout* listed = FindRecordLayout(c.name);
+    ASSERT_NE(listed, nullptr) << c.name;
+    EXPECT_EQ(listed->Size, c.layout.Size) << c.name;
+    EXPECT_EQ(listed->Fields.data(), c.layout.Fields.data()) << c.name;
+    EXPECT_EQ(listed->Fields.size(), c.layout.Fields.size()) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // ShipmentRecord: the 246-byte record of the log book (shiplog.dat), the shipping history
-// (UPSHist.Dat) and the reprint work file (UPSTemp.Dat), with its field table. Layout only: the
-// files themselves are reached through the record access layer.
+// (UPSHist.Dat) and the reprint work file (UPSTemp.Dat), with its field table and layout. Layout
+// only: the files themselves are reached through the record access layer.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +75,8 @@ inline constexpr FieldDescriptor kShipmentRecordFields[] = {
     {"GroundTrac", 234, 2, FieldKind::Flag},      {"AltControl", 236, 10, FieldKind::Text},
 };
 static_assert(FieldsCoverRecord(kShipmentRecordFields, sizeof(ShipmentRecord)));
+inline constexpr RecordLayout kShipmentRecordLayout = {"ShipmentRecord", sizeof(ShipmentRecord),
+                                                       kShipmentRecordFields};
 
 // The blank record (246 zero bytes).
 inline ShipmentRecord BlankShipmentRecord() {

@@ -112,6 +112,7 @@ bool Screen::ReserveCells(std::size_t cells) {
   return true;
 }
 
+// No table of our own: the back ends make key events from the same one.
 int ScanCodeOfChar(char ch) { return term::PcScanCodeOfChar(ch); }
 
 void InitScreenConfig(Screen& screen, ScreenConfig& cfg) {

@@ -61,8 +61,10 @@ inline constexpr int kKeyKeypadEnterScan = 224;
 // ASCII code of the separate cursor block; counts as 0 (an extended key).
 inline constexpr int kKeyCursorBlockAscii = 224;
 
-// PC scan code of a letter (either case), digit or a few named characters; 0 when the character
-// has no key of its own. Used to turn hot letters into scan codes.
+// PC scan code of the key that types this character (letters either case, digits, punctuation,
+// Space, Enter, Esc, Backspace, Tab; 0 for any other byte). Used to turn hot letters into scan
+// codes. It is the platform's table (term::PcScanCodeOfChar), the one the terminal back ends
+// give typed keys, so that a hot letter always matches the key that types it.
 int ScanCodeOfChar(char ch);
 
 // Error codes left in LastScreenError.

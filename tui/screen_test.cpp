@@ -4,6 +4,7 @@
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/headless.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace shiplog::tui {
 namespace {
@@ -530,6 +531,14 @@ TEST(ScreenScanCodes, HotLettersAndDigits) {
   EXPECT_EQ(ScanCodeOfChar(27), 1);
   EXPECT_EQ(ScanCodeOfChar(8), 14);
   EXPECT_EQ(ScanCodeOfChar('\t'), 15);
+}
+
+// Hot letters read the platform's one table: the same scan code for every byte value.
+TEST(ScreenScanCodes, EveryByteAsThePlatformTableHasIt) {
+  for (int b = 0; b < 256; ++b) {
+    const char ch = static_cast<char>(b);
+    EXPECT_EQ(ScanCodeOfChar(ch), term::PcScanCodeOfChar(ch)) << "byte " << b;
+  }
 }
 
 }  // namespace

@@ -101,6 +101,18 @@ struct OpenFile {
   }
 };
 
+// One read as the call asked for it: by which key, what to hand back, and the caller's buffers
+// it goes into. The request only points at the buffers; the read writes through it.
+struct ReadRequest {
+  int keyNo;
+  bool keyOnly;          // the key buffer only; the data buffer is left alone
+  bool lock;             // the call carried a lock bias
+  uint8_t* data;
+  uint16_t& dataLength;  // the data buffer's length in, the length read out
+  uint8_t* key;
+  uint8_t keyLength;
+};
+
 bool IsGet(int base) {
   return (base >= kOpGetEqual && base <= kOpGetLast);
 }
@@ -237,9 +249,9 @@ class SqliteRecordManager final : public RecordManager {
         dataLength = 4;
         return kOk;
       case kOpGetDirect:
-        return GetDirect(*file, lock, data, dataLength, key, keyLength, keyNo);
+        return GetDirect(*file, {keyNo, false, lock, data, dataLength, key, keyLength});
       default:
-        if (IsGet(base)) return Get(*file, base, keyOnly, lock, data, dataLength, key, keyLength, keyNo);
+        if (IsGet(base)) return Get(*file, base, {keyNo, keyOnly, lock, data, dataLength, key, keyLength});
         return kInvalidOperation;
     }
   }
@@ -524,8 +536,9 @@ class SqliteRecordManager final : public RecordManager {
 
   // Hands the row `stmt` stands on to the caller: record, key buffer, cursor, lock. The key
   // column of the cursor's key is column `keyColumn`. Resets `stmt` unless it is kept live.
-  int16_t Deliver(OpenFile& f, sqlite3_stmt* stmt, int keyColumn, int keyNo, bool keyOnly, bool lock,
-                  uint8_t* data, uint16_t& dataLength, uint8_t* key, uint8_t keyLength, bool keepLive) {
+  int16_t Deliver(OpenFile& f, sqlite3_stmt* stmt, int keyColumn, const ReadRequest& read, bool keepLive) {
+    const int keyNo = read.keyNo;
+    const bool lock = read.lock;
     int64_t pos = sqlite3_column_int64(stmt, 0);
     const uint8_t* record = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
     size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
@@ -537,14 +550,14 @@ class SqliteRecordManager final : public RecordManager {
       if (liveFile_ == &f) EndLiveStep();
       return status;
     }
-    if (!keyOnly) {
-      std::memcpy(data, record, size);
-      dataLength = static_cast<uint16_t>(size);
+    if (!read.keyOnly) {
+      std::memcpy(read.data, record, size);
+      read.dataLength = static_cast<uint16_t>(size);
     }
-    WriteKey(f, keyNo, record, key, keyLength);
+    WriteKey(f, keyNo, record, read.key, read.keyLength);
     Cursor& c = f.cursor;
     c.positioned = true;
-    c.hasRecord = !keyOnly;
+    c.hasRecord = !read.keyOnly;
     c.key = keyNo;
     c.pos = pos;
     c.keyNull = sqlite3_column_type(stmt, keyColumn) == SQLITE_NULL;
@@ -563,13 +576,10 @@ class SqliteRecordManager final : public RecordManager {
   }
 
   // Steps `stmt` once: the row goes to the caller, no row gives `notFound`.
-  int16_t StepAndDeliver(OpenFile& f, sqlite3_stmt* stmt, int keyNo, bool keyOnly, bool lock,
-                         uint8_t* data, uint16_t& dataLength, uint8_t* key, uint8_t keyLength,
-                         int16_t notFound, bool keepLive = false) {
+  int16_t StepAndDeliver(OpenFile& f, sqlite3_stmt* stmt, const ReadRequest& read, int16_t notFound,
+                         bool keepLive = false) {
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-      return Deliver(f, stmt, 2, keyNo, keyOnly, lock, data, dataLength, key, keyLength, keepLive);
-    }
+    if (rc == SQLITE_ROW) return Deliver(f, stmt, 2, read, keepLive);
     sqlite3_reset(stmt);
     return rc == SQLITE_DONE ? notFound : storage::StatusFromSqlite(rc);
   }
@@ -584,47 +594,47 @@ class SqliteRecordManager final : public RecordManager {
     sqlite3_bind_blob(stmt, 1, f.searchValue.data(), static_cast<int>(f.searchValue.size()), SQLITE_STATIC);
   }
 
-  int16_t Get(OpenFile& f, int base, bool keyOnly, bool lock, uint8_t* data, uint16_t& dataLength,
-              uint8_t* key, uint8_t keyLength, int keyNo) {
+  int16_t Get(OpenFile& f, int base, const ReadRequest& read) {
+    const int keyNo = read.keyNo;
+    const uint8_t* key = read.key;
+    const uint8_t keyLength = read.keyLength;
     if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
-    if (!keyOnly && dataLength < f.spec.RecordLength) return kDataBufferTooShort;
+    if (!read.keyOnly && read.dataLength < f.spec.RecordLength) return kDataBufferTooShort;
     KeyStatements& ks = f.keys[keyNo];
     switch (base) {
       case kOpGetNext:
       case kOpGetPrevious:
-        return Step(f, base, keyOnly, lock, data, dataLength, key, keyLength, keyNo);
+        return Step(f, base, read);
       case kOpGetFirst:
-        return StepAndDeliver(f, ks.first, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+        return StepAndDeliver(f, ks.first, read, kEndOfFile);
       case kOpGetLast:
-        return StepAndDeliver(f, ks.last, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+        return StepAndDeliver(f, ks.last, read, kEndOfFile);
       case kOpGetEqual:
         BindSearchValue(f, ks.equal, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.equal, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kKeyNotFound);
+        return StepAndDeliver(f, ks.equal, read, kKeyNotFound);
       case kOpGetGreaterOrEqual:
         BindSearchValue(f, ks.greaterOrEqual, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.greaterOrEqual, keyNo, keyOnly, lock, data, dataLength, key, keyLength,
-                              kEndOfFile);
+        return StepAndDeliver(f, ks.greaterOrEqual, read, kEndOfFile);
       case kOpGetGreater:
         BindSearchValue(f, ks.greater, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.greater, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+        return StepAndDeliver(f, ks.greater, read, kEndOfFile);
       case kOpGetLess:
         BindSearchValue(f, ks.less, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.less, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+        return StepAndDeliver(f, ks.less, read, kEndOfFile);
       case kOpGetLessOrEqual: {
         BindSearchValue(f, ks.equal, keyNo, key, keyLength);
-        int16_t s = StepAndDeliver(f, ks.equal, keyNo, keyOnly, lock, data, dataLength, key, keyLength,
-                                   kKeyNotFound);
+        int16_t s = StepAndDeliver(f, ks.equal, read, kKeyNotFound);
         if (s != kKeyNotFound) return s;
         BindSearchValue(f, ks.less, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.less, keyNo, keyOnly, lock, data, dataLength, key, keyLength, kEndOfFile);
+        return StepAndDeliver(f, ks.less, read, kEndOfFile);
       }
       default:
         return kInvalidOperation;
     }
   }
 
-  int16_t Step(OpenFile& f, int base, bool keyOnly, bool lock, uint8_t* data, uint16_t& dataLength,
-               uint8_t* key, uint8_t keyLength, int keyNo) {
+  int16_t Step(OpenFile& f, int base, const ReadRequest& read) {
+    const int keyNo = read.keyNo;
     Cursor& c = f.cursor;
     if (!c.positioned) return kInvalidPositioning;
     if (c.key != keyNo) return kDifferentKeyNumber;
@@ -656,7 +666,7 @@ class SqliteRecordManager final : public RecordManager {
       sqlite3_reset(stmt);
       return rc == SQLITE_DONE ? int16_t{kEndOfFile} : storage::StatusFromSqlite(rc);
     }
-    int16_t status = Deliver(f, stmt, 2, keyNo, keyOnly, lock, data, dataLength, key, keyLength, true);
+    int16_t status = Deliver(f, stmt, 2, read, true);
     if (status != kOk) return status;  // Deliver has reset the statement
     f.live = stmt;
     f.liveOperation = base;
@@ -666,17 +676,18 @@ class SqliteRecordManager final : public RecordManager {
     return kOk;
   }
 
-  int16_t GetDirect(OpenFile& f, bool lock, uint8_t* data, uint16_t& dataLength, uint8_t* key,
-                    uint8_t keyLength, int keyNo) {
+  // Get Direct; the call refuses it key-only, so the whole record is always read.
+  int16_t GetDirect(OpenFile& f, const ReadRequest& read) {
+    const int keyNo = read.keyNo;
     if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
-    if (dataLength < 4 || dataLength < f.spec.RecordLength) return kDataBufferTooShort;
-    sqlite3_bind_int64(f.direct, 1, static_cast<int64_t>(Load32(data)));
+    if (read.dataLength < 4 || read.dataLength < f.spec.RecordLength) return kDataBufferTooShort;
+    sqlite3_bind_int64(f.direct, 1, static_cast<int64_t>(Load32(read.data)));
     int rc = sqlite3_step(f.direct);
     if (rc != SQLITE_ROW) {
       sqlite3_reset(f.direct);
       return rc == SQLITE_DONE ? int16_t{kInvalidRecordAddress} : storage::StatusFromSqlite(rc);
     }
-    return Deliver(f, f.direct, 2 + keyNo, keyNo, false, lock, data, dataLength, key, keyLength, false);
+    return Deliver(f, f.direct, 2 + keyNo, read, false);
   }
 
   // --- writes ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/field_table.h"
 #include "data/record_access.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
@@ -91,18 +92,18 @@ int RunStat(Command& cmd, const FileArg& file) {
 // Opens the file and reads its spec; the layout is the known one when the file's
 // name is known (and the record length agrees), otherwise null for the hex form.
 int OpenForReading(Command& cmd, const FileArg& file, OpenFile& handle, FileSpec& spec,
-                   const RecordLayout*& layout) {
+                   const data::RecordLayout*& layout) {
   int16_t status = handle.Open(file.name);
   if (status == recman::kOk) status = handle.Stat(spec);
   if (status != recman::kOk) return cmd.FileFail(file, status);
   layout = nullptr;
   if (const KnownFile* known = FindKnownFile(file.name)) {
-    if (known->layout.recordLength != spec.RecordLength) {
+    if (known->layout->Size != spec.RecordLength) {
       return cmd.Fail(kExitFile, file.shown + ": records of " + std::to_string(spec.RecordLength) +
-                                     " bytes, not the " + std::to_string(known->layout.recordLength) +
-                                     " of " + known->layout.name + " records");
+                                     " bytes, not the " + std::to_string(known->layout->Size) +
+                                     " of " + known->layout->Name + " records");
     }
-    layout = &known->layout;
+    layout = known->layout;
   }
   return kExitOk;
 }
@@ -112,7 +113,7 @@ int OpenForReading(Command& cmd, const FileArg& file, OpenFile& handle, FileSpec
 int RunDump(Command& cmd, RecordManager& engine, const FileArg& file, int keyNumber) {
   OpenFile handle(engine);
   FileSpec spec;
-  const RecordLayout* layout = nullptr;
+  const data::RecordLayout* layout = nullptr;
   if (int rc = OpenForReading(cmd, file, handle, spec, layout); rc != kExitOk) return rc;
   if (keyNumber >= static_cast<int>(spec.Keys.size())) {
     return cmd.Fail(kExitUsage, file.shown + ": no key " + std::to_string(keyNumber) + " (the file has " +
@@ -144,14 +145,14 @@ int RunDump(Command& cmd, RecordManager& engine, const FileArg& file, int keyNum
 // An empty line between rows (or at the end) is not a record.
 bool IsBlankRow(const CsvRow& row) { return row.size() == 1 && row[0].empty(); }
 
-std::string DuplicateReason(const RecordLayout* layout, const FileSpec& spec,
+std::string DuplicateReason(const data::RecordLayout* layout, const FileSpec& spec,
                             const std::vector<uint8_t>& record) {
   for (const KeySpec& key : spec.Keys) {
     if (key.Flags & recman::kKeyDuplicates) continue;
     if (layout) {
-      for (const FieldDesc& f : layout->fields) {
-        if (f.offset + 1 == key.Position && f.kind != FieldKind::kReserved) {
-          return "duplicate key: " + f.name + " \"" + FormatField(f, record.data()) +
+      for (const data::FieldDescriptor& f : layout->Fields) {
+        if (f.Offset + 1 == key.Position && f.Kind != data::FieldKind::Reserved) {
+          return "duplicate key: " + std::string(f.Name) + " \"" + FormatField(f, record.data()) +
                  "\" is already in the file";
         }
       }
@@ -297,7 +298,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   int hexColumn = -1;
   if (known) {
     std::string error;
-    if (!MapColumns(known->layout, header, map, error)) return cmd.Fail(kExitUsage, error);
+    if (!MapColumns(*known->layout, header, map, error)) return cmd.Fail(kExitUsage, error);
   } else {
     for (size_t i = 0; i < header.size(); ++i) {
       if (header[i] == "record" && hexColumn < 0) {
@@ -320,7 +321,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
 
   OpenFile handle(engine);
   FileSpec spec;
-  const RecordLayout* layout = nullptr;
+  const data::RecordLayout* layout = nullptr;
   if (int rc = OpenForReading(cmd, file, handle, spec, layout); rc != kExitOk) return rc;
 
   long failed = 0;

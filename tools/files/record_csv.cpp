@@ -63,47 +63,47 @@ std::string FormatDay(int32_t days) {
 
 }  // namespace
 
-std::string FormatField(const FieldDesc& field, const uint8_t* record) {
-  const uint8_t* p = record + field.offset;
-  switch (field.kind) {
-    case FieldKind::kText: {
-      size_t n = field.width;
+std::string FormatField(const data::FieldDescriptor& field, const uint8_t* record) {
+  const uint8_t* p = record + field.Offset;
+  switch (field.Kind) {
+    case data::FieldKind::Text: {
+      size_t n = field.Width;
       while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
       return std::string(reinterpret_cast<const char*>(p), n);
     }
-    case FieldKind::kInt16:
-    case FieldKind::kFlag:
+    case data::FieldKind::Int16:
+    case data::FieldKind::Flag:
       return std::to_string(Load<int16_t>(p));
-    case FieldKind::kInt32:
+    case data::FieldKind::Int32:
       return std::to_string(Load<int32_t>(p));
-    case FieldKind::kMoney: {
+    case data::FieldKind::Money: {
       Money value = Load<int64_t>(p);
       return FormatMoney(value, value % 100 == 0 ? 2 : 4);
     }
-    case FieldKind::kDay:
+    case data::FieldKind::DayNumber:
       return FormatDay(Load<int32_t>(p));
-    case FieldKind::kReserved:
+    case data::FieldKind::Reserved:
       break;
   }
-  return ToHex(p, field.width);
+  return ToHex(p, field.Width);
 }
 
-bool ParseField(const FieldDesc& field, const std::string& text, uint8_t* record,
+bool ParseField(const data::FieldDescriptor& field, const std::string& text, uint8_t* record,
                 std::string& reason) {
-  uint8_t* p = record + field.offset;
+  uint8_t* p = record + field.Offset;
   int64_t value = 0;
-  switch (field.kind) {
-    case FieldKind::kText:
-      if (text.size() > field.width) {
+  switch (field.Kind) {
+    case data::FieldKind::Text:
+      if (text.size() > field.Width) {
         reason = "text of " + std::to_string(text.size()) + " characters is longer than the field (" +
-                 std::to_string(field.width) + ")";
+                 std::to_string(field.Width) + ")";
         return false;
       }
-      std::memset(p, ' ', field.width);
+      std::memset(p, ' ', field.Width);
       std::memcpy(p, text.data(), text.size());
       return true;
-    case FieldKind::kInt16:
-    case FieldKind::kFlag:
+    case data::FieldKind::Int16:
+    case data::FieldKind::Flag:
       if (!ParseInteger(text, std::numeric_limits<int16_t>::min(),
                         std::numeric_limits<int16_t>::max(), value)) {
         reason = "\"" + text + "\" is not a whole number from -32768 to 32767";
@@ -111,7 +111,7 @@ bool ParseField(const FieldDesc& field, const std::string& text, uint8_t* record
       }
       Store<int16_t>(p, static_cast<int16_t>(value));
       return true;
-    case FieldKind::kInt32:
+    case data::FieldKind::Int32:
       if (!ParseInteger(text, std::numeric_limits<int32_t>::min(),
                         std::numeric_limits<int32_t>::max(), value)) {
         reason = "\"" + text + "\" is not a whole number from -2147483648 to 2147483647";
@@ -119,7 +119,7 @@ bool ParseField(const FieldDesc& field, const std::string& text, uint8_t* record
       }
       Store<int32_t>(p, static_cast<int32_t>(value));
       return true;
-    case FieldKind::kMoney: {
+    case data::FieldKind::Money: {
       std::string t = TrimBlanks(text);
       Money money = 0;
       size_t point = t.find('.');
@@ -131,7 +131,7 @@ bool ParseField(const FieldDesc& field, const std::string& text, uint8_t* record
       Store<int64_t>(p, money);
       return true;
     }
-    case FieldKind::kDay: {
+    case data::FieldKind::DayNumber: {
       std::string t = TrimBlanks(text);
       int32_t days = 0;
       if (!t.empty()) {
@@ -152,44 +152,44 @@ bool ParseField(const FieldDesc& field, const std::string& text, uint8_t* record
       Store<int32_t>(p, days);
       return true;
     }
-    case FieldKind::kReserved:
+    case data::FieldKind::Reserved:
       break;
   }
   reason = "field cannot be loaded";
   return false;
 }
 
-CsvRow HeaderRow(const RecordLayout& layout) {
+CsvRow HeaderRow(const data::RecordLayout& layout) {
   CsvRow row;
-  for (const FieldDesc& f : layout.fields) {
-    if (f.kind != FieldKind::kReserved) row.push_back(f.name);
+  for (const data::FieldDescriptor& f : layout.Fields) {
+    if (f.Kind != data::FieldKind::Reserved) row.push_back(f.Name);
   }
   return row;
 }
 
-CsvRow RecordRow(const RecordLayout& layout, const uint8_t* record) {
+CsvRow RecordRow(const data::RecordLayout& layout, const uint8_t* record) {
   CsvRow row;
-  for (const FieldDesc& f : layout.fields) {
-    if (f.kind != FieldKind::kReserved) row.push_back(FormatField(f, record));
+  for (const data::FieldDescriptor& f : layout.Fields) {
+    if (f.Kind != data::FieldKind::Reserved) row.push_back(FormatField(f, record));
   }
   return row;
 }
 
-bool MapColumns(const RecordLayout& layout, const CsvRow& header, ColumnMap& map,
+bool MapColumns(const data::RecordLayout& layout, const CsvRow& header, ColumnMap& map,
                 std::string& error) {
   map.columns.clear();
   for (size_t i = 0; i < header.size(); ++i) {
     const std::string& name = header[i];
-    const FieldDesc* found = nullptr;
-    for (const FieldDesc& f : layout.fields) {
-      if (f.kind != FieldKind::kReserved && f.name == name) found = &f;
+    const data::FieldDescriptor* found = nullptr;
+    for (const data::FieldDescriptor& f : layout.Fields) {
+      if (f.Kind != data::FieldKind::Reserved && f.Name == name) found = &f;
     }
     if (found == nullptr) {
       error = name.empty() ? "column " + std::to_string(i + 1) + " has no name"
-                           : "unknown column \"" + name + "\" for " + layout.name + " records";
+                           : "unknown column \"" + name + "\" for " + layout.Name + " records";
       return false;
     }
-    for (const FieldDesc* seen : map.columns) {
+    for (const data::FieldDescriptor* seen : map.columns) {
       if (seen == found) {
         error = "column \"" + name + "\" appears twice";
         return false;
@@ -200,9 +200,9 @@ bool MapColumns(const RecordLayout& layout, const CsvRow& header, ColumnMap& map
   return true;
 }
 
-bool RowRecord(const RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
+bool RowRecord(const data::RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
                std::vector<uint8_t>& record, std::string& reason) {
-  record.assign(layout.recordLength, 0);
+  record.assign(layout.Size, 0);
   if (row.size() != map.columns.size()) {
     reason = std::to_string(row.size()) + " fields where the header has " +
              std::to_string(map.columns.size());
@@ -211,7 +211,7 @@ bool RowRecord(const RecordLayout& layout, const ColumnMap& map, const CsvRow& r
   for (size_t i = 0; i < row.size(); ++i) {
     std::string why;
     if (!ParseField(*map.columns[i], row[i], record.data(), why)) {
-      reason = map.columns[i]->name + ": " + why;
+      reason = map.columns[i]->Name + (": " + why);
       return false;
     }
   }

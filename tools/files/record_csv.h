@@ -1,8 +1,8 @@
 // The CSV form of one record file's records for the record file utility: a header row of field
-// names, then one row per record with every field in its text form (text trimmed, numbers in
-// decimal, money in dollars, day numbers as MM-DD-YYYY), and the reverse for loading. For files
-// without a known layout, the hex form (position, record bytes). Pure conversion: no files, no
-// record manager.
+// names, then one row per record with every field in its text form, and the reverse for loading;
+// for files without a known layout, the hex form (position, record bytes). Fields and layouts are
+// the data layer's own descriptors (data/field_table.h); this module describes none of its own.
+// Pure conversion: no files, no record manager.
 #pragma once
 
 #include <cstddef>
@@ -10,25 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "data/field_table.h"
 #include "tools/files/csv.h"
 
 namespace shiplog::files {
-
-enum class FieldKind { kText, kInt16, kInt32, kFlag, kMoney, kDay, kReserved };
-
-struct FieldDesc {
-  std::string name;
-  size_t offset = 0;
-  size_t width = 0;
-  FieldKind kind = FieldKind::kText;
-};
-
-// A record layout as the utility sees it: the record length and its fields in record order.
-struct RecordLayout {
-  std::string name;  // "shipment", "customer", "bill"
-  size_t recordLength = 0;
-  std::vector<FieldDesc> fields;
-};
 
 // One field's bytes as its CSV text:
 //   text     trailing blanks and zero bytes removed, other bytes as stored;
@@ -37,34 +22,34 @@ struct RecordLayout {
 //            "-0.05", "0.1234");
 //   day      "MM-DD-YYYY", empty for 0, the plain day number for one outside 01-01-0001 ..
 //            12-31-9999 (so that no stored value is lost on the way out).
-std::string FormatField(const FieldDesc& field, const uint8_t* record);
+std::string FormatField(const data::FieldDescriptor& field, const uint8_t* record);
 
 // The text back into the field's bytes. Text is padded with blanks and must fit the width; an
 // empty cell of a number, money or day field stores 0. False with `reason` set when the text
 // is not a value of the field.
-bool ParseField(const FieldDesc& field, const std::string& text, uint8_t* record,
+bool ParseField(const data::FieldDescriptor& field, const std::string& text, uint8_t* record,
                 std::string& reason);
 
 // The header row: the names of the fields that are not reserved, in record order.
-CsvRow HeaderRow(const RecordLayout& layout);
+CsvRow HeaderRow(const data::RecordLayout& layout);
 
-// One record (layout.recordLength bytes) as a row matching HeaderRow.
-CsvRow RecordRow(const RecordLayout& layout, const uint8_t* record);
+// One record (layout.Size bytes) as a row matching HeaderRow.
+CsvRow RecordRow(const data::RecordLayout& layout, const uint8_t* record);
 
 // Which field each CSV column fills, read from a header row (columns in any order).
 struct ColumnMap {
-  std::vector<const FieldDesc*> columns;
+  std::vector<const data::FieldDescriptor*> columns;
 };
 
 // False with `error` naming the column when a header names no field of the layout (reserved
 // fields are not columns), names one twice, or is empty.
-bool MapColumns(const RecordLayout& layout, const CsvRow& header, ColumnMap& map,
+bool MapColumns(const data::RecordLayout& layout, const CsvRow& header, ColumnMap& map,
                 std::string& error);
 
 // A record built from a data row: the blank record (zero bytes) with every mapped column stored
 // into it. False with `reason` ("Zip: ...") on the first cell that cannot be stored or when the
 // row has a different number of cells than the header.
-bool RowRecord(const RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
+bool RowRecord(const data::RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
                std::vector<uint8_t>& record, std::string& reason);
 
 // The hex form of files without a known layout: columns "position" and "record".

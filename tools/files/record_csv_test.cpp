@@ -9,16 +9,18 @@
 namespace shiplog::files {
 namespace {
 
-RecordLayout SampleLayout() {
-  return {"sample",
-          26,
-          {{"Name", 0, 6, FieldKind::kText},
-           {"Count", 6, 2, FieldKind::kInt16},
-           {"Flag", 8, 2, FieldKind::kFlag},
-           {"Total", 10, 8, FieldKind::kMoney},
-           {"Spare", 18, 4, FieldKind::kReserved},
-           {"Day", 22, 4, FieldKind::kDay}}};
-}
+using data::FieldDescriptor;
+using data::FieldKind;
+using data::RecordLayout;
+
+constexpr FieldDescriptor kSampleFields[] = {
+    {"Name", 0, 6, FieldKind::Text},      {"Count", 6, 2, FieldKind::Int16},
+    {"Flag", 8, 2, FieldKind::Flag},      {"Total", 10, 8, FieldKind::Money},
+    {"Spare", 18, 4, FieldKind::Reserved}, {"Day", 22, 4, FieldKind::DayNumber},
+};
+static_assert(data::FieldsCoverRecord(kSampleFields, 26));
+
+RecordLayout SampleLayout() { return {"sample", 26, kSampleFields}; }
 
 // The little-endian bytes of a number `width` bytes wide, as a record holds it.
 std::vector<uint8_t> Le(int64_t value, size_t width) {
@@ -55,10 +57,10 @@ TEST(FilesRecordCsvTest, FormatsEveryKind) {
       {5, {0x05, 0, 0, 0}, "5"},                     // no calendar date: the raw number
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> rec(layout.recordLength, 0);
-    const FieldDesc& f = layout.fields[c.field];
-    std::memcpy(rec.data() + f.offset, c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(FormatField(f, rec.data()), c.text) << f.name << " " << c.text;
+    std::vector<uint8_t> rec(layout.Size, 0);
+    const FieldDescriptor& f = layout.Fields[c.field];
+    std::memcpy(rec.data() + f.Offset, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(FormatField(f, rec.data()), c.text) << f.Name << " " << c.text;
   }
 }
 
@@ -102,14 +104,14 @@ TEST(FilesRecordCsvTest, ParsesEveryKindAndRefusesBadValues) {
       {5, "soon", false, {}},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> rec(layout.recordLength, 0xEE);
-    const FieldDesc& f = layout.fields[c.field];
+    std::vector<uint8_t> rec(layout.Size, 0xEE);
+    const FieldDescriptor& f = layout.Fields[c.field];
     std::string reason;
-    EXPECT_EQ(ParseField(f, c.text, rec.data(), reason), c.ok) << f.name << " " << c.text;
+    EXPECT_EQ(ParseField(f, c.text, rec.data(), reason), c.ok) << f.Name << " " << c.text;
     if (c.ok) {
-      EXPECT_EQ(std::vector<uint8_t>(rec.begin() + f.offset, rec.begin() + f.offset + f.width),
+      EXPECT_EQ(std::vector<uint8_t>(rec.begin() + f.Offset, rec.begin() + f.Offset + f.Width),
                 c.bytes)
-          << f.name << " " << c.text;
+          << f.Name << " " << c.text;
     } else {
       EXPECT_FALSE(reason.empty());
     }
@@ -118,7 +120,7 @@ TEST(FilesRecordCsvTest, ParsesEveryKindAndRefusesBadValues) {
 
 TEST(FilesRecordCsvTest, HeaderAndRowLeaveReservedFieldsOut) {
   RecordLayout layout = SampleLayout();
-  std::vector<uint8_t> rec(layout.recordLength, 0);
+  std::vector<uint8_t> rec(layout.Size, 0);
   std::memcpy(rec.data(), "Box   ", 6);
   Put<int16_t>(rec, 6, 3);
   Put<int64_t>(rec, 10, 25000);
@@ -136,7 +138,7 @@ TEST(FilesRecordCsvTest, ColumnsInAnyOrderAndMissingOnesStayBlank) {
   std::vector<uint8_t> rec;
   std::string reason;
   ASSERT_TRUE(RowRecord(layout, map, {"12-31-1999", "Hi"}, rec, reason)) << reason;
-  std::vector<uint8_t> expected(layout.recordLength, 0);
+  std::vector<uint8_t> expected(layout.Size, 0);
   std::memcpy(expected.data(), "Hi    ", 6);
   Put<int32_t>(expected, 22, 2451544);
   EXPECT_EQ(rec, expected);
