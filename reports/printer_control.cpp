@@ -1,0 +1,98 @@
+// The logical printers, their control sequences and the output channel.
+#include "reports/printer_control.h"
+
+#include "core/text.h"
+
+namespace shiplog::reports {
+namespace {
+
+// LaserJet: portrait, medium stroke, the pitch, PC-8 symbol set, as one run of 20 bytes.
+constexpr std::string_view kLaserJetNormal = "\x1b&l0O\x1b(s0B\x1b&k0S\x1b(10U";
+constexpr std::string_view kLaserJetCondensed = "\x1b&l0O\x1b(s0B\x1b&k2S\x1b(10U";
+static_assert(kLaserJetNormal.size() == 20 && kLaserJetCondensed.size() == 20);
+
+}  // namespace
+
+std::string_view ControlSequence(int printerType, PrinterPurpose purpose) {
+  switch (printerType) {
+    case kPrinterEpson:
+      switch (purpose) {
+        case PrinterPurpose::NormalPitch: return "\x12\x1bP";
+        case PrinterPurpose::CondensedPitch: return "\x0f";
+        case PrinterPurpose::DoubleWidthOn: return std::string_view("\x12\x1bW\x01", 4);
+        case PrinterPurpose::DoubleWidthOff: return std::string_view("\x12\x1bW\x00", 4);
+      }
+      break;
+    case kPrinterLaserJet:
+      if (purpose == PrinterPurpose::NormalPitch) return kLaserJetNormal;
+      if (purpose == PrinterPurpose::CondensedPitch) return kLaserJetCondensed;
+      break;
+    case kPrinterOkidata:
+      if (purpose == PrinterPurpose::NormalPitch) return "\x1e";
+      if (purpose == PrinterPurpose::CondensedPitch) return "\x1d";
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+std::string PortOf(const data::PrinterSetup& setup, LogicalPrinter printer) {
+  const char* field = printer == LogicalPrinter::Standard ? setup.StandardPrinterPort
+                      : printer == LogicalPrinter::CodTag ? setup.CodPrinterPort
+                                                          : setup.LabelPrinterPort;
+  std::string name(field, sizeof setup.StandardPrinterPort);
+  for (char& c : name) {
+    if (c == '\0') c = ' ';
+  }
+  if (IsAllBlanks(name)) return "LPT1";
+  return name;
+}
+
+int TypeOf(const data::PrinterSetup& setup, LogicalPrinter printer) {
+  const int16_t type = printer == LogicalPrinter::Standard ? setup.StandardPrinterType
+                       : printer == LogicalPrinter::CodTag ? setup.CodPrinterType
+                                                           : setup.LabelPrinterType;
+  return type;
+}
+
+PrinterChannel::PrinterChannel(printer::PrinterPorts& ports, RuntimeErrorHandler& errors,
+                               const data::PrinterSetup& setup, LogicalPrinter printer)
+    : ports_(ports), errors_(errors), portName_(PortOf(setup, printer)), type_(TypeOf(setup, printer)) {}
+
+PrinterChannel::~PrinterChannel() {
+  if (port_) port_->Close();
+}
+
+void PrinterChannel::Open() {
+  if (port_) return;
+  RetryUntilDone(errors_, [&] { return ports_.Open(portName_, port_); });
+}
+
+void PrinterChannel::Send(std::string_view bytes) {
+  if (!port_ || bytes.empty()) return;
+  RetryUntilDone(errors_, [&] { return port_->Write(bytes); });
+}
+
+void PrinterChannel::Control(PrinterPurpose purpose, bool suppressLineEnd) {
+  const std::string_view sequence = ControlSequence(type_, purpose);
+  if (suppressLineEnd) {
+    Send(sequence);
+  } else {
+    Send(std::string(sequence) + std::string(kLineEnd));
+  }
+}
+
+void PrinterChannel::Line(std::string_view text) { Send(std::string(text) + std::string(kLineEnd)); }
+
+void PrinterChannel::Text(std::string_view text) { Send(text); }
+
+void PrinterChannel::FormFeed() { Send(kFormFeed); }
+
+void PrinterChannel::Close() {
+  if (!port_) return;
+  RetryUntilDone(errors_, [&] { return port_->Close(); });
+  port_.reset();
+}
+
+}  // namespace shiplog::reports

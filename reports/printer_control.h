@@ -1,0 +1,80 @@
+// Printer control: the three logical printers (standard, COD tag, label) on their ports and
+// types from the printer setup, the pitch and width sequences of each printer type, printed lines
+// ending CR LF and the form feed. Every piece (the open, a line, a control sequence, the close)
+// goes out through the run-time error dialog, so a printer fault is retried piece by piece and
+// nothing printed before is sent again. Composes no report and owns no port back end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/chart_records.h"
+#include "platform/printer/printer_port.h"
+#include "reports/runtime_error.h"
+
+namespace shiplog::reports {
+
+enum class LogicalPrinter { Standard, CodTag, Label };
+
+// Printer types of the printer setup: 0 unknown, 1 Epson, 2 LaserJet, 3 Okidata; 4 is accepted
+// by the setup and sends nothing, like 0.
+inline constexpr int kPrinterUnknown = 0;
+inline constexpr int kPrinterEpson = 1;
+inline constexpr int kPrinterLaserJet = 2;
+inline constexpr int kPrinterOkidata = 3;
+
+enum class PrinterPurpose { NormalPitch, CondensedPitch, DoubleWidthOn, DoubleWidthOff };
+
+// The bytes a printer type gets for a purpose (empty where the type has none).
+std::string_view ControlSequence(int printerType, PrinterPurpose purpose);
+
+// Printed lines end with CR LF; a page is ejected with one form feed byte, without a line end.
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::string_view kFormFeed = "\f";
+
+// The port name of a logical printer as the setup holds it (4 characters). A port never set
+// (blanks or zero bytes, as in a new upsprtr.dat) is LPT1, the first printer port, so that a
+// fresh installation prints (into its spool file) before the printer setup has been filled in.
+std::string PortOf(const data::PrinterSetup& setup, LogicalPrinter printer);
+// The printer type of a logical printer.
+int TypeOf(const data::PrinterSetup& setup, LogicalPrinter printer);
+
+// One output channel: OpenPrinter to ClosePrinter on one logical printer. The setup is copied
+// when the channel is made, so a report keeps the port and type it started with.
+class PrinterChannel {
+ public:
+  PrinterChannel(printer::PrinterPorts& ports, RuntimeErrorHandler& errors,
+                 const data::PrinterSetup& setup, LogicalPrinter printer);
+  ~PrinterChannel();  // a channel left open (the program ending) is closed
+  PrinterChannel(const PrinterChannel&) = delete;
+  PrinterChannel& operator=(const PrinterChannel&) = delete;
+
+  // OpenPrinter: the port, opened through the retry dialog until it opens.
+  void Open();
+  // SendPrinterControl: the type's sequence for `purpose`, then CR LF unless suppressed.
+  void Control(PrinterPurpose purpose, bool suppressLineEnd = false);
+  // A printed line: the text as composed, then CR LF.
+  void Line(std::string_view text);
+  // Text without a line end (the rest of the printed line follows).
+  void Text(std::string_view text);
+  // The form feed byte, without a line end.
+  void FormFeed();
+  // ClosePrinter; nothing when the channel is not open.
+  void Close();
+
+  bool IsOpen() const { return port_ != nullptr; }
+  int Type() const { return type_; }
+
+ private:
+  void Send(std::string_view bytes);
+
+  printer::PrinterPorts& ports_;
+  RuntimeErrorHandler& errors_;
+  std::string portName_;
+  int type_;
+  std::unique_ptr<printer::PrinterPort> port_;
+};
+
+}  // namespace shiplog::reports

@@ -1,0 +1,143 @@
+// Printer control: the sequence of every printer type and purpose byte for byte, the channel's
+// lines, control pieces and form feed as the port receives them, the port of a setup never
+// filled in, and a fault on one piece retried alone.
+#include "reports/printer_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/printer/test_printer_ports.h"
+#include "platform/terminal/headless.h"
+
+namespace shiplog::reports {
+namespace {
+
+TEST(PrinterControl, EverySequenceOfEveryType) {
+  using P = PrinterPurpose;
+  const std::string laserNormal = "\x1b&l0O\x1b(s0B\x1b&k0S\x1b(10U";
+  const std::string laserCondensed = "\x1b&l0O\x1b(s0B\x1b&k2S\x1b(10U";
+  const struct {
+    int Type;
+    P Purpose;
+    std::string Bytes;
+  } cases[] = {
+      {1, P::NormalPitch, "\x12\x1b\x50"},
+      {1, P::CondensedPitch, "\x0f"},
+      {1, P::DoubleWidthOn, std::string("\x12\x1b\x57\x01", 4)},
+      {1, P::DoubleWidthOff, std::string("\x12\x1b\x57\x00", 4)},
+      {2, P::NormalPitch, laserNormal},
+      {2, P::CondensedPitch, laserCondensed},
+      {2, P::DoubleWidthOn, ""},
+      {2, P::DoubleWidthOff, ""},
+      {3, P::NormalPitch, "\x1e"},
+      {3, P::CondensedPitch, "\x1d"},
+      {3, P::DoubleWidthOn, ""},
+      {3, P::DoubleWidthOff, ""},
+      {0, P::NormalPitch, ""},
+      {0, P::CondensedPitch, ""},
+      {4, P::NormalPitch, ""},
+      {4, P::DoubleWidthOn, ""},
+      {-1, P::NormalPitch, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(ControlSequence(c.Type, c.Purpose)), c.Bytes)
+        << c.Type << " " << static_cast<int>(c.Purpose);
+  }
+  EXPECT_EQ(laserNormal.size(), 20u);
+}
+
+data::PrinterSetup PrinterSetupOf(const char* standard, const char* cod, const char* label, int16_t type) {
+  data::PrinterSetup s;
+  std::memset(&s, 0, sizeof s);
+  std::memcpy(s.StandardPrinterPort, standard, std::strlen(standard));
+  std::memcpy(s.CodPrinterPort, cod, std::strlen(cod));
+  std::memcpy(s.LabelPrinterPort, label, std::strlen(label));
+  s.StandardPrinterType = type;
+  s.CodPrinterType = static_cast<int16_t>(type + 1);
+  s.LabelPrinterType = static_cast<int16_t>(type + 2);
+  return s;
+}
+
+TEST(PrinterControl, EachLogicalPrinterHasItsPortAndType) {
+  const data::PrinterSetup s = PrinterSetupOf("LPT2", "LPT3", "LPT4", 0);
+  EXPECT_EQ(PortOf(s, LogicalPrinter::Standard), "LPT2");
+  EXPECT_EQ(PortOf(s, LogicalPrinter::CodTag), "LPT3");
+  EXPECT_EQ(PortOf(s, LogicalPrinter::Label), "LPT4");
+  EXPECT_EQ(TypeOf(s, LogicalPrinter::Standard), 0);
+  EXPECT_EQ(TypeOf(s, LogicalPrinter::CodTag), 1);
+  EXPECT_EQ(TypeOf(s, LogicalPrinter::Label), 2);
+  // A setup never filled in (zero bytes, or blanks) prints on LPT1; "PRN " is kept as typed.
+  const data::PrinterSetup fresh = PrinterSetupOf("", "    ", "PRN ", 0);
+  EXPECT_EQ(PortOf(fresh, LogicalPrinter::Standard), "LPT1");
+  EXPECT_EQ(PortOf(fresh, LogicalPrinter::CodTag), "LPT1");
+  EXPECT_EQ(PortOf(fresh, LogicalPrinter::Label), "PRN ");
+}
+
+class ChannelTest : public ::testing::Test {
+ protected:
+  ChannelTest() : screen(term), dialogs(screen, main) {
+    term.SetIdleLimitMs(2000);
+    tui::InitScreenConfig(screen, main);
+  }
+  term::HeadlessTerminal term;
+  tui::Screen screen;
+  tui::ScreenConfig main{};
+  tui::Dialogs dialogs;
+  int quits = 0;
+  RuntimeErrorHandler handler{dialogs, [this] { ++quits; }};
+  printer::TestPrinterPorts ports;
+};
+
+TEST_F(ChannelTest, LinesControlsAndTheFormFeedGoOutAsComposed) {
+  PrinterChannel channel(ports, handler, PrinterSetupOf("LPT2", "", "", kPrinterEpson), LogicalPrinter::Standard);
+  channel.Open();
+  EXPECT_TRUE(channel.IsOpen());
+  channel.Control(PrinterPurpose::CondensedPitch);
+  channel.Line("ONE");
+  channel.Control(PrinterPurpose::DoubleWidthOn, true);
+  channel.Text("WIDE");
+  channel.Control(PrinterPurpose::DoubleWidthOff, true);
+  channel.Line(" NARROW");
+  channel.FormFeed();
+  channel.Close();
+  EXPECT_FALSE(channel.IsOpen());
+  EXPECT_EQ(ports.Printed("LPT2"), std::string("\x0f\r\nONE\r\n\x12\x1bW\x01WIDE\x12\x1bW", 19) +
+                                       std::string("\x00 NARROW\r\n\x0c", 11));
+  EXPECT_EQ(ports.Opens(), 1);
+  EXPECT_EQ(ports.Closes(), 1);
+  // A type without a sequence still ends the line unless told not to.
+  PrinterChannel plain(ports, handler, PrinterSetupOf("LPT3", "", "", kPrinterLaserJet), LogicalPrinter::Standard);
+  plain.Open();
+  plain.Control(PrinterPurpose::DoubleWidthOn);
+  plain.Control(PrinterPurpose::DoubleWidthOff, true);
+  plain.Close();
+  EXPECT_EQ(ports.Printed("LPT3"), "\r\n");
+}
+
+TEST_F(ChannelTest, AFaultOnALineResendsThatLineOnly) {
+  PrinterChannel channel(ports, handler, PrinterSetupOf("LPT1", "", "", 0), LogicalPrinter::Standard);
+  channel.Open();
+  channel.Line("FIRST");
+  ports.FailWrite(1, sys::kErrOutOfPaper);
+  ASSERT_TRUE(term.PushScript("<Wait 200><Enter>"));
+  channel.Line("SECOND");
+  channel.Close();
+  EXPECT_EQ(dialogs.MessageLines[1], "Printer out of paper-Reset Printer to Continue!");
+  EXPECT_EQ(ports.Printed("LPT1"), "FIRST\r\nSECOND\r\n");
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(ChannelTest, AChannelDroppedOpenIsClosed) {
+  {
+    PrinterChannel channel(ports, handler, PrinterSetupOf("LPT1", "", "", 0), LogicalPrinter::Label);
+    channel.Open();
+    channel.Line("X");
+  }
+  EXPECT_EQ(ports.Closes(), 1);
+  EXPECT_EQ(ports.Printed("LPT1"), "X\r\n");
+}
+
+}  // namespace
+}  // namespace shiplog::reports
