@@ -19,6 +19,13 @@ Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::Recor
       Access(manager),
       Charts(files) {}
 
+reports::ReportContext ReportContextOf(Shiplog& s) {
+  return reports::ReportContext{s.Screen,       s.Dialogs,      s.MainConfig,   s.Access,
+                                s.Charts,       s.Files,        s.Printers,     s.RuntimeErrors,
+                                s.LogFileName,  s.CurrentEntry, s.CurrentIndex, s.HistoryMode,
+                                [&s] { ReopenDataFiles(s); }};
+}
+
 bool HasCurrentEntry(const Shiplog& s) {
   static const char kZeros[sizeof s.CurrentEntry.ReferenceNo] = {};
   return std::memcmp(s.CurrentEntry.ReferenceNo, kZeros, sizeof kZeros) != 0;

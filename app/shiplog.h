@@ -18,6 +18,7 @@
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/terminal.h"
+#include "reports/report_context.h"
 #include "reports/runtime_error.h"
 #include "tui/dialogs.h"
 #include "tui/screen.h"
@@ -71,6 +72,9 @@ struct Shiplog {
   // entry form offers them).
   charges::ServiceZones LastServiceZones{};
 };
+
+// The part of the context the printed outputs and the end of the day work on.
+reports::ReportContext ReportContextOf(Shiplog& s);
 
 // "Needs an entry": the first 11 bytes of CurrentEntry (its reference number) are not all zero.
 bool HasCurrentEntry(const Shiplog& s);
