@@ -505,9 +505,10 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
   auto toggleMark = [&](int entry) {
     marks[static_cast<size_t>(entry - 1)] = cursor.ToggleMark(entry) ? -1 : 0;
   };
-  // The entry under a mouse position, 0 for none.
+  // The entry under a mouse position, 0 for none. A window too narrow to leave its entries any
+  // width has no entry a press can reach.
   auto entryAt = [&](int row, int col) {
-    if (row <= cfg.Top || row >= cfg.Bottom || col < cfg.Left + 2) return 0;
+    if (e < 1 || row <= cfg.Top || row >= cfg.Bottom || col < cfg.Left + 2) return 0;
     const int rowIdx = row - cfg.Top - 1;
     const int colIdx = (col - cfg.Left - 2) / e;
     if (rowIdx >= r || colIdx >= columns) return 0;

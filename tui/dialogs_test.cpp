@@ -582,6 +582,17 @@ TEST_F(PickListTest, APressOutsideEndsOnlyWhenAsked) {
   EXPECT_TRUE(Restored());
 }
 
+TEST_F(PickListTest, AWindowWithoutRoomForTheEntriesStillTakesPressesAndKeys) {
+  // Four columns wide: the frame and the margin leave the entries no width at all.
+  Window(5, 10, 12, 13);
+  cfg.ItemNumber = 1;
+  Script("<Click 6,12><Click 7,12><Down><Enter>");
+  PickList(screen, cfg, entries, marks, exitKeys, unused);
+  EXPECT_EQ(cfg.ItemNumber, 2);
+  EXPECT_EQ(cfg.Scan, 28);
+  EXPECT_TRUE(Restored());
+}
+
 TEST_F(PickListTest, ScreenThatCannotBeSavedReturnsAtOnce) {
   Window(5, 10, 12, 49);
   screen.SetSaveLimitCells(10);
