@@ -17,6 +17,8 @@
 
 namespace shiplog::data {
 
+// After every call that reads, the file position is that of the last record read: after a page
+// read forwards, the last record of the page.
 class RecordPager {
  public:
   // Pages of up to `pageSize` records of `recordSize` bytes (at least 4) from the open file
@@ -33,11 +35,11 @@ class RecordPager {
   int16_t StartAtFirst();
 
   // The next page, only from a full page: the records after the last one shown; when the end
-  // of the file comes first, the last full page ("HI", then "PV") instead.
-  // The page before: the records before the first one shown; when the start of the file comes
-  // first, the first page instead.
-  // Both return false, the page unchanged, when they read no page.
+  // of the file comes first, the last full page ("HI", then "PV") instead. False, the page
+  // unchanged, when it read no page.
   bool PageDown();
+  // The page before: the records before the first one shown; when the start of the file comes
+  // first, the first page instead. False, the page unchanged, when it read no page.
   bool PageUp();
 
   int PageSize() const { return pageSize_; }
@@ -51,9 +53,6 @@ class RecordPager {
   // Reads that record ("GE"; the record itself is not kept) and returns the status; 0 and no
   // read without a return point.
   int16_t PutBack();
-
-  // After any of the reads above the file position is that of the last record read; after a
-  // page read forwards, the last record of the page.
 
  private:
   struct Page {

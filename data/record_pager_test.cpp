@@ -75,8 +75,8 @@ class RecordPagerEngine : public ::testing::Test {
 
 TEST_F(RecordPagerEngine, PagesForwardAndBackAcrossBothEnds) {
   Customers(40);
-  // Moves: S<key> StartAt, F StartAtFirst, D PageDown, U PageUp; a lower-case d or u is a
-  // page move that must read nothing.
+  // From StartAt(Start), the moves: D PageDown, U PageUp; a lower-case d or u is a page move
+  // that must read nothing.
   const struct {
     const char* Start;
     const char* Moves;
@@ -111,7 +111,7 @@ TEST_F(RecordPagerEngine, PagesForwardAndBackAcrossBothEnds) {
   EXPECT_EQ(pager.StartAtFirst(), 0);
   EXPECT_EQ(Span(pager), "C001..C017 x17");
   EXPECT_EQ(TrimRight(FieldText(pager.Entry(2).Company)), "COMPANY 002");
-  EXPECT_TRUE(pager.Entry(18).AccountNo[0] == 0);  // past the page: a zeroed record
+  EXPECT_TRUE(IsNoCustomer(pager.Entry(18)));  // past the page: a zeroed record
   EXPECT_TRUE(pager.Record(0).empty());
   EXPECT_EQ(pager.Record(17).size(), sizeof(CustomerRecord));
 }
