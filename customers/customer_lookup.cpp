@@ -2,22 +2,22 @@
 #include "customers/customer_lookup.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
 #include "data/file_specs.h"
+#include "data/record_pager.h"
 #include "tui/dialogs_input.h"
 #include "tui/fields.h"
 #include "tui/fields_rules.h"
+#include "tui/list_cursor.h"
 
 namespace shiplog::customers {
 namespace {
 
 using data::CustomerRecord;
 
-constexpr int kStatusEndOfFile = 9;
 constexpr int kListTop = 6;        // list box frame rows 6 and 24
 constexpr int kFirstEntryRow = 7;  // page entries on rows 7 to 23
 constexpr int kEntryColumn = 5;
@@ -27,113 +27,10 @@ constexpr const char* kNoCustomers[3] = {"There are NO CUSTOMERS!  Please select
                                          "customer database option and enter customers",
                                          "if you would like to use this option."};
 
-// Everything one look-up works with, so that the paging steps read as the operator sees them.
-struct Lookup {
-  Lookup(data::RecordAccess& access, const std::string& fileName, int16_t key)
-      : Access(access), FileName(fileName), Key(key) {}
-
-  data::RecordAccess& Access;
-  std::string FileName;
-  int16_t Key = 0;
-  CustomerPage Page;
-  std::string StepKey = std::string(30, ' ');
-
-  int16_t Read(CustomerRecord& into, const char* operation) {
-    return data::GetRecord(Access, FileName, Key, into, StepKey, "", operation);
-  }
-  uint32_t Position() {
-    uint32_t position = 0;
-    data::GetPosition(Access, FileName, position);
-    return position;
-  }
-  // The cursor back on a remembered page entry, along the look-up's key.
-  bool PositionOn(uint32_t position) {
-    CustomerRecord scratch = data::BlankCustomerRecord();
-    std::memcpy(&scratch, &position, sizeof position);
-    return data::GetDirect(Access, FileName, Key, scratch, StepKey, "") == 0;
-  }
-
-  // Page entry 1 onwards from the cursor: `first` already read into entry 1, then "NX".
-  void FillForward(uint32_t firstPosition) {
-    Page.Count = 1;
-    Page.FirstPosition = Page.LastPosition = firstPosition;
-    while (Page.Count < kCustomerPageSize && Read(Page.Entries[static_cast<size_t>(Page.Count)], "NX") == 0) {
-      ++Page.Count;
-      Page.LastPosition = Position();
-    }
-  }
-
-  // The first customers of the index ("LO" and up to 16 "NX").
-  void FirstPage() {
-    if (Read(Page.Entries[0], "LO") != 0) {
-      Page.Count = 0;
-      return;
-    }
-    FillForward(Position());
-  }
-
-  // Up to 17 customers read backwards into entries 17, 16 ... (`first` already in entry 17);
-  // a shorter run is moved up so that the page starts at entry 1.
-  void FillBackward(const char* firstOperation) {
-    std::array<CustomerRecord, kCustomerPageSize>& e = Page.Entries;
-    int slot = kCustomerPageSize - 1;
-    if (Read(e[static_cast<size_t>(slot)], firstOperation) != 0) return;
-    Page.LastPosition = Position();
-    Page.FirstPosition = Page.LastPosition;
-    while (slot > 0 && Read(e[static_cast<size_t>(slot - 1)], "PV") == 0) {
-      --slot;
-      Page.FirstPosition = Position();
-    }
-    Page.Count = kCustomerPageSize - slot;
-    if (slot > 0) std::move(e.begin() + slot, e.end(), e.begin());
-  }
-
-  void PageUp() {
-    if (Page.Count == 0 || !PositionOn(Page.FirstPosition)) return;
-    CustomerPage before = Page;
-    std::array<CustomerRecord, kCustomerPageSize>& e = Page.Entries;
-    // Seventeen customers before the first one shown, filled from entry 17 down.
-    int filled = 0;
-    uint32_t last = 0, first = 0;
-    for (int slot = kCustomerPageSize - 1; slot >= 0; --slot) {
-      if (Read(e[static_cast<size_t>(slot)], "PV") != 0) break;
-      first = Position();
-      if (filled == 0) last = first;
-      ++filled;
-    }
-    if (filled == kCustomerPageSize) {
-      Page.Count = kCustomerPageSize;
-      Page.FirstPosition = first;
-      Page.LastPosition = last;
-    } else {
-      // The start of the file came first: the first customers instead.
-      FirstPage();
-      if (Page.Count == 0) Page = before;
-    }
-    Page.Highlighted = std::clamp(before.Highlighted, 1, std::max(1, Page.Count));
-  }
-
-  void PageDown() {
-    if (Page.Count != kCustomerPageSize || !PositionOn(Page.LastPosition)) return;
-    CustomerPage before = Page;
-    std::array<CustomerRecord, kCustomerPageSize>& e = Page.Entries;
-    int filled = 0;
-    for (int slot = 0; slot < kCustomerPageSize; ++slot) {
-      if (Read(e[static_cast<size_t>(slot)], "NX") != 0) break;
-      const uint32_t position = Position();
-      if (filled == 0) Page.FirstPosition = position;
-      Page.LastPosition = position;
-      ++filled;
-    }
-    if (filled < kCustomerPageSize) {
-      // The end of the file came first: the last customers instead.
-      Page.Count = 0;
-      FillBackward("HI");
-      if (Page.Count == 0) Page = before;
-    }
-    Page.Highlighted = std::clamp(before.Highlighted, 1, std::max(1, Page.Count));
-  }
-};
+// The look-up's page: 17 customers of the file along the index searched on. The steps read
+// the keys into a buffer that holds the longest customer key.
+constexpr size_t kStepKeyLength = 30;
+using CustomerPager = data::RecordPagerOf<CustomerRecord>;
 
 void ShowNoCustomers(tui::Dialogs& d) {
   d.ClearMessageLines();
@@ -151,24 +48,25 @@ tui::ScreenConfig Rect(const tui::ScreenConfig& from, int top, int left, int bot
   return c;
 }
 
-void DrawEntry(tui::Screen& screen, const tui::ScreenConfig& main, const CustomerPage& page, int n) {
-  const int row = kFirstEntryRow + n - 1;
-  const uint8_t attr = static_cast<uint8_t>(n == page.Highlighted ? main.HighlightAttr : main.TextAttr);
-  const std::string text = n <= page.Count ? CustomerPageRow(page.Entries[static_cast<size_t>(n - 1)])
-                                           : std::string(kEntryWidth, ' ');
-  tui::PrintAt(screen, text, row, kEntryColumn, attr);
+uint8_t EntryAttr(const tui::ScreenConfig& main, const tui::ListCursor& cursor, int n) {
+  return static_cast<uint8_t>(n == cursor.Current() ? main.HighlightAttr : main.TextAttr);
 }
 
-void DrawPage(tui::Screen& screen, const tui::ScreenConfig& main, const CustomerPage& page) {
-  for (int n = 1; n <= kCustomerPageSize; ++n) DrawEntry(screen, main, page, n);
+// The 17 rows of the page; the rows below a short page blank.
+void DrawPage(tui::Screen& screen, const tui::ScreenConfig& main, const CustomerPager& pager,
+              const tui::ListCursor& cursor) {
+  for (int n = 1; n <= kCustomerPageSize; ++n) {
+    const std::string text = n <= pager.Count() ? CustomerPageRow(pager.Entry(n)) : std::string(kEntryWidth, ' ');
+    tui::PrintAt(screen, text, kFirstEntryRow + n - 1, kEntryColumn, EntryAttr(main, cursor, n));
+  }
 }
 
 // Repaints one entry row in the attribute it has now.
-void PaintEntry(tui::Screen& screen, const tui::ScreenConfig& main, const CustomerPage& page, int n) {
+void PaintEntry(tui::Screen& screen, const tui::ScreenConfig& main, const tui::ListCursor& cursor, int n) {
   if (n < 1 || n > kCustomerPageSize) return;
   const int row = kFirstEntryRow + n - 1;
   tui::ScreenConfig paint = Rect(main, row, kEntryColumn, row, kEntryColumn + kEntryWidth - 1);
-  paint.Param1 = static_cast<int16_t>(n == page.Highlighted ? main.HighlightAttr : main.TextAttr);
+  paint.Param1 = EntryAttr(main, cursor, n);
   tui::PaintWindow(screen, paint);
 }
 
@@ -198,11 +96,14 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
   index = std::clamp(index, 1, 5);
   const data::IndexInfo& info = data::kCustomerIndexes[index - 1];
 
-  Lookup look(access, fileName, info.KeyNumber);
+  CustomerPager pager(access, fileName, info.KeyNumber, kCustomerPageSize, kStepKeyLength);
+  // Esc puts the file back on the customer the look-up started from.
+  pager.KeepReturnPoint(0, keptAccount);
 
   // An empty file (any failed read: nothing could be shown from it) ends here.
+  std::string name = fileName;
   std::string key0(data::kAccountNoLength, ' ');
-  if (data::GetRecord(access, look.FileName, 0, customers.CurrentCustomer, key0, "", "LO") != 0) {
+  if (data::GetRecord(access, name, 0, customers.CurrentCustomer, key0, "", "LO") != 0) {
     ShowNoCustomers(dialogs);
     return kLookupNoCustomers;
   }
@@ -215,22 +116,15 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
   std::string value = index == 5 ? std::string(tui::kMaskPhone) : std::string();
   tui::InputDialog(dialogs, value, info.SearchWidth);
 
-  std::string key = value;
-  CustomerPage& page = look.Page;
-  int16_t status = data::GetRecord(access, look.FileName, look.Key, page.Entries[0], key, "", "GE");
-  if (status != 0) {
-    key = value;
-    status = data::GetRecord(access, look.FileName, look.Key, page.Entries[0], key, "", "LE");
-  }
-  if (status != 0) {
+  if (pager.StartAt(value) != 0) {
     // Status 9: the index holds no customer at all. Any other failure leaves nothing to show
     // either, and a page of stale buffers must never be offered as a choice.
     ShowNoCustomers(dialogs);
     main = kept;
     return kLookupNoCustomers;
   }
-  look.FillForward(look.Position());
-  page.Highlighted = 1;
+  // Up, Down, Home and End stay on the page; a new page keeps the highlighted number.
+  tui::ListCursor cursor(pager.Count(), kCustomerPageSize);
 
   // The page screen.
   tui::ScreenConfig whole = Rect(main, 1, 1, term::kRows, term::kColumns);
@@ -253,7 +147,7 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
   list.ShadowAttr = 0;
   list.FrameAttr = dialogs.ColorMonitor ? tui::ColorAttr(4, 7) : tui::ColorAttr(0, 7);
   tui::DrawBox(screen, list);
-  DrawPage(screen, main, page);
+  DrawPage(screen, main, pager, cursor);
 
   tui::ScreenConfig ev = main;
   tui::EventPump pump;
@@ -262,7 +156,7 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
   tui::MouseShow(screen);
   while (!done) {
     pump.Poll(screen, ev, keyText);
-    const int old = page.Highlighted;
+    const int old = cursor.Current();
     bool paged = false;
     if (!keyText.empty()) {
       if (IsEnter(ev)) {
@@ -271,12 +165,20 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
         done = true;
       } else if (ev.Ascii == 0 || ev.Ascii == tui::kKeyCursorBlockAscii) {
         switch (ev.Scan) {
-          case tui::kKeyUpScan: page.Highlighted = std::max(1, page.Highlighted - 1); break;
-          case tui::kKeyDownScan: page.Highlighted = std::min(page.Count, page.Highlighted + 1); break;
-          case tui::kKeyHomeScan: page.Highlighted = 1; break;
-          case tui::kKeyEndScan: page.Highlighted = page.Count; break;
-          case tui::kKeyPgUpScan: look.PageUp(); paged = true; break;
-          case tui::kKeyPgDnScan: look.PageDown(); paged = true; break;
+          case tui::kKeyUpScan: cursor.Previous(); break;
+          case tui::kKeyDownScan: cursor.Next(); break;
+          case tui::kKeyHomeScan: cursor.Home(); break;
+          case tui::kKeyEndScan: cursor.End(); break;
+          case tui::kKeyPgUpScan:
+            pager.PageUp();
+            cursor.SetCount(pager.Count());
+            paged = true;
+            break;
+          case tui::kKeyPgDnScan:
+            pager.PageDown();
+            cursor.SetCount(pager.Count());
+            paged = true;
+            break;
           default: tui::PlaySound(screen, tui::kBeepSound); break;
         }
       } else {
@@ -287,35 +189,32 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
       done = true;
     } else if (pump.LeftPressed) {
       const int row = ev.Ascii, col = ev.Scan;
-      const int n = row - kFirstEntryRow + 1;
-      if (col > list.Left && col < list.Right && n >= 1 && n <= page.Count) {
-        if (n == page.Highlighted) {
+      const int n = cursor.EntryAt(row - kFirstEntryRow);
+      if (col > list.Left && col < list.Right && n != 0) {
+        if (n == cursor.Current()) {
           tui::WaitMouseRelease(screen);
           chosen = done = true;
         } else {
-          page.Highlighted = n;
+          cursor.Select(n);
         }
       }
     }
     if (done) break;
     tui::MouseHide(screen);
     if (paged) {
-      DrawPage(screen, main, page);
-    } else if (old != page.Highlighted) {
-      PaintEntry(screen, main, page, old);
-      PaintEntry(screen, main, page, page.Highlighted);
+      DrawPage(screen, main, pager, cursor);
+    } else if (old != cursor.Current()) {
+      PaintEntry(screen, main, cursor, old);
+      PaintEntry(screen, main, cursor, cursor.Current());
     }
     tui::MouseShow(screen);
   }
   tui::MouseHide(screen);
 
   if (chosen) {
-    customers.CurrentCustomer = page.Entries[static_cast<size_t>(page.Highlighted - 1)];
+    customers.CurrentCustomer = pager.Entry(cursor.Current());
   } else {
-    // The file position back on the customer the look-up started from.
-    std::string back = keptAccount;
-    CustomerRecord scratch = customers.CurrentCustomer;
-    data::GetRecord(access, look.FileName, 0, scratch, back, "", "GE");
+    pager.PutBack();
     customers.CurrentCustomer = data::BlankCustomerRecord();
   }
   tui::RestoreWindow(screen, whole);

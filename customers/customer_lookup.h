@@ -4,7 +4,6 @@
 // and the main ScreenConfig's window and colours as it found them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -25,16 +24,6 @@ inline constexpr int kLookupNoCustomers = -1; // empty file or empty index: the 
 // Scan field of the main ScreenConfig after a look-up with and without a choice.
 inline constexpr int16_t kLookupChosenScan = 28;
 inline constexpr int16_t kLookupNoChoiceScan = 1;
-
-// One page of the look-up: up to 17 customers in index order, the file positions of the first
-// and the last of them and the highlighted entry (1 to Count).
-struct CustomerPage {
-  std::array<data::CustomerRecord, kCustomerPageSize> Entries{};
-  int Count = 0;
-  uint32_t FirstPosition = 0;
-  uint32_t LastPosition = 0;
-  int Highlighted = 1;
-};
 
 // The look-up on customer index `index` (1 to 5) of the file `fileName` (as the program names
 // it, "UPSCust.Dat"; the open file is found under that name):

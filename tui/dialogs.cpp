@@ -2,11 +2,13 @@
 #include "tui/dialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/money.h"
 #include "core/text.h"
 #include "tui/dialogs_input.h"
 #include "tui/fields.h"
+#include "tui/list_cursor.h"
 
 namespace shiplog::tui {
 namespace {
@@ -18,7 +20,6 @@ constexpr uint8_t kArrowLeft = 27;
 constexpr uint8_t kTrackChar = 176;
 constexpr uint8_t kThumbChar = 178;
 constexpr int kErrorTone = 11;
-constexpr int64_t kArrowRepeatMs = 20;
 
 int HalfEven(int num, int den) { return static_cast<int>(DivRoundHalfEven(num, den)); }
 
@@ -270,11 +271,22 @@ int ScrollBarHit(const ScrollBarPlace& place, int row, int col, int count, int& 
 
 namespace {
 
-// Arrow repeat while the left button stays on a scroll-bar arrow.
-struct ArrowRepeat {
-  int Direction = 0;  // -1, +1; 0 = not held on an arrow
-  int64_t LastMs = 0;
-};
+// A press on a scroll-bar arrow (-1, +1): the repeat starts and the press shows in the input
+// event's button state. Returns the step the press itself takes.
+int PressArrow(Screen& screen, ScreenConfig& ev, ArrowRepeat& repeat, int arrow) {
+  ev.MouseButtonState = static_cast<int16_t>(arrow);
+  repeat.Press(arrow, ClockMs(screen));
+  return arrow;
+}
+
+// A poll with the left button down: the step of an arrow held since its press, or 0.
+int HeldArrowStep(Screen& screen, const ScrollBarPlace& bar, const ScreenConfig& ev, int count,
+                  ArrowRepeat& repeat) {
+  if (!repeat.Held()) return 0;
+  int entry = 0;
+  const int on = ScrollBarHit(bar, ev.Ascii, ev.Scan, count, entry);
+  return repeat.Poll(on, ClockMs(screen));
+}
 
 }  // namespace
 
@@ -314,20 +326,15 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
   const int visible = list.Bottom - list.Top - 1;
   const ScrollBarPlace bar{true, list.Right, list.Top + 1, list.Bottom - 1};
 
-  int current = 1, first = 1;
+  // Up, Down and the page keys stop at the ends; the view scrolls just far enough.
+  ListCursor cursor(n, visible);
   auto draw = [&] {
-    for (int row = 0; row < visible; ++row) {
-      const int k = first + row;
-      if (k > n) break;
+    for (int k = cursor.First(); k <= cursor.Last(); ++k) {
       PrintAt(screen, PadRight(entries[static_cast<size_t>(k - 1)], static_cast<size_t>(q + 1)),
-              list.Top + 1 + row, listLeft + 2, Attr(k == current ? cfg.HighlightAttr : cfg.Param1));
+              list.Top + 1 + k - cursor.First(), listLeft + 2,
+              Attr(k == cursor.Current() ? cfg.HighlightAttr : cfg.Param1));
     }
-    if (n > 0) ScrollBar(screen, cfg, bar, current, n);
-  };
-  auto moveTo = [&](int target) {
-    current = std::clamp(target, 1, std::max(1, n));
-    if (current < first) first = current;
-    if (current > first + visible - 1) first = current - visible + 1;
+    if (n > 0) ScrollBar(screen, cfg, bar, cursor.Current(), n);
   };
 
   bool chosen = false, done = false;
@@ -342,12 +349,12 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
     const bool pressed = pump.LeftPressed, rightPressed = pump.RightPressed;
     if (!keyText.empty()) {
       switch (ev.Scan) {
-        case kKeyUpScan: moveTo(current - 1); break;
-        case kKeyDownScan: moveTo(current + 1); break;
-        case kKeyHomeScan: moveTo(1); break;
-        case kKeyEndScan: moveTo(n); break;
-        case kKeyPgUpScan: moveTo(current - (visible - 1)); break;
-        case kKeyPgDnScan: moveTo(current + (visible - 1)); break;
+        case kKeyUpScan: cursor.Previous(); break;
+        case kKeyDownScan: cursor.Next(); break;
+        case kKeyHomeScan: cursor.Home(); break;
+        case kKeyEndScan: cursor.End(); break;
+        case kKeyPgUpScan: cursor.PageUp(); break;
+        case kKeyPgDnScan: cursor.PageDown(); break;
         case kKeyEnterScan:
           if (n > 0) {
             chosen = done = true;
@@ -366,33 +373,26 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
       int entry = 0;
       const int hit = n > 0 ? ScrollBarHit(bar, row, col, n, entry) : 0;
       if (hit == 2) {
-        moveTo(entry);
+        cursor.JumpTo(entry);
       } else if (hit != 0) {
-        moveTo(current + hit);
-        ev.MouseButtonState = static_cast<int16_t>(hit);
-        repeat = {hit, ClockMs(screen)};
+        cursor.Select(cursor.Current() + PressArrow(screen, ev, repeat, hit));
       } else if (row > list.Top && row < list.Bottom && col > list.Left && col < list.Right) {
-        const int k = first + row - list.Top - 1;
-        if (k <= n) {
-          if (k == current) {
+        // A press on the current entry chooses it; on another one makes that one current.
+        const int k = cursor.EntryAt(row - list.Top - 1);
+        if (k != 0) {
+          if (k == cursor.Current()) {
             WaitMouseRelease(screen);
             chosen = done = true;
           } else {
-            moveTo(k);
+            cursor.Select(k);
           }
         }
       }
-    } else if (ev.LeftButton != 0 && repeat.Direction != 0) {
-      int entry = 0;
-      if (ScrollBarHit(bar, ev.Ascii, ev.Scan, n, entry) == repeat.Direction) {
-        const int64_t now = ClockMs(screen);
-        if (now - repeat.LastMs >= kArrowRepeatMs) {
-          moveTo(current + repeat.Direction);
-          repeat.LastMs = now;
-        }
-      }
+    } else if (ev.LeftButton != 0 && repeat.Held()) {
+      const int step = HeldArrowStep(screen, bar, ev, n, repeat);
+      if (step != 0) cursor.Select(cursor.Current() + step);
     } else if (ev.LeftButton == 0) {
-      repeat.Direction = 0;
+      repeat.Release();
     }
     if (!done) {
       MouseHide(screen);
@@ -404,7 +404,7 @@ void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& en
   cfg.Scan = ev.Scan;
   cfg.Ascii = ev.Ascii;
   RestoreWindow(screen, whole);
-  if (chosen) choice = current;
+  if (chosen) choice = cursor.Current();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,43 +469,50 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
   const ScrollBarPlace bar = columns == 1
                                  ? ScrollBarPlace{true, cfg.Right, cfg.Top + 1, cfg.Bottom - 1}
                                  : ScrollBarPlace{false, cfg.Bottom, cfg.Left + 1, cfg.Right - 1};
-  const int maxFirst = std::max(1, count - visible + 1);
 
-  int current = std::clamp<int>(cfg.ItemNumber, 1, count);
-  int first = 1;
-  while (current > first + visible - 1) first = std::min(first + r, maxFirst);
+  // Up and Down wrap on request and refuse at the ends otherwise; Left and Right move by a
+  // column; the jumps scroll the view a column at a time; PgUp and PgDn go to the edge of the
+  // view first.
+  ListCursorOptions options;
+  options.Wrap = cfg.Wrap != 0;
+  options.ColumnHeight = r;
+  options.JumpScroll = r;
+  options.Paging = PageKeys::EdgeThenPage;
+  ListCursor cursor(count, visible, std::move(options));
+  if (marking) {
+    std::vector<bool> marked;
+    for (int i = 0; i < count; ++i) marked.push_back(marks[static_cast<size_t>(i)] != 0);
+    cursor.SetMarks(std::move(marked));
+  }
+  cursor.JumpTo(cfg.ItemNumber);
 
   auto draw = [&] {
-    for (int k = 1; k <= visible; ++k) {
-      const int item = first + k - 1;
-      const size_t idx = static_cast<size_t>(item - 1);
+    for (int slot = 0; slot < cursor.Visible(); ++slot) {
+      const int item = cursor.First() + slot;
       uint8_t attr = Attr(cfg.TextAttr);
-      const bool marked = marking && marks[idx] != 0;
+      const bool marked = cursor.Marked(item);
       if (marked) attr = Attr(cfg.MarkAttr);
-      if (item == current) attr = static_cast<uint8_t>(Attr(cfg.HighlightAttr) | (marked ? 0x80 : 0));
-      PrintAt(screen, PadRight(items[idx], static_cast<size_t>(e)), cfg.Top + 1 + (k - 1) % r,
-              cfg.Left + 2 + ((k - 1) / r) * e, attr);
+      if (item == cursor.Current()) attr = static_cast<uint8_t>(Attr(cfg.HighlightAttr) | (marked ? 0x80 : 0));
+      PrintAt(screen, PadRight(items[static_cast<size_t>(item - 1)], static_cast<size_t>(e)),
+              cfg.Top + 1 + slot % r, cfg.Left + 2 + (slot / r) * e, attr);
     }
-    if (withBar) ScrollBar(screen, cfg, bar, current, count);
-  };
-  // Moves the current entry; a page that no longer shows it scrolls by `step` entries at a time.
-  auto moveTo = [&](int target, int step) {
-    current = std::clamp(target, 1, count);
-    while (current < first) first = std::max(1, first - step);
-    while (current > first + visible - 1) first = std::min(maxFirst, first + step);
+    if (withBar) ScrollBar(screen, cfg, bar, cursor.Current(), count);
   };
   auto refuse = [&] {
     if (cfg.ErrorSound == 0) PlaySound(screen, kErrorTone);
   };
-  // The entry under a mouse position, 0 for none.
+  // The caller's mark follows the cursor's at once.
+  auto toggleMark = [&](int entry) {
+    marks[static_cast<size_t>(entry - 1)] = cursor.ToggleMark(entry) ? -1 : 0;
+  };
+  // The entry under a mouse position, 0 for none. A window too narrow to leave its entries any
+  // width has no entry a press can reach.
   auto entryAt = [&](int row, int col) {
-    if (row <= cfg.Top || row >= cfg.Bottom || col < cfg.Left + 2) return 0;
+    if (e < 1 || row <= cfg.Top || row >= cfg.Bottom || col < cfg.Left + 2) return 0;
     const int rowIdx = row - cfg.Top - 1;
     const int colIdx = (col - cfg.Left - 2) / e;
     if (rowIdx >= r || colIdx >= columns) return 0;
-    const int k = colIdx * r + rowIdx + 1;
-    if (k > visible) return 0;
-    return first + k - 1;
+    return cursor.EntryAt(colIdx * r + rowIdx);
   };
 
   bool done = false;
@@ -526,37 +533,20 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
       }
       switch (cfg.Scan) {
         case kKeyUpScan:
-          if (current > 1) moveTo(current - 1, 1);
-          else if (cfg.Wrap != 0) moveTo(count, 1);
-          else refuse();
+          if (!cursor.Previous()) refuse();
           break;
         case kKeyDownScan:
-          if (current < count) moveTo(current + 1, 1);
-          else if (cfg.Wrap != 0) moveTo(1, 1);
-          else refuse();
+          if (!cursor.Next()) refuse();
           break;
-        case kKeyLeftScan:
-          if (current == 1 && cfg.Wrap != 0) moveTo(count, r);
-          else moveTo(current - r, r);
-          break;
-        case kKeyRightScan:
-          if (current == count && cfg.Wrap != 0) moveTo(1, r);
-          else moveTo(current + r, r);
-          break;
-        case kKeyHomeScan: moveTo(1, r); break;
-        case kKeyEndScan: moveTo(count, r); break;
-        case kKeyPgUpScan:
-          moveTo(current != first ? first : current - visible, r);
-          break;
-        case kKeyPgDnScan: {
-          const int last = first + visible - 1;
-          moveTo(current != last ? last : current + visible, r);
-          break;
-        }
+        case kKeyLeftScan: cursor.PreviousColumn(); break;
+        case kKeyRightScan: cursor.NextColumn(); break;
+        case kKeyHomeScan: cursor.Home(); break;
+        case kKeyEndScan: cursor.End(); break;
+        case kKeyPgUpScan: cursor.PageUp(); break;
+        case kKeyPgDnScan: cursor.PageDown(); break;
         case kKeySpaceScan:
-          if (marking) {
-            int16_t& m = marks[static_cast<size_t>(current - 1)];
-            m = m != 0 ? 0 : -1;
+          if (cursor.Marking()) {
+            toggleMark(cursor.Current());
           } else {
             refuse();
           }
@@ -574,16 +564,14 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
       const int hit = withBar ? ScrollBarHit(bar, row, col, count, entry) : 0;
       const int under = entryAt(row, col);
       if (hit == 2) {
-        moveTo(entry, r);
+        cursor.JumpTo(entry);
       } else if (hit != 0) {
-        moveTo(current + hit, 1);
-        cfg.MouseButtonState = static_cast<int16_t>(hit);
-        repeat = {hit, ClockMs(screen)};
+        cursor.Select(cursor.Current() + PressArrow(screen, cfg, repeat, hit));
       } else if (under != 0) {
-        moveTo(under, 1);
-        if (marking) {
-          int16_t& m = marks[static_cast<size_t>(under - 1)];
-          m = m != 0 ? 0 : -1;
+        // A press marks the entry in a marking list; otherwise its release chooses it.
+        cursor.Select(under);
+        if (cursor.Marking()) {
+          toggleMark(under);
         } else {
           pressedEntry = under;
         }
@@ -591,24 +579,16 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
         done = true;
       }
     } else if (released) {
-      repeat.Direction = 0;
-      if (pressedEntry != 0 && pressedEntry == current) {
+      repeat.Release();
+      if (pressedEntry != 0 && pressedEntry == cursor.Current()) {
         cfg.Scan = kKeyEnterScan;
         cfg.Ascii = kKeyEnterAscii;
         done = true;
       }
       pressedEntry = 0;
     } else if (cfg.LeftButton != 0) {
-      if (repeat.Direction != 0) {
-        int entry = 0;
-        if (ScrollBarHit(bar, cfg.Ascii, cfg.Scan, count, entry) == repeat.Direction) {
-          const int64_t now = ClockMs(screen);
-          if (now - repeat.LastMs >= kArrowRepeatMs) {
-            moveTo(current + repeat.Direction, 1);
-            repeat.LastMs = now;
-          }
-        }
-      }
+      const int step = HeldArrowStep(screen, bar, cfg, count, repeat);
+      if (step != 0) cursor.Select(cursor.Current() + step);
     }
     if (!done) {
       MouseHide(screen);
@@ -617,7 +597,7 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
     }
   }
   MouseHide(screen);
-  cfg.ItemNumber = static_cast<int16_t>(current);
+  cfg.ItemNumber = static_cast<int16_t>(cursor.Current());
   RestoreWindow(screen, cfg);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/headless.h"
+#include "tui/fields.h"
 
 namespace shiplog::tui {
 namespace {
@@ -267,6 +268,75 @@ TEST_F(DialogTest, SelectBoxWithTwentyEntriesIsCutAtRow24) {
   EXPECT_TRUE(Restored());
 }
 
+TEST_F(DialogTest, SelectBoxKeysAndPressesScrollJustFarEnough) {
+  std::vector<std::string> entries;
+  for (int i = 1; i <= 20; ++i) entries.push_back("Entry " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  // 17 rows (7 to 23) of 20 entries from column 36; the scroll bar on column 46, its track on
+  // rows 8 to 22. Each case ends with the box still open: the first entry shown and, in
+  // brackets, the highlighted one.
+  auto page = [&] {
+    std::string current = "-";
+    for (int row = 7; row <= 23; ++row) {
+      if (AttrAt(row, 36) == "4F") current = Cols(row, 36, 8);
+    }
+    return Cols(7, 36, 8) + " [" + current + "]";
+  };
+  const struct {
+    const char* Keys;
+    const char* Page;
+  } cases[] = {
+      {"<Up>", "Entry 01 [Entry 01]"},  // no wrap, no tone
+      {"<End><Down>", "Entry 04 [Entry 20]"},
+      {"<PgDn>", "Entry 01 [Entry 17]"},  // a page less one
+      {"<PgDn><Down>", "Entry 02 [Entry 18]"},
+      {"<PgDn><PgDn>", "Entry 04 [Entry 20]"},
+      {"<End><PgUp>", "Entry 04 [Entry 04]"},
+      {"<End><PgUp><Up>", "Entry 03 [Entry 03]"},
+      {"<End><PgUp><PgUp>", "Entry 01 [Entry 01]"},
+      {"<End><Home>", "Entry 01 [Entry 01]"},
+      {"<Click 15,46>", "Entry 01 [Entry 11]"},  // track position 8 of 15: 10.7 -> 11
+      {"<Click 22,46>", "Entry 04 [Entry 20]"},
+      {"<End><Click 8,46>", "Entry 01 [Entry 01]"},
+      {"<Click 23,46>", "Entry 01 [Entry 02]"},  // the arrows step one
+      {"<PgDn><Click 23,46>", "Entry 02 [Entry 18]"},
+      {"<End><Click 7,46>", "Entry 04 [Entry 19]"},
+      {"<Click 9,38>", "Entry 01 [Entry 03]"},  // a press on an entry makes it current
+      // A held arrow steps once on the press, then once every 20 ms while it stays held.
+      {"<Press 23,46><Wait 100><Release 23,46>", "Entry 01 [Entry 07]"},
+      {"<Press 23,46><Wait 100><Move 20,46><Wait 100><Release 20,46>", "Entry 01 [Entry 07]"},
+  };
+  d.MessageLines[1] = "PICK";
+  main.Param1 = 0x1F;
+  main.Param2 = 0x1E;
+  main.Param3 = 2;
+  main.Param4 = 0x1B;
+  for (const auto& c : cases) {
+    Script(c.Keys);
+    int choice = 0;
+    EXPECT_THROW(SelectBox(d, main, entries, choice), term::ScriptExhausted) << c.Keys;
+    EXPECT_EQ(page(), c.Page) << c.Keys;
+    EXPECT_EQ(choice, 0) << c.Keys;
+    EXPECT_TRUE(term.SoundsPlayed().empty()) << c.Keys;
+    Again();
+  }
+  // A press on the current entry after the list has scrolled chooses the entry shown there.
+  Script("<End><Click 7,38><Click 7,38>");
+  int choice = 0;
+  SelectBox(d, main, entries, choice);
+  EXPECT_EQ(choice, 4);
+  EXPECT_TRUE(Restored());
+}
+
+TEST_F(DialogTest, SelectBoxWithoutEntriesRefusesEnter) {
+  std::vector<std::string> none;
+  int choice = 7;
+  Script("<Enter><Down><End><Click 7,40><Esc>");
+  SelectBox(d, main, none, choice);
+  EXPECT_EQ(choice, 7);
+  EXPECT_EQ(term.SoundsPlayed(), std::vector<int>{kBeepSound});
+  EXPECT_TRUE(Restored());
+}
+
 TEST(ScrollBarTest, ThumbPositions) {
   struct Case {
     int current, count, track, thumb;
@@ -392,6 +462,133 @@ TEST_F(PickListTest, MouseReleaseChoosesWithoutMarks) {
   Script("<Click 7,22>");  // second column, second row: entry 8
   PickList(screen, cfg, entries, marks, exitKeys, unused);
   EXPECT_EQ(cfg.ItemNumber, 8);
+  EXPECT_EQ(cfg.Scan, 28);
+  EXPECT_TRUE(Restored());
+}
+
+TEST_F(PickListTest, KeysAndPressesOnFourColumns) {
+  // Four columns of six rows show 24 of the 30 entries; the last page starts at entry 7. Line
+  // moves scroll the page by one entry, the other moves by a column of six. Each case ends
+  // with the list still open: the first entry shown and, in brackets, the highlighted one.
+  Window(5, 10, 12, 49);
+  auto page = [&] {
+    std::string current = "-";
+    for (int slot = 0; slot < 24; ++slot) {
+      const int row = 6 + slot % 6, col = 12 + (slot / 6) * 9;
+      if (AttrAt(row, col) == "4F") current = Cols(row, col, 8);
+    }
+    return Cols(6, 12, 8) + " [" + current + "]";
+  };
+  const struct {
+    int Wrap;
+    int Start;
+    const char* Keys;
+    const char* Page;
+  } cases[] = {
+      {0, 30, "", "ITEM0007 [ITEM0030]"},
+      {0, 26, "", "ITEM0007 [ITEM0026]"},
+      {0, 1, "<End>", "ITEM0007 [ITEM0030]"},
+      {0, 1, "<End><Home>", "ITEM0001 [ITEM0001]"},
+      {0, 1, "<PgDn>", "ITEM0001 [ITEM0024]"},  // the last entry shown first
+      {0, 1, "<PgDn><PgDn>", "ITEM0007 [ITEM0030]"},
+      {0, 1, "<PgDn><Down>", "ITEM0002 [ITEM0025]"},
+      {0, 30, "<PgUp>", "ITEM0007 [ITEM0007]"},  // the first entry shown first
+      {0, 30, "<PgUp><PgUp>", "ITEM0001 [ITEM0001]"},
+      {0, 30, "<PgUp><Up>", "ITEM0006 [ITEM0006]"},
+      {0, 30, "<PgUp><Down><Left>", "ITEM0001 [ITEM0002]"},
+      {0, 19, "<Right>", "ITEM0007 [ITEM0025]"},
+      {0, 1, "<Right><Right>", "ITEM0001 [ITEM0013]"},
+      {0, 30, "<Right>", "ITEM0007 [ITEM0030]"},
+      {1, 30, "<Right>", "ITEM0001 [ITEM0001]"},
+      {0, 1, "<Left>", "ITEM0001 [ITEM0001]"},
+      {1, 1, "<Left>", "ITEM0007 [ITEM0030]"},
+      {1, 2, "<Left>", "ITEM0001 [ITEM0001]"},  // wrap only from the very first entry
+      {1, 1, "<Up>", "ITEM0007 [ITEM0030]"},
+      {1, 30, "<Down>", "ITEM0001 [ITEM0001]"},
+      // The scroll bar on the bottom frame: track from column 12 to 47, arrows on 11 and 48.
+      {0, 1, "<Click 12,30>", "ITEM0001 [ITEM0016]"},  // position 19 of 36: 15.8 -> 16
+      {0, 1, "<Click 12,47>", "ITEM0007 [ITEM0030]"},
+      {0, 1, "<Click 12,48>", "ITEM0001 [ITEM0002]"},
+      {0, 24, "<Click 12,48>", "ITEM0002 [ITEM0025]"},
+      {1, 1, "<Click 12,11>", "ITEM0001 [ITEM0001]"},  // an arrow neither wraps nor sounds
+      {0, 1, "<Press 12,48><Wait 100><Release 12,48>", "ITEM0001 [ITEM0007]"},
+      {0, 1, "<Press 12,48><Wait 100><Move 12,40><Wait 100><Release 12,40>", "ITEM0001 [ITEM0007]"},
+  };
+  cfg.ErrorSound = 0;  // every refusal sounds
+  for (const auto& c : cases) {
+    cfg.Wrap = static_cast<int16_t>(c.Wrap);
+    cfg.ItemNumber = static_cast<int16_t>(c.Start);
+    Script(c.Keys);
+    EXPECT_THROW(PickList(screen, cfg, entries, marks, exitKeys, unused), term::ScriptExhausted) << c.Keys;
+    EXPECT_EQ(page(), c.Page) << c.Wrap << " " << c.Start << " " << c.Keys;
+    EXPECT_TRUE(term.SoundsPlayed().empty()) << c.Keys;
+    Again();
+  }
+  // Refusals: Up and Down at the ends without wrap, Space without marks.
+  cfg.Wrap = 0;
+  cfg.ItemNumber = 1;
+  Script("<Up><Space><End><Down><Enter>");
+  PickList(screen, cfg, entries, marks, exitKeys, unused);
+  EXPECT_EQ(cfg.ItemNumber, 30);
+  EXPECT_EQ(term.SoundsPlayed(), (std::vector<int>{11, 11, 11}));
+  // A press on an entry of a scrolled page chooses the entry shown there.
+  cfg.ItemNumber = 30;
+  Script("<Click 6,12>");
+  PickList(screen, cfg, entries, marks, exitKeys, unused);
+  EXPECT_EQ(cfg.ItemNumber, 7);
+  EXPECT_EQ(cfg.Scan, 28);
+  EXPECT_TRUE(Restored());
+}
+
+TEST_F(PickListTest, PressesMarkWithoutChoosing) {
+  Window(5, 10, 12, 49);
+  marks.assign(entries.size(), 0);
+  marks[2] = 5;  // any value but 0 is a mark, and is kept
+  cfg.ItemNumber = 1;
+  Script("<Click 7,22>");  // entry 8: marked and current
+  EXPECT_THROW(PickList(screen, cfg, entries, marks, exitKeys, unused), term::ScriptExhausted);
+  EXPECT_EQ(AttrAt(7, 21), "CF");
+  EXPECT_EQ(AttrAt(8, 21), "30");
+  EXPECT_EQ(AttrAt(8, 12), "31");  // entry 3
+  EXPECT_EQ(marks[7], -1);  // the caller's mark changes at once
+  Again();
+  marks[7] = 0;
+  Script("<Click 7,22><Down>");
+  EXPECT_THROW(PickList(screen, cfg, entries, marks, exitKeys, unused), term::ScriptExhausted);
+  EXPECT_EQ(AttrAt(7, 21), "31");
+  EXPECT_EQ(AttrAt(8, 21), "4F");
+  Again();
+  marks.assign(entries.size(), 0);
+  marks[2] = 5;
+  Script("<Click 7,22><Click 7,22><Click 8,22><F10>");
+  PickList(screen, cfg, entries, marks, exitKeys, unused);
+  EXPECT_EQ(cfg.ItemNumber, 9);
+  EXPECT_EQ(cfg.Scan, 68);
+  EXPECT_EQ(marks[7], 0);
+  EXPECT_EQ(marks[8], -1);
+  EXPECT_EQ(marks[2], 5);
+}
+
+TEST_F(PickListTest, APressOutsideEndsOnlyWhenAsked) {
+  Window(5, 10, 12, 49);
+  cfg.ItemNumber = 5;
+  Script("<Click 20,70>");
+  EXPECT_THROW(PickList(screen, cfg, entries, marks, exitKeys, unused), term::ScriptExhausted);
+  Again();
+  cfg.ExitOnOutsideClick = 1;
+  Script("<Down><Click 20,70>");
+  PickList(screen, cfg, entries, marks, exitKeys, unused);
+  EXPECT_EQ(cfg.ItemNumber, 6);
+  EXPECT_TRUE(Restored());
+}
+
+TEST_F(PickListTest, AWindowWithoutRoomForTheEntriesStillTakesPressesAndKeys) {
+  // Four columns wide: the frame and the margin leave the entries no width at all.
+  Window(5, 10, 12, 13);
+  cfg.ItemNumber = 1;
+  Script("<Click 6,12><Click 7,12><Down><Enter>");
+  PickList(screen, cfg, entries, marks, exitKeys, unused);
+  EXPECT_EQ(cfg.ItemNumber, 2);
   EXPECT_EQ(cfg.Scan, 28);
   EXPECT_TRUE(Restored());
 }

@@ -2,9 +2,11 @@
 #include "tui/menu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text.h"
 #include "tui/dialogs_input.h"
+#include "tui/list_cursor.h"
 
 namespace shiplog::tui {
 namespace {
@@ -71,7 +73,8 @@ class MenuRun {
   void ClosePullDown();
   void DrawItems();
   void DrawHelp();
-  void Step(int direction);
+  // The highlighted item of the open pull-down; 0 on the bar or in an empty pull-down.
+  int Item() const { return open_ ? items_.Current() : 0; }
   void Refuse() {
     if (caller_.ErrorSound > 0) PlaySound(screen_, kMenuErrorSound);
   }
@@ -91,10 +94,10 @@ class MenuRun {
   const MenuTable<int16_t>& hot_;
   const std::vector<std::string>& exitKeys_;
   std::vector<Title> titles_;
-  int menu_ = 1;
-  int item_ = 0;          // 0 = on the bar
+  ListCursor bar_;        // the titles: the current one is the menu; Left and Right wrap
+  ListCursor items_;      // the open pull-down's items: Up and Down wrap over the separators
   bool open_ = false;     // a pull-down is on the screen
-  int pdLeft_ = 0, pdWidth_ = 0, pdItems_ = 0;
+  int pdLeft_ = 0, pdWidth_ = 0;
   bool done_ = false;
 };
 
@@ -111,7 +114,7 @@ void MenuRun::DrawBar() {
   PrintAt(screen_, std::string(term::kColumns, ' '), top, 1, static_cast<uint8_t>(cfg_.MenuBarAttr));
   for (size_t m = 0; m < titles_.size(); ++m) {
     const Title& t = titles_[m];
-    const bool current = static_cast<int>(m) + 1 == menu_;
+    const bool current = static_cast<int>(m) + 1 == bar_.Current();
     PrintAt(screen_, " " + t.Text + " ", top, t.Col - 1,
             static_cast<uint8_t>(current ? cfg_.TitleHighlightAttr : cfg_.MenuBarAttr));
     const int pos = At(hot_, static_cast<int>(m) + 1, 0);
@@ -123,16 +126,16 @@ void MenuRun::DrawBar() {
 
 void MenuRun::DrawHelp() {
   if (caller_.HelpRow == 0) return;
-  const std::string text = At(help_, menu_, item_);
+  const std::string text = At(help_, bar_.Current(), Item());
   PrintAt(screen_, PadRight(" " + text, term::kColumns), caller_.HelpRow, 1, static_cast<uint8_t>(cfg_.HelpAttr));
 }
 
 void MenuRun::OpenPullDown(int menu, int item) {
   ClosePullDown();
-  menu_ = menu;
-  pdItems_ = ItemCount(menu);
+  bar_.Select(menu);
+  const int count = ItemCount(menu);
   int longest = 0;
-  for (int i = 1; i <= pdItems_; ++i) longest = std::max(longest, static_cast<int>(At(choices_, menu, i).size()));
+  for (int i = 1; i <= count; ++i) longest = std::max(longest, static_cast<int>(At(choices_, menu, i).size()));
   pdWidth_ = longest + 4;
   pdLeft_ = titles_[static_cast<size_t>(menu - 1)].Col - 2;
   if (pdLeft_ + pdWidth_ - 1 > term::kColumns) pdLeft_ = term::kColumns - pdWidth_ + 1;
@@ -141,14 +144,18 @@ void MenuRun::OpenPullDown(int menu, int item) {
   pullDown_.SaveBuffer = 0;
   pullDown_.Param1 = 0;
   pullDown_.Top = static_cast<int16_t>(caller_.Top + 1);
-  pullDown_.Bottom = static_cast<int16_t>(caller_.Top + pdItems_ + 2);
+  pullDown_.Bottom = static_cast<int16_t>(caller_.Top + count + 2);
   pullDown_.Left = static_cast<int16_t>(pdLeft_);
   pullDown_.Right = static_cast<int16_t>(pdLeft_ + pdWidth_ - 1);
   SaveWindow(screen_, pullDown_);
   DrawBox(screen_, pullDown_);
+  ListCursorOptions options;
+  options.Wrap = true;
+  options.Skip = [this, menu](int i) { return Separator(menu, i); };
+  items_ = ListCursor(count, count, std::move(options));
+  items_.Select(item);  // held within the items; a separator gives the first item
+  if (items_.Current() != 0 && Separator(menu, items_.Current())) items_.Select(1);
   open_ = true;
-  item_ = pdItems_ == 0 ? 0 : std::clamp(item, 1, pdItems_);
-  if (item_ != 0 && Separator(menu, item_)) item_ = 1;
   DrawBar();
   DrawItems();
   DrawHelp();
@@ -163,9 +170,10 @@ void MenuRun::ClosePullDown() {
 void MenuRun::DrawItems() {
   const int inner = pdWidth_ - 2;
   const Joints joints = SeparatorOf(cfg_.FrameStyle);
-  for (int i = 1; i <= pdItems_; ++i) {
+  const int menu = bar_.Current();
+  for (int i = 1; i <= items_.Count(); ++i) {
     const int row = caller_.Top + i + 1;
-    const std::string text = At(choices_, menu_, i);
+    const std::string text = At(choices_, menu, i);
     if (text == kMenuSeparator) {
       term::DisplayMemory& d = screen_.Display();
       const uint8_t attr = static_cast<uint8_t>(cfg_.FrameAttr);
@@ -174,30 +182,18 @@ void MenuRun::DrawItems() {
       d.Set(row, pdLeft_ + pdWidth_ - 1, joints.Right, attr);
       continue;
     }
-    const bool off = Disabled(menu_, i);
+    const bool off = Disabled(menu, i);
     PrintAt(screen_, PadRight(" " + text, static_cast<size_t>(inner)), row, pdLeft_ + 1,
             static_cast<uint8_t>(off ? cfg_.DisabledAttr : cfg_.TextAttr));
-    const int pos = At(hot_, menu_, i);
+    const int pos = At(hot_, menu, i);
     if (!off && pos >= 1 && pos <= static_cast<int>(text.size())) {
       screen_.Display().SetAttr(row, pdLeft_ + 1 + pos, static_cast<uint8_t>(cfg_.MarkAttr));
     }
-    if (i == item_) {
+    if (i == Item()) {
       const uint8_t attr = static_cast<uint8_t>(off ? cfg_.DisabledHighlightAttr : cfg_.HighlightAttr);
       for (int c = 1; c <= inner; ++c) screen_.Display().SetAttr(row, pdLeft_ + c, attr);
     }
   }
-}
-
-void MenuRun::Step(int direction) {
-  if (pdItems_ == 0) return;
-  int i = item_;
-  for (int tries = 0; tries < pdItems_; ++tries) {
-    i += direction;
-    if (i < 1) i = pdItems_;
-    if (i > pdItems_) i = 1;
-    if (!Separator(menu_, i)) break;
-  }
-  item_ = i;
 }
 
 int MenuRun::TitleAt(int row, int col) const {
@@ -216,16 +212,15 @@ bool MenuRun::InPullDown(int row, int col) const {
 
 int MenuRun::ItemAt(int row, int col) const {
   if (!open_ || col <= pdLeft_ || col >= pdLeft_ + pdWidth_ - 1) return 0;
-  const int i = row - caller_.Top - 1;
-  if (i < 1 || i > pdItems_ || Separator(menu_, i)) return 0;
-  return i;
+  return items_.EntryAt(row - caller_.Top - 2);  // item 1 on the row under the bar's frame
 }
 
 void MenuRun::Finish(int scan, int ascii) {
+  const int item = Item();
   ClosePullDown();
   RestoreWindow(screen_, whole_);
-  caller_.MenuNumber = static_cast<int16_t>(menu_);
-  caller_.ItemNumber = static_cast<int16_t>(item_);
+  caller_.MenuNumber = static_cast<int16_t>(bar_.Current());
+  caller_.ItemNumber = static_cast<int16_t>(item);
   caller_.Scan = static_cast<int16_t>(scan);
   caller_.Ascii = static_cast<int16_t>(ascii);
   caller_.LeftButton = caller_.RightButton = 0;
@@ -255,11 +250,13 @@ void MenuRun::Run() {
     return;
   }
   const int count = static_cast<int>(titles_.size());
-  menu_ = (caller_.MenuNumber < 1 || caller_.MenuNumber > count) ? 1 : caller_.MenuNumber;
-  item_ = 0;
+  ListCursorOptions wrap;
+  wrap.Wrap = true;
+  bar_ = ListCursor(count, count, wrap);
+  bar_.Select((caller_.MenuNumber < 1 || caller_.MenuNumber > count) ? 1 : caller_.MenuNumber);
   DrawBar();
   DrawHelp();
-  if (caller_.ItemNumber > 0) OpenPullDown(menu_, caller_.ItemNumber);
+  if (caller_.ItemNumber > 0) OpenPullDown(bar_.Current(), caller_.ItemNumber);
 
   EventPump pump;
   std::string keyText;
@@ -282,50 +279,51 @@ void MenuRun::Run() {
           }
         }
         if (scan == kKeyLeftScan && ascii == 0) {
-          menu_ = menu_ == 1 ? count : menu_ - 1;
+          bar_.Previous();
         } else if (scan == kKeyRightScan && ascii == 0) {
-          menu_ = menu_ == count ? 1 : menu_ + 1;
+          bar_.Next();
         } else if ((scan == kKeyDownScan && ascii == 0) || ascii == kKeyEnterAscii) {
-          OpenPullDown(menu_, 1);
+          OpenPullDown(bar_.Current(), 1);
         } else if (scan == kKeyUpScan && ascii == 0) {
           // nothing
         } else if (hotMenu != 0) {
           OpenPullDown(hotMenu, 1);
         } else if (exitKey) {
-          item_ = 0;
           Finish(scan, ascii);
         } else {
           Refuse();
         }
       } else {
+        const int menu = bar_.Current();
         int hotItem = 0;
-        for (int i = 1; i <= pdItems_ && keyScan != 0 && ascii != 13 && ascii != 27; ++i) {
-          if (!Disabled(menu_, i) && !Separator(menu_, i) &&
-              HotScan(At(choices_, menu_, i), At(hot_, menu_, i)) == keyScan) {
+        for (int i = 1; i <= items_.Count() && keyScan != 0 && ascii != 13 && ascii != 27; ++i) {
+          if (!Disabled(menu, i) && !Separator(menu, i) &&
+              HotScan(At(choices_, menu, i), At(hot_, menu, i)) == keyScan) {
             hotItem = i;
             break;
           }
         }
         if (scan == kKeyUpScan && ascii == 0) {
-          Step(-1);
+          items_.Previous();
         } else if (scan == kKeyDownScan && ascii == 0) {
-          Step(1);
+          items_.Next();
         } else if (scan == kKeyLeftScan && ascii == 0) {
-          OpenPullDown(menu_ == 1 ? count : menu_ - 1, 1);
+          bar_.Previous();
+          OpenPullDown(bar_.Current(), 1);
         } else if (scan == kKeyRightScan && ascii == 0) {
-          OpenPullDown(menu_ == count ? 1 : menu_ + 1, 1);
+          bar_.Next();
+          OpenPullDown(bar_.Current(), 1);
         } else if (ascii == kKeyEnterAscii) {
-          if (item_ == 0 || Disabled(menu_, item_)) {
+          if (Item() == 0 || Disabled(menu, Item())) {
             Refuse();
           } else {
             Finish(kKeyEnterScan, kKeyEnterAscii);
           }
         } else if (hotItem != 0) {
-          item_ = hotItem;
+          items_.Select(hotItem);
           Finish(kKeyEnterScan, kKeyEnterAscii);
         } else if (ascii == kKeyEscAscii) {
           ClosePullDown();
-          item_ = 0;
         } else if (exitKey) {
           Finish(scan, ascii);
         } else {
@@ -333,25 +331,21 @@ void MenuRun::Run() {
         }
       }
     } else if (pump.RightPressed) {
-      if (open_) {
-        ClosePullDown();
-        item_ = 0;
-      }
+      ClosePullDown();
     } else if (pump.LeftDown) {
       const int row = cfg_.Ascii, col = cfg_.Scan;
       const int title = TitleAt(row, col);
       if (pump.LeftPressed && title != 0) {
-        if (!open_ || title != menu_) OpenPullDown(title, 1);
+        if (!open_ || title != bar_.Current()) OpenPullDown(title, 1);
       } else if (const int i = ItemAt(row, col); i != 0) {
-        item_ = i;
+        items_.Select(i);
       } else if (pump.LeftPressed && open_ && row != caller_.Top && !InPullDown(row, col)) {
         // Only a press outside both the bar and the pull-down closes it.
         ClosePullDown();
-        item_ = 0;
       }
     } else if (pump.LeftReleased) {
-      if (open_ && item_ != 0 && ItemAt(pump.Row, pump.Col) == item_) {
-        if (Disabled(menu_, item_)) {
+      if (Item() != 0 && ItemAt(pump.Row, pump.Col) == Item()) {
+        if (Disabled(bar_.Current(), Item())) {
           Refuse();
         } else {
           Finish(kKeyEnterScan, kKeyEnterAscii);

@@ -203,6 +203,31 @@ TEST_F(MenuTest, MouseChoosesAnItem) {
   ExpectResult(1, 1, 28, 13);
 }
 
+TEST_F(MenuTest, StartItemIsHeldWithinThePullDown) {
+  const struct {
+    int Start;
+    int Item;
+  } cases[] = {{2, 1}, {9, 3}, {3, 3}};  // the separator gives the first item
+  for (const auto& c : cases) {
+    cfg.MenuNumber = 1;
+    cfg.ItemNumber = static_cast<int16_t>(c.Start);
+    Script("<Enter>");
+    Menu(screen, cfg, menu);
+    ExpectResult(1, c.Item, 28, 13);
+  }
+}
+
+TEST_F(MenuTest, PagingKeysAreRefusedAndTheSeparatorCannotBeReached) {
+  Script("<Enter><Home><End><PgDn><F1>");
+  Menu(screen, cfg, menu);
+  ExpectResult(1, 1, 59, 0);
+  EXPECT_EQ(term.SoundsPlayed(), (std::vector<int>{11, 11, 11}));
+  // Dragging from Open onto the separator keeps Open; a release there chooses nothing.
+  Script("<Click 1,3><Press 3,3><Move 4,3><Release 4,3><F1>");
+  Menu(screen, cfg, menu);
+  ExpectResult(1, 1, 59, 0);
+}
+
 TEST_F(MenuTest, TitleThatDoesNotFitEndsTheBar) {
   MenuDescription wide;
   wide.Menus = {{std::string(40, 'A'), "", 1, {{"x", "", 1}}},
