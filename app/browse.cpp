@@ -25,8 +25,6 @@ namespace {
 constexpr int kValueColumn = 16;
 constexpr uint8_t kValueAttr = 7;
 constexpr uint8_t kIndexAttr = 4;
-// The speaker's short error tone (a search without a match).
-constexpr int kErrorTone = 11;
 constexpr int kHistoryIndexCount = 5;
 
 int ClampedIndex(const Shiplog& s) { return std::clamp<int>(s.CurrentIndex, 1, kHistoryIndexCount); }
@@ -132,7 +130,7 @@ void SearchEntry(Shiplog& s) {
   std::string key = SearchKey(index, value);
   // Only an exact match is found; a failed read leaves CurrentEntry as it was.
   if (data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "EQ") != 0) {
-    tui::PlaySound(s.Screen, kErrorTone);
+    tui::PlaySound(s.Screen, tui::kErrorTone);
   }
 }
 

@@ -19,7 +19,6 @@ constexpr uint8_t kArrowRight = 26;
 constexpr uint8_t kArrowLeft = 27;
 constexpr uint8_t kTrackChar = 176;
 constexpr uint8_t kThumbChar = 178;
-constexpr int kErrorTone = 11;
 
 int HalfEven(int num, int den) { return static_cast<int>(DivRoundHalfEven(num, den)); }
 

@@ -13,9 +13,6 @@
 
 namespace shiplog::tui {
 
-// Sound number of the short beep a refused key gives (the speaker's standard tone).
-inline constexpr int kBeepSound = 7;
-
 // Text field of `length` characters at (row, column). editorCfg is the editors' own ScreenConfig,
 // initialised at every call. Returns the exit code (also in exitCode); value comes back padded
 // or cut to the length.

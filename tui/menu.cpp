@@ -76,7 +76,7 @@ class MenuRun {
   // The highlighted item of the open pull-down; 0 on the bar or in an empty pull-down.
   int Item() const { return open_ ? items_.Current() : 0; }
   void Refuse() {
-    if (caller_.ErrorSound > 0) PlaySound(screen_, kMenuErrorSound);
+    if (caller_.ErrorSound > 0) PlaySound(screen_, kErrorTone);
   }
   int TitleAt(int row, int col) const;
   int ItemAt(int row, int col) const;

@@ -21,8 +21,6 @@ using MenuTable = std::vector<std::vector<T>>;
 
 // The text of a separator item.
 inline constexpr std::string_view kMenuSeparator = "-";
-// The error tone of a refused key.
-inline constexpr int kMenuErrorSound = 11;
 
 // Runs the menu on cfg. In: cfg.Top is the bar's row; cfg.MenuNumber the menu to highlight (0 or
 // beyond the last means 1); cfg.ItemNumber 0 to start on the bar, or the item to start with (its

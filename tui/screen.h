@@ -269,6 +269,10 @@ void SetCursorShape(Screen& screen, int startLine, int endLine);
 void ShowCursor(Screen& screen, bool visible);
 
 // ---- other services ----
+// The speaker's tones, by name: the short beep of a refused key, and the error tone of a search
+// without a match, a menu key that does nothing, a list that cannot move further.
+inline constexpr int kBeepSound = 7;
+inline constexpr int kErrorTone = 11;
 void PlaySound(Screen& screen, int number);
 // Gives a saved-window block back; 0, or -1 when the handle names none.
 int ReleaseBlock(Screen& screen, int32_t handle);

@@ -513,7 +513,7 @@ TEST_F(ScreenServices, ClockTexts) {
 }
 
 TEST_F(ScreenServices, SoundsGoToTheTerminal) {
-  PlaySound(screen, 11);
+  PlaySound(screen, kErrorTone);
   EXPECT_EQ(terminal.SoundsPlayed(), std::vector<int>{11});
 }
 
