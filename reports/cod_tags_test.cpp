@@ -173,6 +173,19 @@ TEST_F(CodTagTest, NoReprintsTheTagAndTheChannelIsClosedAroundTheQuestion) {
   EXPECT_EQ(term.PendingEvents(), 0u);
 }
 
+TEST_F(CodTagTest, APortThatWillNotOpenAgainAfterTheQuestionIsRetried) {
+  current = CodEntry("1001", MoneyFromCents(1250));
+  // The second open, after the yes, fails once; RETURN in the dialog opens it again.
+  ports.FailOpen(2, sys::kErrDeviceUnavailable);
+  Script("<Enter>y<Wait 200><Enter>");
+  OneCodTag(context);
+  EXPECT_EQ(dialogs.MessageLines[1], "Device unavailable");
+  EXPECT_EQ(ports.OpenAttempts(), 3);
+  EXPECT_EQ(JobBytes(), (std::vector<std::string>{WideTag("  12.50"), ""}));
+  EXPECT_EQ(ports.Closes(), 2);
+  EXPECT_EQ(quits, 0);
+}
+
 TEST_F(CodTagTest, AnEntryWithoutCodAmountOpensAndClosesThePrinterOnly) {
   for (Money amount : {Money{0}, -MoneyFromCents(1)}) {
     printer::TestPrinterPorts fresh;
