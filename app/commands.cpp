@@ -5,6 +5,8 @@
 #include "app/entry_form.h"
 #include "core/text.h"
 #include "data/record_manager_error.h"
+#include "reports/cod_tags.h"
+#include "reports/shipping_labels.h"
 #include "tui/dialogs.h"
 
 namespace shiplog::app {
@@ -33,6 +35,31 @@ void ShowProgramInformation(Shiplog& s) {
   tui::MessageBox(s.Dialogs, 5);
 }
 
+// The label and COD tag runs walk the log book by reference number and leave CurrentEntry on
+// the lowest one; the file is then positioned on the current index at that entry, so that F5
+// and F6 step along the index the browse shows.
+void ShippingLabels(Shiplog& s) {
+  reports::ReportContext r = ReportContextOf(s);
+  reports::ShippingLabels(r);
+  PositionOnCurrentIndex(s);
+}
+
+void CodTags(Shiplog& s) {
+  reports::ReportContext r = ReportContextOf(s);
+  reports::CodTags(r);
+  PositionOnCurrentIndex(s);
+}
+
+void OneCodTag(Shiplog& s) {
+  reports::ReportContext r = ReportContextOf(s);
+  reports::OneCodTag(r);
+}
+
+void CurrentEntryLabel(Shiplog& s) {
+  reports::ReportContext r = ReportContextOf(s);
+  reports::CurrentEntryShippingLabel(r);
+}
+
 }  // namespace
 
 bool CommandMayRun(Shiplog& s, const CommandConditions& when) {
@@ -52,6 +79,10 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::QuitToDos: QuitProgram(s);
     // The option is checked by the toggle itself: leaving the history needs none.
     case Command::HistoryToggle: ToggleHistory(s); return;
+    case Command::ShippingLabels: ShippingLabels(s); return;
+    case Command::CodTags: CodTags(s); return;
+    case Command::OneCodTag: OneCodTag(s); return;
+    case Command::CurrentEntryLabel: CurrentEntryLabel(s); return;
     case Command::ProgramInformation: ShowProgramInformation(s); return;
     case Command::SearchEntry: SearchEntry(s); return;
     case Command::PreviousEntry: PreviousEntry(s); return;

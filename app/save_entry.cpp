@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "data/chart_files.h"
 #include "data/record_manager_error.h"
+#include "reports/cod_tags.h"
 #include "reports/runtime_error.h"
 #include "screens/screen_images.h"
 #include "tui/dialogs.h"
@@ -196,7 +197,11 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
   return true;
 }
 
-void OfferCodTag(Shiplog&) {}
+void OfferCodTag(Shiplog& s) {
+  if (tui::AskYesNo(s.Dialogs, kPrintCodTagQuestion) != 1) return;
+  reports::ReportContext r = ReportContextOf(s);
+  reports::OneCodTag(r);
+}
 
 void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved) {
   if (!saved) {

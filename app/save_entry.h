@@ -1,8 +1,8 @@
 // Saving an entry of the shipment entry form and leaving the form: the COD reminder, the check,
 // the insert or update in the file named by LogFileName, the default reference number written
-// back, the offer to store a new customer, and the way back to the log book. Writes the log
-// file, the customer file and upsshipr.dat; every record manager failure goes to the error
-// dialog, never silently away.
+// back, the offer to store a new customer, the COD tag offer after a COD package, and the way
+// back to the log book. Writes the log file, the customer file and upsshipr.dat; every record
+// manager failure goes to the error dialog, never silently away.
 #pragma once
 
 #include <string_view>
@@ -27,6 +27,7 @@ inline constexpr std::string_view kNewCustomerLine5 =
     "You may use any combination of up to 14 alpha or numeric characters.";
 inline constexpr std::string_view kNewCustomerLine6 = "It may not be left blank!";
 inline constexpr int kNewAccountWidth = 14;
+inline constexpr std::string_view kPrintCodTagQuestion = "Print COD Tag now";
 inline constexpr std::string_view kEntryGoneLine3 = "It has not been updated.  Press ESCape to leave it.";
 // The largest declared value and COD amount a record holds: 9999.99.
 inline constexpr Money kMaximumEntryAmount = 99999900;
@@ -53,9 +54,9 @@ bool SaveEntry(Shiplog& s, EntryFormState& form);
 // screen image again; the main loop fills in the values.
 void LeaveEntryForm(Shiplog& s, EntryFormState& form, bool saved);
 
-// The offer of a COD tag right after a COD package was saved ("Print COD Tag now"). COD tags
-// are not printed by this program yet, so there is nothing to offer and the form goes straight
-// back to the log book; the COD tag printing gives it its question and its printing.
+// The offer of a COD tag right after a COD package was saved: "Print COD Tag now"; yes asks for
+// the ship date and prints CurrentEntry's tag on the COD tag printer, exactly as the Print menu's
+// "One COD Tag" does (reports::OneCodTag).
 void OfferCodTag(Shiplog& s);
 
 // The customer record whose address the entry carries, copied from the entry for the customer
