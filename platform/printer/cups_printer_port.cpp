@@ -41,7 +41,16 @@ class LibCups : public CupsClient {
     int err = Connect();
     if (err != kIppOk) return err;
     jobId = cupsCreateJob(http_, queue.c_str(), title.c_str(), 0, nullptr);
-    if (jobId <= 0) return LastError();
+    if (jobId <= 0) {
+      // libcups looks the queue up first and tells a missing one only as an internal error:
+      // the server is asked about the queue itself.
+      err = LastError();
+      if (err == kIppInternalError) {
+        CupsJobStatus unused;
+        if (AskPrinter(unused) == kIppNotFound) return kIppNotFound;
+      }
+      return err;
+    }
     if (cupsStartDocument(http_, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE) {
       err = LastError();
@@ -78,12 +87,7 @@ class LibCups : public CupsClient {
     int err = Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, kJobAttributes, "job-state",
                   "job-state-reasons", status.JobState, status.JobReasons);
     if (err != kIppOk) return err;
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue_.c_str());
-    static const char* const kPrinterAttributes[] = {"printer-state", "printer-state-reasons"};
-    return Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, kPrinterAttributes,
-               "printer-state", "printer-state-reasons", status.PrinterState,
-               status.PrinterReasons);
+    return AskPrinter(status);
   }
 
   void Cancel(int jobId) override {
@@ -115,6 +119,16 @@ class LibCups : public CupsClient {
   void Disconnect() {
     if (http_) httpClose(http_);
     http_ = nullptr;
+  }
+
+  int AskPrinter(CupsJobStatus& status) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue_.c_str());
+    static const char* const kPrinterAttributes[] = {"printer-state", "printer-state-reasons"};
+    return Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, kPrinterAttributes,
+               "printer-state", "printer-state-reasons", status.PrinterState,
+               status.PrinterReasons);
   }
 
   static int LastError() {
