@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -383,7 +384,6 @@ class Cupsd {
           "</Location>\n",
           0644);
     Write("cups-files.conf",
-          "FileDevice Yes\n"
           "ServerRoot " + Dir() + "\n"
           "ServerBin " + File("bin") + "\n"
           "RequestRoot " + File("spool") + "\n"
@@ -403,6 +403,8 @@ class Cupsd {
       return false;
     }
     if (pid_ == 0) {
+      // Should the test program die, its cupsd goes with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       std::string conf = File("cupsd.conf"), files = File("cups-files.conf");
       std::freopen(File("log/stdout").c_str(), "w", stdout);
       std::freopen(File("log/stdout").c_str(), "a", stderr);

@@ -22,8 +22,11 @@ std::string_view TrimBlanks(std::string_view s) {
 // start-up warning.
 std::string Quoted(std::string_view word) {
   constexpr size_t kShown = 24;
-  if (word.size() <= kShown) return "\"" + std::string(word) + "\"";
-  return "\"" + std::string(word.substr(0, kShown)) + "...\"";
+  std::string shown(word.substr(0, kShown));
+  for (char& c : shown) {
+    if (c == '\t') c = ' ';  // the only control byte a line may hold
+  }
+  return "\"" + shown + (word.size() > kShown ? "...\"" : "\"");
 }
 
 bool IsQueueName(std::string_view name) {

@@ -67,6 +67,7 @@ TEST(PortMapFormat, LinesThatCannotBeUsedAreNamedByNumberAndRouteNothing) {
       {"LPT2 device /dev/lp0", "line 2: no \"=\" after the port name"},
       {"= spool", "line 2: no port name before \"=\""},
       {"LPT 2 = spool", "line 2: \"LPT 2\" is no port name"},
+      {"LPT\t2 = spool", "line 2: \"LPT 2\" is no port name"},  // a tab shows as a blank
       {"../etc = spool", "line 2: \"../etc\" is no port name"},
       {"/dev/lp0 = spool", "line 2: \"/dev/lp0\" is no port name"},
       {"LPT123456 = spool", "line 2: \"LPT123456\" is no port name"},
