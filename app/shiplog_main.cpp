@@ -1,12 +1,14 @@
 // shiplog: the program. Runs in the working directory on the real terminal, the directory's
-// files, the record manager engine and the spool-file printer ports (print/LPT1.prn ...), and
-// ends through the program's orderly end.
+// files, the record manager engine and the printer ports of the directory's port map PORTS.MAP
+// (spool files print/LPT1.prn ... for every port it does not name), and ends through the
+// program's orderly end.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/port_map_warning.h"
 #include "app/shiplog.h"
-#include "platform/printer/spool_printer_ports.h"
+#include "platform/printer/mapped_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/ncurses_terminal.h"
@@ -23,10 +25,11 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(".");
   std::unique_ptr<recman::RecordManager> manager = recman::MakeSqliteRecordManager(".");
-  printer::SpoolPrinterPorts printers(*files);
+  printer::PrinterPortsSetup printers = printer::MakePrinterPorts(*files);
   int exitCode = 0;
   {
-    app::Shiplog shiplog(*terminal, *files, *manager, printers, commandLine);
+    app::Shiplog shiplog(*terminal, *files, *manager, *printers.Ports, commandLine);
+    app::ShowPortMapProblems(shiplog, printers.Problems);
     exitCode = app::RunShiplog(shiplog);
   }
   terminal->Close();

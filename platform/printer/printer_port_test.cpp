@@ -1,5 +1,6 @@
 // The rules every printer back end keeps, run on each of them (the test ports, the spool on the
-// in-memory directory and on a real one): port names checked alike and never used as paths,
+// in-memory directory and on a real one, the mapped ports spooling and writing to device files
+// by a port map): port names checked alike and never used as paths,
 // bytes delivered exactly as written, one open job per port, and the end of a job.
 #include "platform/printer/printer_port.h"
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/printer/mapped_printer_ports.h"
 #include "platform/printer/spool_printer_ports.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/system/file_system.h"
@@ -63,7 +65,12 @@ TEST(PortNames, AnythingElseIsABadFileName) {
   }
 }
 
-enum class Backend { Test, SpoolInMemory, SpoolOnDisk };
+enum class Backend { Test, SpoolInMemory, SpoolOnDisk, MappedSpool, MappedDevices };
+
+// The stand-in device files of the mapped devices, by port: named unlike their ports, so that a
+// port's bytes can only have come through the map.
+const std::pair<const char*, const char*> kDeviceFiles[] = {
+    {"LPT1", "lp-a"}, {"LPT2", "lp-b"}, {"LPT3", "lp-c"}};
 
 class EveryBackend : public ::testing::TestWithParam<Backend> {
  protected:
@@ -80,7 +87,33 @@ class EveryBackend : public ::testing::TestWithParam<Backend> {
         disk_ = sys::MakePosixFileSystem(tmp_.path());
         ports_ = std::make_unique<SpoolPrinterPorts>(*disk_);
         break;
+      case Backend::MappedSpool:
+        ports_ = MakePrinterPorts(memory_).Ports;
+        break;
+      case Backend::MappedDevices: {
+        ASSERT_FALSE(tmp_.path().empty());
+        stdfs::create_directory(tmp_.File("data"));
+        std::string map;
+        for (auto [port, file] : kDeviceFiles) {
+          std::ofstream(tmp_.File(file), std::ios::binary).flush();
+          map += std::string(port) + " = device " + tmp_.File(file) + "\n";
+        }
+        std::ofstream(tmp_.File("data/ports.map"), std::ios::binary) << map;
+        disk_ = sys::MakePosixFileSystem(tmp_.File("data"));
+        PrinterPortsSetup setup = MakePrinterPorts(*disk_);
+        ASSERT_TRUE(setup.Problems.empty());
+        ports_ = std::move(setup.Ports);
+        break;
+      }
     }
+  }
+
+  std::string DeviceFile(const std::string& port) {
+    for (auto [p, file] : kDeviceFiles) {
+      if (port == p) return tmp_.File(file);
+    }
+    ADD_FAILURE() << "no device file for " << port;
+    return {};
   }
 
   // Everything delivered to the port (a checked name) so far.
@@ -88,7 +121,8 @@ class EveryBackend : public ::testing::TestWithParam<Backend> {
     switch (GetParam()) {
       case Backend::Test:
         return static_cast<TestPrinterPorts&>(*ports_).Printed(port);
-      case Backend::SpoolInMemory: {
+      case Backend::SpoolInMemory:
+      case Backend::MappedSpool: {
         std::string bytes;
         sys::MemoryFileSystem* folder = memory_.Folder("print");
         if (folder) folder->Contents(port + ".prn", bytes);
@@ -96,6 +130,10 @@ class EveryBackend : public ::testing::TestWithParam<Backend> {
       }
       case Backend::SpoolOnDisk: {
         std::ifstream in(tmp_.File("print/" + port + ".prn"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      }
+      case Backend::MappedDevices: {
+        std::ifstream in(DeviceFile(port), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
       }
     }
@@ -108,9 +146,19 @@ class EveryBackend : public ::testing::TestWithParam<Backend> {
       case Backend::Test:
         return static_cast<TestPrinterPorts&>(*ports_).OpenAttempts() == 0;
       case Backend::SpoolInMemory:
+      case Backend::MappedSpool:
         return memory_.Folder("print") == nullptr && memory_.List("*").empty();
       case Backend::SpoolOnDisk:
         return stdfs::is_empty(tmp_.path());
+      case Backend::MappedDevices:
+        for (auto [port, file] : kDeviceFiles) {
+          if (stdfs::file_size(tmp_.File(file)) != 0) return false;
+        }
+        // The stand-ins, the data directory with its map, and nothing else.
+        return std::distance(stdfs::directory_iterator(tmp_.path()), stdfs::directory_iterator()) ==
+                   4 &&
+               std::distance(stdfs::directory_iterator(tmp_.File("data")),
+                             stdfs::directory_iterator()) == 1;
     }
     return false;
   }
@@ -197,7 +245,8 @@ TEST_P(EveryBackend, AClosedJobTakesNoMoreBytes) {
 
 INSTANTIATE_TEST_SUITE_P(TestAndSpool, EveryBackend,
                          ::testing::Values(Backend::Test, Backend::SpoolInMemory,
-                                           Backend::SpoolOnDisk),
+                                           Backend::SpoolOnDisk, Backend::MappedSpool,
+                                           Backend::MappedDevices),
                          [](const auto& info) {
                            switch (info.param) {
                              case Backend::Test:
@@ -206,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(TestAndSpool, EveryBackend,
                                return "SpoolInMemory";
                              case Backend::SpoolOnDisk:
                                return "SpoolOnDisk";
+                             case Backend::MappedSpool:
+                               return "MappedSpool";
+                             case Backend::MappedDevices:
+                               return "MappedDevices";
                            }
                            return "Unknown";
                          });

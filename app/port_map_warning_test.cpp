@@ -1,0 +1,146 @@
+// The start-up warning about the port map: on the headless terminal (what the box says, how
+// many problems it lists, nothing at all without problems) and in the real program under tmux
+// (a PORTS.MAP with a bad line is named before the log book, and the program goes on).
+#include "app/port_map_warning.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "app/session_test_support.h"
+#include "app/tmux_test_support.h"
+#include "platform/printer/test_printer_ports.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/file_system.h"
+#include "platform/terminal/headless.h"
+
+namespace shiplog::app {
+namespace {
+
+// The program's context on the headless terminal, as main has it before RunShiplog.
+struct Program {
+  term::HeadlessTerminal Terminal;
+  sys::MemoryFileSystem Files;
+  std::unique_ptr<recman::RecordManager> Manager = recman::MakeUnloadedRecordManager();
+  printer::TestPrinterPorts Printers;
+  Shiplog S{Terminal, Files, *Manager, Printers, {}};
+
+  // Shows the problems and returns once the box waits for a key the script does not give.
+  void ShowAndWait(const std::vector<std::string>& problems) {
+    EXPECT_TRUE(Terminal.PushScript(""));
+    EXPECT_THROW(ShowPortMapProblems(S, problems), term::ScriptExhausted);
+  }
+  // The rows of the screen that hold a text, in order.
+  std::vector<std::string> Lines(const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    for (int row = 1; row <= 25; ++row) {
+      for (const std::string& t : texts) {
+        if (Terminal.RowText(row).find(t) != std::string::npos) found.push_back(t);
+      }
+    }
+    return found;
+  }
+};
+
+TEST(PortMapWarning, TheProblemsAreNamedInAWarningBox) {
+  Program p;
+  const std::vector<std::string> box = {
+      "- WARNING -",
+      "The printer port map PORTS.MAP has problems:",
+      "line 3: unknown kind \"pdf\" (spool, device or cups)",
+      "line 5: device path \"lp0\" is not absolute",
+      "Ports without a usable line print to print/PORT.prn.",
+  };
+  p.ShowAndWait({box[2], box[3]});
+  EXPECT_EQ(p.Lines(box), box) << p.Terminal.ScreenText();
+  EXPECT_FALSE(p.Terminal.SoundsPlayed().empty());  // a warning beeps
+}
+
+TEST(PortMapWarning, AKeyClosesTheBoxAndRestoresTheScreen) {
+  Program p;
+  ASSERT_TRUE(p.Terminal.PushScript("x"));
+  ShowPortMapProblems(p.S, {"line 1: no \"=\" after the port name"});
+  EXPECT_EQ(p.Terminal.PendingEvents(), 0u);
+  EXPECT_EQ(p.Terminal.ScreenText().find("PORTS.MAP"), std::string::npos) << p.Terminal.ScreenText();
+}
+
+TEST(PortMapWarning, NoProblemsShowNothing) {
+  Program p;
+  ASSERT_TRUE(p.Terminal.PushScript("x"));
+  ShowPortMapProblems(p.S, {});
+  EXPECT_EQ(p.Terminal.PendingEvents(), 1u);
+  EXPECT_TRUE(p.Terminal.SoundsPlayed().empty());
+  EXPECT_EQ(p.Terminal.PresentCount(), 0);
+}
+
+TEST(PortMapWarning, MoreProblemsThanTheBoxHoldsAreCounted) {
+  const struct {
+    int Count;
+    std::vector<std::string> Shown;
+    std::vector<std::string> NotShown;
+  } cases[] = {
+      {5, {"line 1: x", "line 2: x", "line 3: x", "line 4: x", "line 5: x"}, {"more"}},
+      {6, {"line 1: x", "line 2: x", "line 3: x", "line 4: x", "... and 2 more"}, {"line 5: x"}},
+      {40, {"line 1: x", "line 2: x", "line 3: x", "line 4: x", "... and 36 more"}, {"line 5: x"}},
+  };
+  for (const auto& c : cases) {
+    Program p;
+    std::vector<std::string> problems;
+    for (int i = 1; i <= c.Count; ++i) problems.push_back("line " + std::to_string(i) + ": x");
+    p.ShowAndWait(problems);
+    EXPECT_EQ(p.Lines(c.Shown), c.Shown) << c.Count << "\n" << p.Terminal.ScreenText();
+    for (const std::string& line : c.NotShown) {
+      EXPECT_EQ(p.Terminal.ScreenText().find(line), std::string::npos) << c.Count << " " << line;
+    }
+  }
+}
+
+TEST(PortMapWarning, ALongProblemIsCutToTheBox) {
+  Program p;
+  const std::string longText = "PORTS.MAP: " + std::string(80, 'x');
+  p.ShowAndWait({longText});
+  const std::string screen = p.Terminal.ScreenText();
+  EXPECT_NE(screen.find(longText.substr(0, 66)), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(longText.substr(0, 67)), std::string::npos) << screen;
+}
+
+TEST(PortMapWarningSession, TheRealProgramNamesABadPortMapLineAndGoesOn) {
+  using testing::Shell;
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  std::ofstream(dir.File("ports.map"), std::ios::binary)
+      << "# printers\nLPT1 = spool\nLPT2 = device dev/usb/lp0\n";
+  testing::Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("has problems:")) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("The printer port map PORTS.MAP has problems:"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("line 3: device path \"dev/usb/lp0\" is not absolute"), std::string::npos)
+      << pane;
+  EXPECT_NE(pane.find("Ports without a usable line print to print/PORT.prn."), std::string::npos)
+      << pane;
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+  EXPECT_EQ(tmux.Pane().find("has problems:"), std::string::npos) << tmux.Pane();
+  tmux.Keys("Down");
+  ASSERT_TRUE(tmux.WaitFor("ENTER A NEW ENTRY INTO THE CURRENT SHIPLOG LOG.")) << tmux.Pane();
+  tmux.Keys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(PortMapWarningSession, AGoodPortMapRaisesNoWarning) {
+  using testing::Shell;
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  std::ofstream(dir.File("PORTS.MAP"), std::ios::binary) << "LPT1 = spool\nLPT3 = cups Labels\n";
+  testing::Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+  EXPECT_EQ(tmux.Pane().find("PORTS.MAP"), std::string::npos) << tmux.Pane();
+  tmux.Keys("Down");
+  ASSERT_TRUE(tmux.WaitFor("ENTER A NEW ENTRY INTO THE CURRENT SHIPLOG LOG.")) << tmux.Pane();
+  tmux.Keys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace shiplog::app

@@ -1,0 +1,54 @@
+// The program's printer ports: each port goes where the port map (port_map.h) sends it, the
+// spool file print/PORT.prn, a device file or a CUPS queue; every port the map does not name
+// spools. Owns the choice of back end per port and the program's way of making its ports; the
+// back ends own their devices. A port name is only looked up here, never made a path.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/printer/cups_printer_port.h"
+#include "platform/printer/device_printer_port.h"
+#include "platform/printer/port_map.h"
+#include "platform/printer/printer_port.h"
+#include "platform/printer/spool_printer_ports.h"
+#include "platform/system/file_system.h"
+
+namespace shiplog::printer {
+
+// The back ends' system seams and settings; the defaults are the real ones.
+struct PortBackends {
+  DeviceIo* Device = nullptr;  // nullptr: PosixDeviceIo()
+  DeviceOptions DeviceSettings;
+  CupsClientFactory Cups;      // empty: libcups on the server it is set up for
+  CupsOptions CupsSettings;
+};
+
+class MappedPrinterPorts : public PrinterPorts {
+ public:
+  // `dataDir` (the spool's directory) must outlive the ports and their jobs.
+  MappedPrinterPorts(sys::FileSystem& dataDir, PortMap map, PortBackends backends = {});
+
+  const PortMap& Map() const { return map_; }
+
+ protected:
+  int OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) override;
+
+ private:
+  SpoolPrinterPorts spool_;
+  PortMap map_;
+  PortBackends backends_;
+};
+
+// What the program starts with: its ports, and the port map's problems to show the operator.
+struct PrinterPortsSetup {
+  std::unique_ptr<MappedPrinterPorts> Ports;
+  std::vector<std::string> Problems;  // "line 3: ...", empty when the map was fine or absent
+};
+
+// Reads PORTS.MAP from the data directory and makes the ports on it. main shows Problems once
+// the screen is up (app/port_map_warning.h) and hands *Ports to the program's context.
+PrinterPortsSetup MakePrinterPorts(sys::FileSystem& dataDir, PortBackends backends = {});
+
+}  // namespace shiplog::printer

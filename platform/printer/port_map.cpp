@@ -1,0 +1,167 @@
+// Reading the port map: one line at a time, every line checked before it routes a port.
+#include "platform/printer/port_map.h"
+
+#include <memory>
+
+#include "core/text.h"
+#include "platform/printer/printer_port.h"
+#include "platform/system/runtime_errors.h"
+
+namespace shiplog::printer {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A word of the line as a problem text shows it: quoted, cut short so that the text fits the
+// start-up warning.
+std::string Quoted(std::string_view word) {
+  constexpr size_t kShown = 24;
+  std::string shown(word.substr(0, kShown));
+  for (char& c : shown) {
+    if (c == '\t') c = ' ';  // the only control byte a line may hold
+  }
+  return "\"" + shown + (word.size() > kShown ? "...\"" : "\"");
+}
+
+bool IsQueueName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxCupsQueueLength) return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The route of one line, or the reason it has none ("" with nothing to route: a blank line).
+struct LineResult {
+  bool Routes = false;
+  std::string Port;
+  PortRoute Route;
+  std::string Problem;
+};
+
+LineResult ReadLine(std::string_view line) {
+  LineResult r;
+  if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  for (char c : line) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) {
+      r.Problem = "a control character in the line";
+      return r;
+    }
+  }
+  line = TrimBlanks(line);
+  if (line.empty()) return r;
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) {
+    r.Problem = "no \"=\" after the port name";
+    return r;
+  }
+  std::string_view portText = TrimBlanks(line.substr(0, eq));
+  if (portText.empty()) {
+    r.Problem = "no port name before \"=\"";
+    return r;
+  }
+  if (CheckPortName(portText, r.Port) != sys::kErrNone) {
+    r.Problem = Quoted(portText) + " is no port name";
+    return r;
+  }
+  std::string_view rest = TrimBlanks(line.substr(eq + 1));
+  size_t wordEnd = 0;
+  while (wordEnd < rest.size() && !IsBlank(rest[wordEnd])) ++wordEnd;
+  std::string kind = ToUpper(rest.substr(0, wordEnd));
+  std::string_view target = TrimBlanks(rest.substr(wordEnd));
+  if (kind.empty()) {
+    r.Problem = "nothing after \"=\" (spool, device or cups)";
+  } else if (kind == "SPOOL") {
+    if (!target.empty()) r.Problem = "spool takes nothing after it";
+    r.Route.Kind = PortKind::Spool;
+  } else if (kind == "DEVICE") {
+    // The operator's own device file: absolute, so that it never depends on where the program
+    // was started.
+    if (target.empty()) {
+      r.Problem = "device needs the path of the device file";
+    } else if (target.front() != '/') {
+      r.Problem = "device path " + Quoted(target) + " is not absolute";
+    }
+    r.Route.Kind = PortKind::Device;
+  } else if (kind == "CUPS") {
+    if (target.empty()) {
+      r.Problem = "cups needs the name of a queue";
+    } else if (!IsQueueName(target)) {
+      r.Problem = Quoted(target) + " is no CUPS queue name";
+    }
+    r.Route.Kind = PortKind::Cups;
+  } else {
+    r.Problem = "unknown kind " + Quoted(rest.substr(0, wordEnd)) + " (spool, device or cups)";
+  }
+  if (!r.Problem.empty()) return r;
+  r.Route.Target = std::string(target);
+  r.Routes = true;
+  return r;
+}
+
+}  // namespace
+
+PortMap ParsePortMap(std::string_view text) {
+  PortMap map;
+  // A byte order mark left by an editor is no part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    LineResult r = ReadLine(line);
+    std::string where = "line " + std::to_string(lineNo) + ": ";
+    if (!r.Problem.empty()) {
+      map.Problems.push_back(where + r.Problem);
+      continue;
+    }
+    if (!r.Routes) continue;
+    auto [it, inserted] = map.Routes.try_emplace(r.Port, r.Route);
+    if (!inserted) {
+      // The first line stands: a later one must not quietly move a port the operator set.
+      map.Problems.push_back(where + r.Port + " is mapped on line " +
+                             std::to_string(it->second.Line) + " already");
+      continue;
+    }
+    it->second.Line = lineNo;
+  }
+  return map;
+}
+
+PortMap LoadPortMap(sys::FileSystem& dataDir) {
+  PortMap map;
+  auto fail = [&map](const std::string& why) {
+    map.Problems.push_back(std::string(kPortMapFileName) + ": " + why);
+    return map;
+  };
+  std::unique_ptr<sys::File> file;
+  int err = dataDir.Open(kPortMapFileName, false, file);
+  if (err == sys::kErrFileNotFound) return map;
+  if (err != sys::kErrNone) return fail(sys::RuntimeErrorText(err));
+  uint64_t size = 0;
+  err = file->Size(size);
+  if (err != sys::kErrNone) return fail(sys::RuntimeErrorText(err));
+  if (size > kMaxPortMapBytes) return fail("larger than " + std::to_string(kMaxPortMapBytes) + " bytes");
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  err = file->ReadAt(0, text.data(), text.size(), got);
+  if (err != sys::kErrNone) return fail(sys::RuntimeErrorText(err));
+  text.resize(got);
+  return ParsePortMap(text);
+}
+
+}  // namespace shiplog::printer

@@ -1,0 +1,57 @@
+// The port map: the operator's file PORTS.MAP in the data directory that says where each logical
+// port (LPT1 ...) prints: the spool file, a device file, or a CUPS queue. Owns the file's format,
+// its reading and the checks of every line; opens no device and no queue (the ports of
+// mapped_printer_ports.h do), and never turns a port name into a path.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/file_system.h"
+
+namespace shiplog::printer {
+
+// The file's name in the data directory (any case, by the DOS name rules).
+inline constexpr const char* kPortMapFileName = "PORTS.MAP";
+// A longer file is no port map (a few lines are): it is refused whole.
+inline constexpr size_t kMaxPortMapBytes = 64 * 1024;
+// The longest CUPS queue name the print server takes.
+inline constexpr size_t kMaxCupsQueueLength = 127;
+
+// The format, one port per line:
+//
+//     # comment                       everything from # to the end of the line is a comment
+//     LPT1 = spool                    print/LPT1.prn in the data directory (the default)
+//     LPT2 = device /dev/usb/lp0      a device file, by its absolute path
+//     LPT3 = cups RawLabelPrinter     a CUPS queue that takes raw jobs
+//
+// Blanks and tabs around the parts do not matter, nor the case of the port name and of the kind
+// word; blank lines and lines of only a comment are skipped; a line may end in CR LF. The port
+// name follows the printer setup's rules (CheckPortName). The device path is absolute, the rest
+// of the line after "device" (blanks inside are part of it); it cannot hold a #. A queue name
+// is 1 to 127 of the characters A-Z a-z 0-9 _ . - . A port not named in the map spools.
+enum class PortKind { Spool, Device, Cups };
+
+struct PortRoute {
+  PortKind Kind = PortKind::Spool;
+  std::string Target;  // the device path or the queue name; empty for the spool
+  int Line = 0;        // where the map says so
+};
+
+struct PortMap {
+  std::map<std::string, PortRoute> Routes;  // by checked port name ("LPT1")
+  // One text per line that could not be used ("line 3: unknown kind \"pdf\""), or one for a
+  // file that could not be read at all. Such a line routes nothing: its port spools.
+  std::vector<std::string> Problems;
+};
+
+// The routes of a map file's text.
+PortMap ParsePortMap(std::string_view text);
+
+// Reads kPortMapFileName from the data directory. No file: an empty map and no problems (every
+// port spools). A file that cannot be read or is too large: an empty map and one problem.
+PortMap LoadPortMap(sys::FileSystem& dataDir);
+
+}  // namespace shiplog::printer
