@@ -12,9 +12,10 @@ struct Field {
   bool point = false;
 };
 
-Field FindField(std::string_view mask) {
+// The first field at or after `from`.
+Field FindField(std::string_view mask, size_t from = 0) {
   Field f;
-  for (size_t i = 0; i < mask.size(); ++i) {
+  for (size_t i = from; i < mask.size(); ++i) {
     if (mask[i] == '#' || (mask[i] == '.' && i + 1 < mask.size() && mask[i + 1] == '#')) {
       f.begin = i;
       break;
@@ -53,11 +54,8 @@ __int128 Pow10(int n) {
   return p;
 }
 
-}  // namespace
-
-std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals) {
-  Field f = FindField(mask);
-  if (f.begin == std::string_view::npos) return std::string(mask);
+// The field's own characters for the value (it grows when the value is too wide).
+std::string FormatField(const Field& f, int64_t scaled, int scaleDecimals) {
   if (scaleDecimals < 0) scaleDecimals = 0;
   if (scaleDecimals > 18) scaleDecimals = 18;
 
@@ -89,14 +87,40 @@ std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals)
     fracText.append(static_cast<size_t>(f.decimals - keep), '0');
   }
 
-  std::string out(mask.substr(0, f.begin));
+  std::string out;
   if (left.size() > f.wholePositions) {
     out += "%" + left;
   } else {
     out += std::string(f.wholePositions - left.size(), ' ') + left;
   }
   if (f.point) out += "." + fracText;
+  return out;
+}
+
+}  // namespace
+
+std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals) {
+  const Field f = FindField(mask);
+  if (f.begin == std::string_view::npos) return std::string(mask);
+  std::string out(mask.substr(0, f.begin));
+  out += FormatField(f, scaled, scaleDecimals);
   out += mask.substr(f.end);
+  return out;
+}
+
+std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> values) {
+  std::string out;
+  size_t at = 0;
+  for (const MaskValue& value : values) {
+    const Field f = FindField(mask, at);
+    if (f.begin == std::string_view::npos) break;
+    out += mask.substr(at, f.begin - at);
+    out += FormatField(f, value.Scaled, value.ScaleDecimals);
+    at = f.end;
+  }
+  // The text after the last filled field runs up to the next field, or to the end.
+  const Field next = FindField(mask, at);
+  out += mask.substr(at, next.begin == std::string_view::npos ? std::string_view::npos : next.begin - at);
   return out;
 }
 
