@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace shiplog {
@@ -53,6 +54,29 @@ TEST(PrintMask, HalvesRoundAwayFromZero) {
       {"##.##", 999950, "%100.00"},  // rounding itself can make a value too wide
   };
   for (const Case& c : cases) EXPECT_EQ(PrintUsingMoney(c.mask, c.value), c.out) << c.value;
+}
+
+TEST(PrintMask, TheWidestValuesAndTheLongestFields) {
+  struct Case {
+    const char* mask;
+    int64_t scaled;
+    int scale;
+    const char* out;
+  } cases[] = {
+      // Scaled to the field's ten decimals the value no longer fits 64 bits.
+      {"####.##########", INT64_MAX, 0, "%9223372036854775807.0000000000"},
+      {"####.##", INT64_MIN, 4, "%-922337203685477.58"},
+      {"####.##", INT64_MAX, 4, "%922337203685477.58"},
+      // Beyond 18 decimals the field is padded with zeros.
+      {"#.####################", 5, 1, "0.50000000000000000000"},
+      // More than 18 decimals in the value are read as 18.
+      {"###", 5, 25, "  0"},
+      {"###.#", 15, 1, "  1.5"},
+      {"###", 15, 1, "  2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintUsing(c.mask, c.scaled, c.scale), c.out) << c.mask << " " << c.scaled;
+  }
 }
 
 TEST(PrintMask, SeveralFieldsFillLeftToRight) {
