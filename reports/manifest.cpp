@@ -42,12 +42,14 @@ std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 // A text as it goes to the printer: control bytes (the zero bytes of a field never filled in, or
 // anything a damaged record holds) print as blanks, so that no stored byte can feed paper or
 // switch the printer, and the columns stay where they belong.
+char PrintableChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7f ? ' ' : c;
+}
+
 std::string Printable(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = ' ';
-  }
+  for (char& c : out) c = PrintableChar(c);
   return out;
 }
 
@@ -239,13 +241,6 @@ void Accumulate(Totals& t, const data::ShipperSetup& s, const data::ShipmentReco
 Money ShipCharge(const charges::ChargeBreakdown& c) {
   if (!c.Priced) return 0;
   return c.Total - c.Cod - c.Insurance - c.CallTag;
-}
-
-std::string ZipPiece(const data::ShipmentRecord& e) {
-  const std::string zip = Printable(e.Zip);
-  // A postal code of more than five characters loses the blank in its middle.
-  if (TrimRight(zip).size() > 5) return zip.substr(0, 3) + zip.substr(4, 3);
-  return zip.substr(0, 6);
 }
 
 // ---- summary pages ----
@@ -505,22 +500,38 @@ std::string ManifestProgressText(const ManifestOptions& options, int64_t done, i
 }
 
 std::string ManifestDetailLine(const data::ShipmentRecord& e, Money shipCharge) {
-  std::string line;
-  line.reserve(kManifestLineWidth);
-  line += Printable(e.ReferenceNo) + " ";
-  line += Printable(e.Company, 28) + " ";
-  line += Printable(e.Address) + " ";
-  line += Printable(e.City) + " ";
-  line += Printable(e.State, 2) + " ";
-  line += ZipPiece(e);
+  // The text pieces, each followed by its blank, then the zip code: 100 characters.
+  char text[100];
+  size_t at = 0;
+  auto field = [&](const char* bytes, size_t width) {
+    for (size_t i = 0; i < width; ++i) text[at++] = PrintableChar(bytes[i]);
+    text[at++] = ' ';
+  };
+  field(e.ReferenceNo, sizeof e.ReferenceNo);
+  field(e.Company, 28);
+  field(e.Address, sizeof e.Address);
+  field(e.City, sizeof e.City);
+  field(e.State, 2);
+  char zip[sizeof e.Zip];
+  size_t zipLength = 0;  // without trailing blanks
+  for (size_t i = 0; i < sizeof zip; ++i) {
+    zip[i] = PrintableChar(e.Zip[i]);
+    if (zip[i] != ' ') zipLength = i + 1;
+  }
+  // A postal code of more than five characters loses the blank in its middle.
+  const size_t second = zipLength > 5 ? 4 : 3;
+  for (size_t i = 0; i < 3; ++i) text[at++] = zip[i];
+  for (size_t i = 0; i < 3; ++i) text[at++] = zip[second + i];
+
+  std::string line(text, at);
+  line.reserve(kManifestLineWidth + 2);
   line += PrintUsingInt(" ##", e.Zone);
   line += e.Weight == data::kLetterWeight ? std::string("LTR") : PrintUsingInt(" ##", e.Weight);
-  line += PrintUsingMoney(" ###.##", shipCharge);
-  line += PrintUsingMoney(" ####.##", e.CodAmount);
-  line += PrintUsingMoney(" ####.##", e.DeclaredValue);
+  line += PrintUsingValues(" ###.## ####.## ####.##", {MaskMoney(shipCharge), MaskMoney(e.CodAmount),
+                                                     MaskMoney(e.DeclaredValue)});
   line += e.GroundTrac != 0 ? " X" : "  ";
-  line += e.Oversize != 0 ? "X" : " ";
-  line += e.CallTag != 0 ? "X" : " ";
+  line += e.Oversize != 0 ? 'X' : ' ';
+  line += e.CallTag != 0 ? 'X' : ' ';
   return line;
 }
 
@@ -591,11 +602,16 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
       return stop();
     }
     // The charge reads the zone's rate record; a failed read is a run-time error like any other.
-    charges::ChargeBreakdown c;
-    RetryUntilDone(ctx.Errors, [&] {
-      c = charges::ComputeCharges(ctx.Charts, e);
-      return c.Error;
-    });
+    charges::ChargeBreakdown c = charges::ComputeCharges(ctx.Charts, e);
+    if (c.Error != 0) {
+      // The failed read's dialog first, then the charge again until its read succeeds.
+      bool failedOnce = true;
+      RetryUntilDone(ctx.Errors, [&] {
+        if (!failedOnce) c = charges::ComputeCharges(ctx.Charts, e);
+        failedOnce = false;
+        return c.Error;
+      });
+    }
     Accumulate(totals, setup, e, c);
 
     nextPageIfFull();
