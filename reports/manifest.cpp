@@ -407,15 +407,16 @@ void PrintManifestSummary(PrinterChannel& ch, const SummaryInput& in) {
 // Entries in the file, from its statistics (one call, no pass over the records); -1 when the
 // file cannot tell.
 int64_t CountEntries(ReportContext& ctx) {
-  // The file block and the largest number of key blocks a spec can hold.
-  std::vector<uint8_t> spec(recman::kFileBlockSize + 119 * recman::kKeyBlockSize, 0);
+  // The file block and the largest number of key blocks a file can have.
+  std::vector<uint8_t> stat(recman::kFileBlockSize + 119 * recman::kKeyBlockSize, 0);
   std::string key(64, ' ');
-  if (data::StatRecordFile(ctx.Access, ctx.LogFileName, {spec.data(), spec.size()}, key) != 0) {
+  if (data::StatRecordFile(ctx.Access, ctx.LogFileName, {stat.data(), stat.size()}, key) != 0) {
     return -1;
   }
-  return static_cast<int64_t>(static_cast<uint32_t>(spec[6]) | static_cast<uint32_t>(spec[7]) << 8 |
-                              static_cast<uint32_t>(spec[8]) << 16 |
-                              static_cast<uint32_t>(spec[9]) << 24);
+  // The record count: 4 bytes, little-endian, at offset 6 of the file block.
+  return static_cast<int64_t>(static_cast<uint32_t>(stat[6]) | static_cast<uint32_t>(stat[7]) << 8 |
+                              static_cast<uint32_t>(stat[8]) << 16 |
+                              static_cast<uint32_t>(stat[9]) << 24);
 }
 
 // A count with a comma between groups of three digits: "1,250".
