@@ -12,9 +12,10 @@ struct Field {
   bool point = false;
 };
 
-Field FindField(std::string_view mask) {
+// The first field at or after `from`.
+Field FindField(std::string_view mask, size_t from = 0) {
   Field f;
-  for (size_t i = 0; i < mask.size(); ++i) {
+  for (size_t i = from; i < mask.size(); ++i) {
     if (mask[i] == '#' || (mask[i] == '.' && i + 1 < mask.size() && mask[i + 1] == '#')) {
       f.begin = i;
       break;
@@ -38,65 +39,109 @@ Field FindField(std::string_view mask) {
   return f;
 }
 
-std::string Digits(unsigned __int128 v) {
-  std::string s;
-  do {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  } while (v > 0);
-  return s;
+// Appends the decimal digits of v (at least one), in 64-bit steps when it fits: the fields of a
+// printed page are laid out by the thousand.
+void AppendDigits(std::string& out, unsigned __int128 v) {
+  char buf[40];
+  int n = 0;
+  if (v <= UINT64_MAX) {
+    uint64_t w = static_cast<uint64_t>(v);
+    do {
+      buf[n++] = static_cast<char>('0' + static_cast<int>(w % 10));
+      w /= 10;
+    } while (w > 0);
+  } else {
+    do {
+      buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+      v /= 10;
+    } while (v > 0);
+  }
+  while (n > 0) out += buf[--n];
 }
 
-__int128 Pow10(int n) {
-  __int128 p = 1;
+uint64_t Pow10(int n) {
+  uint64_t p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
+}
+
+// Appends the field's characters for the value (the field grows when the value is too wide).
+void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDecimals) {
+  if (scaleDecimals < 0) scaleDecimals = 0;
+  if (scaleDecimals > 18) scaleDecimals = 18;
+
+  // Bring the value to the field's decimals (at most 18: a longer field only pads zeros): the
+  // magnitude and the sign of the value in units of the last printed decimal.
+  const int keep = f.decimals > 18 ? 18 : f.decimals;
+  unsigned __int128 a = 0;
+  bool negative = false;
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  if (keep >= scaleDecimals) {
+    a = static_cast<unsigned __int128>(magnitude) * Pow10(keep - scaleDecimals);
+  } else {
+    // Rounded to the kept decimals, a half going away from zero.
+    const uint64_t den = Pow10(scaleDecimals - keep);
+    uint64_t q = magnitude / den;
+    const uint64_t r = magnitude % den;
+    if (r >= den - r) ++q;
+    a = q;
+  }
+  negative = scaled < 0 && a != 0;
+  const uint64_t pow = Pow10(keep);
+  const unsigned __int128 whole = a / pow;
+  const uint64_t frac = static_cast<uint64_t>(a % pow);
+
+  // Sign and whole digits, then the blanks that right-align them (or "%" when they do not fit).
+  char left[48];
+  size_t leftSize = 0;
+  if (negative) left[leftSize++] = '-';
+  if (whole != 0 || !f.point || f.wholePositions >= leftSize + 1) {
+    std::string digits;
+    AppendDigits(digits, whole);
+    for (char c : digits) left[leftSize++] = c;
+  }
+  if (leftSize > f.wholePositions) {
+    out += '%';
+  } else {
+    out.append(f.wholePositions - leftSize, ' ');
+  }
+  out.append(left, leftSize);
+  if (f.point) {
+    out += '.';
+    std::string fracText;
+    AppendDigits(fracText, frac);
+    out.append(static_cast<size_t>(keep) - fracText.size(), '0');
+    out += fracText;
+    out.append(static_cast<size_t>(f.decimals - keep), '0');
+  }
 }
 
 }  // namespace
 
 std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals) {
-  Field f = FindField(mask);
+  const Field f = FindField(mask);
   if (f.begin == std::string_view::npos) return std::string(mask);
-  if (scaleDecimals < 0) scaleDecimals = 0;
-  if (scaleDecimals > 18) scaleDecimals = 18;
+  std::string out;
+  out.reserve(mask.size() + 2);
+  out.append(mask.substr(0, f.begin));
+  AppendField(out, f, scaled, scaleDecimals);
+  out.append(mask.substr(f.end));
+  return out;
+}
 
-  // Bring the value to the field's decimals (at most 18: a longer field only pads zeros).
-  int keep = f.decimals > 18 ? 18 : f.decimals;
-  __int128 v = scaled;
-  if (keep >= scaleDecimals) {
-    v *= Pow10(keep - scaleDecimals);
-  } else {
-    v = DivRoundHalfAway(v, Pow10(scaleDecimals - keep));
+std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> values) {
+  std::string out;
+  size_t at = 0;
+  for (const MaskValue& value : values) {
+    const Field f = FindField(mask, at);
+    if (f.begin == std::string_view::npos) break;
+    out += mask.substr(at, f.begin - at);
+    AppendField(out, f, value.Scaled, value.ScaleDecimals);
+    at = f.end;
   }
-  bool negative = v < 0;
-  unsigned __int128 a = static_cast<unsigned __int128>(negative ? -v : v);
-  unsigned __int128 pow = static_cast<unsigned __int128>(Pow10(keep));
-  unsigned __int128 whole = a / pow, frac = a % pow;
-
-  std::string sign = negative ? "-" : "";
-  std::string wholeText;
-  if (whole != 0) {
-    wholeText = Digits(whole);
-  } else if (!f.point || f.wholePositions >= sign.size() + 1) {
-    wholeText = "0";
-  }
-  std::string left = sign + wholeText;
-  std::string fracText;
-  if (f.point) {
-    fracText = Digits(frac);
-    fracText.insert(0, static_cast<size_t>(keep) - fracText.size(), '0');
-    fracText.append(static_cast<size_t>(f.decimals - keep), '0');
-  }
-
-  std::string out(mask.substr(0, f.begin));
-  if (left.size() > f.wholePositions) {
-    out += "%" + left;
-  } else {
-    out += std::string(f.wholePositions - left.size(), ' ') + left;
-  }
-  if (f.point) out += "." + fracText;
-  out += mask.substr(f.end);
+  // The text after the last filled field runs up to the next field, or to the end.
+  const Field next = FindField(mask, at);
+  out += mask.substr(at, next.begin == std::string_view::npos ? std::string_view::npos : next.begin - at);
   return out;
 }
 

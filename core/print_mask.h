@@ -1,10 +1,12 @@
 // Print masks: numbers laid out by a picture such as "####.##" or "PAGE ##". Owns only the
-// formatting of one value into one mask; it knows nothing of printers or screens.
-// Rule: the first run of "#" (with at most one "." followed by more "#") is the numeric field;
-// every other mask character prints as it stands.
+// formatting of values into masks; it knows nothing of printers or screens.
+// Rule: a run of "#" (with at most one "." followed by more "#"), or a "." followed by "#", is a
+// numeric field; every other mask character prints as it stands.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,25 @@ inline std::string PrintUsingInt(std::string_view mask, int64_t value) {
 // Money amounts: PrintUsingMoney("####.##", 123400) is "  12.34".
 inline std::string PrintUsingMoney(std::string_view mask, Money value) {
   return PrintUsing(mask, value, kMoneyDecimals);
+}
+
+// One value of a mask with several fields: scaled / 10^ScaleDecimals, as PrintUsing takes it.
+struct MaskValue {
+  int64_t Scaled = 0;
+  int ScaleDecimals = 0;
+};
+constexpr MaskValue MaskInt(int64_t value) { return {value, 0}; }
+constexpr MaskValue MaskMoney(Money value) { return {value, kMoneyDecimals}; }
+
+// Fills the fields of `mask` left to right, one value each, every field by the rules of
+// PrintUsing (a value too wide for its field prints in full after "%" and pushes the rest of
+// the line to the right): PrintUsingValues("##### ######.##", {MaskInt(3), MaskMoney(75000)})
+// is "    3      7.50". As with PRINT USING, the text ends before the first field left without a
+// value; values beyond the last field are not printed. With one value and one field it is
+// PrintUsing.
+std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> values);
+inline std::string PrintUsingValues(std::string_view mask, std::initializer_list<MaskValue> values) {
+  return PrintUsingValues(mask, std::span<const MaskValue>(values.begin(), values.size()));
 }
 
 }  // namespace shiplog

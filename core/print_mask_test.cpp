@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace shiplog {
 namespace {
 
@@ -51,6 +54,86 @@ TEST(PrintMask, HalvesRoundAwayFromZero) {
       {"##.##", 999950, "%100.00"},  // rounding itself can make a value too wide
   };
   for (const Case& c : cases) EXPECT_EQ(PrintUsingMoney(c.mask, c.value), c.out) << c.value;
+}
+
+TEST(PrintMask, TheWidestValuesAndTheLongestFields) {
+  struct Case {
+    const char* mask;
+    int64_t scaled;
+    int scale;
+    const char* out;
+  } cases[] = {
+      // Scaled to the field's ten decimals the value no longer fits 64 bits.
+      {"####.##########", INT64_MAX, 0, "%9223372036854775807.0000000000"},
+      {"####.##", INT64_MIN, 4, "%-922337203685477.58"},
+      {"####.##", INT64_MAX, 4, "%922337203685477.58"},
+      // Beyond 18 decimals the field is padded with zeros.
+      {"#.####################", 5, 1, "0.50000000000000000000"},
+      // More than 18 decimals in the value are read as 18.
+      {"###", 5, 25, "  0"},
+      {"###.#", 15, 1, "  1.5"},
+      {"###", 15, 1, "  2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintUsing(c.mask, c.scaled, c.scale), c.out) << c.mask << " " << c.scaled;
+  }
+}
+
+TEST(PrintMask, SeveralFieldsFillLeftToRight) {
+  struct Case {
+    const char* mask;
+    std::vector<MaskValue> values;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"##### ######.##", {MaskInt(3), MaskMoney(75000)}, "    3      7.50"},
+      {"##### ######.##", {MaskInt(0), MaskMoney(0)}, "    0      0.00"},
+      {"##### ######.##", {MaskInt(-5), MaskMoney(-25000)}, "   -5     -2.50"},
+      // A value too wide for its field prints in full after "%" and pushes the rest right.
+      {"##### ######.##", {MaskInt(123456), MaskMoney(0)}, "%123456      0.00"},
+      {"##### ######.##", {MaskInt(1), MaskMoney(12345678900)}, "    1 %1234567.89"},
+      {"EXTRA VALUE UNITS ### AT .## TOTALS #####.##",
+       {MaskInt(2), MaskMoney(2500), MaskMoney(5000)},
+       "EXTRA VALUE UNITS   2 AT .25 TOTALS     0.50"},
+      // A rate of a dollar or more does not fit ".##".
+      {"EXTRA VALUE UNITS ### AT .## TOTALS #####.##",
+       {MaskInt(4), MaskMoney(12500), MaskMoney(50000)},
+       "EXTRA VALUE UNITS   4 AT %1.25 TOTALS     5.00"},
+      {"NUMBER OF CALL TAGS ### AT ###.## TOTALS ####.##",
+       {MaskInt(3), MaskMoney(30000), MaskMoney(90000)},
+       "NUMBER OF CALL TAGS   3 AT   3.00 TOTALS    9.00"},
+      // Text between and after the fields prints as it stands; a point without a "#" after it
+      // is text.
+      {"A ## B ## C.", {MaskInt(1), MaskInt(22)}, "A  1 B 22 C."},
+      // Fewer values than fields: the text ends before the first field without a value.
+      {"## AND ## MORE", {MaskInt(7)}, " 7 AND "},
+      {"## AND ##", {}, ""},
+      {"TOTAL ##", {}, "TOTAL "},
+      // More values than fields: the rest are not printed.
+      {"## END", {MaskInt(1), MaskInt(2)}, " 1 END"},
+      {"NO FIELDS", {MaskInt(5)}, "NO FIELDS"},
+      // Each field rounds to its own decimals.
+      {"#### ##.# ##", {MaskMoney(12350), MaskMoney(12350), MaskInt(-3)}, "   1  1.2 -3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintUsingValues(c.mask, c.values), c.out) << c.mask;
+}
+
+TEST(PrintMask, OneValueInOneFieldIsTheOneValueForm) {
+  struct Case {
+    const char* mask;
+    MaskValue value;
+    const char* out;
+  } cases[] = {
+      {"####.##", MaskMoney(123400), "  12.34"},
+      {"####.##", MaskMoney(-99999900), "%-9999.99"},
+      {"PAGE ##", MaskInt(3), "PAGE  3"},
+      {"#.##", MaskMoney(-5000), "-.50"},
+      {"$###.## due", {12345, 2}, "$123.45 due"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintUsingValues(c.mask, {c.value}), c.out) << c.mask;
+    EXPECT_EQ(PrintUsing(c.mask, c.value.Scaled, c.value.ScaleDecimals), c.out) << c.mask;
+  }
 }
 
 }  // namespace
