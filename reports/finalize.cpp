@@ -171,34 +171,47 @@ class DayClose {
       if (++done % progressEvery_ == 0) progress.Show(kStoringHistory, done, total);
     };
 
+    // Each batch is read from the log book first and then stored in one transaction: the reads
+    // run on along the key undisturbed, and the inserts go to the disk together.
     data::ShipmentRecord& entry = ctx_.CurrentEntry;
     std::string logKey(data::kReferenceNoLength, ' ');
     int16_t step = data::GetRecord(a_, log, 0, entry, logKey, "", "LO");
+    std::vector<data::ShipmentRecord> read;
+    read.reserve(static_cast<size_t>(batchSize_));
     while (step == 0) {
+      read.clear();
+      while (step == 0 && read.size() < static_cast<size_t>(batchSize_)) {
+        read.push_back(entry);
+        step = data::GetRecord(a_, log, 0, entry, logKey, "", "NX");
+      }
       if (failure != 0) {
         // Nothing more is written once the history failed: the rest stays in the log book.
-        ++out_.StayedUnwritten;
-        oneMore();
-        step = data::GetRecord(a_, log, 0, entry, logKey, "", "NX");
+        out_.StayedUnwritten += static_cast<int64_t>(read.size());
+        for (size_t i = 0; i < read.size(); ++i) oneMore();
         continue;
       }
       const bool transaction = data::BeginTransaction(a_) == 0;
       std::vector<std::string> batch;
-      for (int inBatch = 0; step == 0 && failure == 0 && inBatch < batchSize_; ++inBatch) {
-        data::ShipmentRecord copy = entry;
+      for (const data::ShipmentRecord& one : read) {
+        if (failure != 0) {
+          ++out_.StayedUnwritten;
+          oneMore();
+          continue;
+        }
+        data::ShipmentRecord copy = one;
         copy.PickupRecordNo = journal_.PickupRecordNo;
         copy.PickupDate = journal_.PickupDate;
         std::string key(data::kReferenceNoLength, ' ');
         const int16_t status = data::InsertRecord(a_, history, 0, copy, key, kShipmentLength);
         if (status == 0) {
-          batch.push_back(FieldText(entry.ReferenceNo));
+          batch.push_back(FieldText(one.ReferenceNo));
           At(FinalizePoint::EntryInserted);
         } else if (status == recman::kDuplicateKey && HistoryHolds(history, copy)) {
           ++out_.AlreadyStored;
-          stored_.push_back(FieldText(entry.ReferenceNo));
+          stored_.push_back(FieldText(one.ReferenceNo));
         } else if (status == recman::kDuplicateKey) {
           ++out_.StayedDuplicate;
-          out_.DuplicateRefs.push_back(TrimRight(FieldText(entry.ReferenceNo)));
+          out_.DuplicateRefs.push_back(TrimRight(FieldText(one.ReferenceNo)));
           Report(history, status);
         } else {
           failure = status;
@@ -207,7 +220,6 @@ class DayClose {
           Report(history, status);
         }
         oneMore();
-        step = data::GetRecord(a_, log, 0, entry, logKey, "", "NX");
       }
       if (transaction) {
         const int16_t end = data::EndTransaction(a_);

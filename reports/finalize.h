@@ -94,7 +94,7 @@ enum class FinalizePoint {
 };
 
 struct FinalizeOptions {
-  int BatchSize = 1000;     // entries per record manager transaction
+  int BatchSize = 5000;     // entries per record manager transaction
   int ProgressEvery = 100;  // the help row is written again after this many entries
   // Called at every point; tests stop the process there.
   std::function<void(FinalizePoint)> AtPoint;
