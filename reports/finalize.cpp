@@ -100,7 +100,10 @@ class DayClose {
       const bool everyEntryStored = out_.Stayed() == 0 && out_.LogReadStatus == 0;
       if (!everyEntryStored) {
         logMustGo = false;
-        removalDone_ = RemoveStoredEntries();
+        removalDone_ = stored_.empty() || RemoveStoredEntries();
+        // A log book that could not be read to its end may still hold entries of this day: the
+        // day stays open, and the next run tries again.
+        if (out_.LogReadStatus != 0) removalDone_ = false;
       }
     }
     if (journal_.RecordBills != 0) {
@@ -417,6 +420,7 @@ class DayClose {
       if (out_.LogReadStatus != 0) {
         lines.push_back("The log book could not be read to its end:");
         lines.push_back(StatusWords(out_.LogReadStatus));
+        lines.push_back("The next finalize completes this day.");
       }
       if (stayed > 0 && lines.size() <= 5) {
         lines.push_back(Plural(stayed, "It was", "They were") + " on this day's manifest" +

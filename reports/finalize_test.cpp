@@ -374,5 +374,49 @@ TEST(FinalizeDay, APendingJournalClosesItsOwnDay) {
   EXPECT_EQ(ReadAll<data::BillRecord>(dir.path(), data::kBillFileName).size(), 1u);
 }
 
+// A log book that cannot be read keeps the day open: nothing is taken out of it, the journal
+// stays, and the next run, with the log book readable, closes the day.
+TEST(FinalizeDay, ALogBookThatCannotBeReadKeepsTheDayOpen) {
+  sys::TempDir dir;
+  WriteShipperSettings(dir.path(), 600, true, true);
+  SeedLog(dir.path(), kThreeEntries);
+  {
+    auto fs = sys::MakePosixFileSystem(dir.path());
+    ASSERT_EQ(data::WriteFinalizeJournal(
+                  *fs, data::MakeFinalizeJournal(600, kJan1st2000, MoneyFromCents(100), 601, true, true)),
+              0);
+  }
+  {
+    Desk desk(dir.path());
+    desk.Start();
+    data::CloseRecordFile(desk.access, desk.logFileName);  // the start-up could not open it
+    desk.terminal.PushScript("<Wait 100><Enter><Wait 100><Enter><Wait 100><Enter>");
+    const FinalizeOutcome out = ResumeFinalize(desk.ctx);
+    EXPECT_TRUE(out.Resumed);
+    EXPECT_FALSE(out.Complete);
+    EXPECT_EQ(out.LogReadStatus, recman::kFileNotOpen);
+    EXPECT_EQ(BoxLines(desk.dialogs), (std::vector<std::string>{
+                                          "The log book could not be read to its end:",
+                                          "Btrieve Error 3 - No Open",
+                                          "The next finalize completes this day.",
+                                      }));
+    EXPECT_TRUE(FinalizePending(desk.ctx));
+    EXPECT_EQ(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName).size(), 3u);
+    EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 601);
+  }
+  Desk desk(dir.path());
+  desk.Start();
+  desk.terminal.PushScript("<Wait 100><Enter>");
+  const FinalizeOutcome out = ResumeFinalize(desk.ctx);
+  EXPECT_TRUE(out.Complete);
+  EXPECT_EQ(out.Copied, 3);
+  EXPECT_FALSE(desk.Has(data::kLogFileName));
+  const auto history = ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName);
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_TRUE(SameBytes(history[2], Stamped(Entry("1003"), 600, kJan1st2000)));
+  EXPECT_EQ(ReadAll<data::BillRecord>(dir.path(), data::kBillFileName).size(), 1u);
+  EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 601);
+}
+
 }  // namespace
 }  // namespace shiplog::reports
