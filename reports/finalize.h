@@ -1,9 +1,8 @@
-// The end of the day after the manifest: the day's entries copied into the shipping history, the
-// bill, the advance of the pickup record number and the log book emptied, all under one journal
-// record so that a finalize cut short by a crash is completed later as the same day. Owns the
-// order of these writes. It prints nothing and asks no question (the command around it asks for
-// the date, prints the manifest and gets the operator's yes), and it does not reopen the files:
-// its caller calls ReopenDataFiles afterwards.
+// The end of the day after the manifest: the day's entries into the shipping history, the bill,
+// the pickup record number's advance and the log book emptied, under one journal record so that
+// a finalize cut short by a crash is completed later as the same day. Owns the order of these
+// writes; prints nothing, asks no question and does not reopen the files (the command around it
+// does, with ReopenDataFiles).
 //
 // How a day is closed (FinalizeDay, or ResumeFinalize for a day a crash cut short):
 //   1. The journal UPSFINAL.DAT (data/finalize_journal.h) is written and synced: the day's pickup
