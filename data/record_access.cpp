@@ -306,6 +306,31 @@ int16_t StopRecordManager(RecordAccess& access) {
                                            access.ParameterBuffer.data(), length, key.data(), 0, 0);
 }
 
+namespace {
+
+int16_t TransactionCall(RecordAccess& access, int16_t operation) {
+  std::array<uint8_t, recman::kPositionBlockSize> block;
+  block.fill(' ');
+  uint16_t length = 0;
+  std::string key;
+  return access.Status = RecordManagerCall(access.Manager, operation, block.data(),
+                                           access.ParameterBuffer.data(), length, key.data(), 0, 0);
+}
+
+}  // namespace
+
+int16_t BeginTransaction(RecordAccess& access, int16_t lockBias) {
+  return TransactionCall(access, static_cast<int16_t>(recman::kOpBeginTransaction + lockBias));
+}
+
+int16_t EndTransaction(RecordAccess& access) {
+  return TransactionCall(access, recman::kOpEndTransaction);
+}
+
+int16_t AbortTransaction(RecordAccess& access) {
+  return TransactionCall(access, recman::kOpAbortTransaction);
+}
+
 int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber) {
   std::array<uint8_t, recman::kPositionBlockSize> block;
   block.fill(' ');

@@ -130,6 +130,12 @@ int16_t GetDirect(RecordAccess& access, std::string& name, int16_t keyNumber, Re
 int16_t StatRecordFile(RecordAccess& access, std::string& name, RecordBuffer buffer,
                        std::string& key);
 int16_t StopRecordManager(RecordAccess& access);
+// Begin (19, plus `lockBias`), end (20) and abort (21) transaction: they act on the record
+// manager as a whole, not on one file, so they pass a blank position block of their own, no
+// data and no key. The status is left in the status word as for every call.
+int16_t BeginTransaction(RecordAccess& access, int16_t lockBias = 0);
+int16_t EndTransaction(RecordAccess& access);
+int16_t AbortTransaction(RecordAccess& access);
 // Operation 28; the key buffer holds the station number as two little-endian bytes.
 int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber);
 

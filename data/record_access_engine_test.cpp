@@ -230,5 +230,70 @@ TEST_F(RecordAccessEngine, AnUntouchedPhoneIsIndexedAndComesFirst) {
   EXPECT_EQ(seen, (std::vector<std::string>{"B2", "B1"}));
 }
 
+// Records of several files stored in one transaction: visible to their own reads at once,
+// gone after an abort, kept after the end; End and Abort without a transaction give 39.
+TEST_F(RecordAccessEngine, ATransactionSpansTheFilesItWrites) {
+  RecordAccess& a = *access_;
+  std::string history = "UPSHist.Dat", bills = "UPSBill.Dat";
+  ASSERT_EQ(CreateHistoryFile(a, history), 0);
+  ASSERT_EQ(CreateBillFile(a, bills), 0);
+  ASSERT_EQ(OpenRecordFile(a, history, 0, 246, 246), 0);
+  ASSERT_EQ(OpenRecordFile(a, bills, 0, 16, 16), 0);
+  auto count = [&](std::string& name, auto record) {
+    std::string key(11, ' ');
+    int n = 0;
+    for (int16_t st = GetRecord(a, name, 0, record, key, "", "LO"); st == 0;
+         st = GetRecord(a, name, 0, record, key, "", "NX")) {
+      ++n;
+    }
+    return n;
+  };
+  auto store = [&](const char* ref, int32_t pickup) {
+    ShipmentRecord r = Entry(ref, "SMITH");
+    std::string key(11, ' ');
+    EXPECT_EQ(InsertRecord(a, history, 0, r, key, 246), 0) << ref;
+    BillRecord bill{pickup, 2451545, 100};
+    std::string billKey(4, '\0');
+    EXPECT_EQ(InsertRecord(a, bills, 0, bill, billKey, 16), 0) << pickup;
+  };
+
+  EXPECT_EQ(EndTransaction(a), recman::kEndAbortError);
+  EXPECT_EQ(AbortTransaction(a), recman::kEndAbortError);
+  EXPECT_EQ(a.Status, recman::kEndAbortError);
+
+  ASSERT_EQ(BeginTransaction(a), 0);
+  EXPECT_EQ(BeginTransaction(a), recman::kTransactionActive);
+  store("1001", 10000001);
+  store("1002", 10000002);
+  EXPECT_EQ(count(history, ShipmentRecord{}), 2);
+  ASSERT_EQ(AbortTransaction(a), 0);
+  EXPECT_EQ(count(history, ShipmentRecord{}), 0);
+  EXPECT_EQ(count(bills, BillRecord{}), 0);
+
+  ASSERT_EQ(BeginTransaction(a, recman::kConcurrentTransaction), 0);
+  store("1003", 10000003);
+  // A failed insert keeps the transaction going.
+  ShipmentRecord dup = Entry("1003", "JONES");
+  std::string key(11, ' ');
+  EXPECT_EQ(InsertRecord(a, history, 0, dup, key, 246), recman::kDuplicateKey);
+  store("1004", 10000004);
+  ASSERT_EQ(EndTransaction(a), 0);
+  EXPECT_EQ(EndTransaction(a), recman::kEndAbortError);
+
+  // What the end kept is there for another engine on the same files.
+  CloseAllRecordFiles(a);
+  auto other = recman::MakeSqliteRecordManager(dir_);
+  RecordAccess b(*other);
+  ASSERT_EQ(OpenRecordFile(b, history, 0, 246, 246), 0);
+  ShipmentRecord got{};
+  std::string gotKey(11, ' ');
+  ASSERT_EQ(GetRecord(b, history, 0, got, gotKey, "", "LO"), 0);
+  EXPECT_EQ(TrimRight(FieldText(got.ReferenceNo)), "1003");
+  ASSERT_EQ(GetRecord(b, history, 0, got, gotKey, "", "NX"), 0);
+  EXPECT_EQ(TrimRight(FieldText(got.ReferenceNo)), "1004");
+  EXPECT_EQ(GetRecord(b, history, 0, got, gotKey, "", "NX"), recman::kEndOfFile);
+  CloseAllRecordFiles(b);
+}
+
 }  // namespace
 }  // namespace shiplog::data

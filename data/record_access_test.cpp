@@ -415,5 +415,35 @@ TEST_F(RecordAccessTest, StopResetAndPosition) {
   EXPECT_EQ(access.Status, recman::kRecordManagerInactive);
 }
 
+TEST_F(RecordAccessTest, TransactionsPassTheirCodeABlankBlockAndNothingElse) {
+  Open("shiplog.dat");  // an open file's block must not be the one passed
+  const struct {
+    int16_t (*Call)(RecordAccess&);
+    int16_t Code;
+  } cases[] = {
+      {[](RecordAccess& a) { return BeginTransaction(a); }, 19},
+      {[](RecordAccess& a) { return BeginTransaction(a, recman::kConcurrentTransaction); }, 1019},
+      {[](RecordAccess& a) { return BeginTransaction(a, recman::kLockMultiNoWait); }, 419},
+      {EndTransaction, 20},
+      {AbortTransaction, 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    fake.Calls.clear();
+    fake.Script = {{recman::kEndAbortError}};
+    EXPECT_EQ(c.Call(access), recman::kEndAbortError);
+    EXPECT_EQ(access.Status, recman::kEndAbortError);
+    ASSERT_EQ(fake.Calls.size(), 1u);
+    EXPECT_EQ(fake.Calls[0].Operation, c.Code);
+    EXPECT_EQ(fake.Calls[0].PositionBlock, std::vector<uint8_t>(recman::kPositionBlockSize, ' '));
+    EXPECT_EQ(fake.Calls[0].DataLength, 0);
+    EXPECT_EQ(fake.Calls[0].Key, "");
+    EXPECT_EQ(fake.Calls[0].KeyNumber, 0);
+  }
+  fake.Script = {{0}};
+  EXPECT_EQ(EndTransaction(access), 0);
+  EXPECT_EQ(access.Status, 0);
+}
+
 }  // namespace
 }  // namespace shiplog::data

@@ -1,0 +1,177 @@
+// `shiplog-bench print`, the finalize figure: the end of the day over a 5,000-entry log book with
+// history and bills on (journal, history copy, bill, number advance, log book deleted), against
+// the least the engine can do for the same history: the same 5,000 stamped records inserted into
+// a new UPSHist.Dat in one transaction.
+//
+// Line: `print finalize ours NS baseline NS ratio X.XX`, NS nanoseconds per entry, the best of
+// five runs each, ours and the baseline taking turns. Every run gets a fresh directory on the
+// temporary directory's disk (not /dev/shm: the figure is about flushes to the disk); building
+// its files is not timed. Both sides start from a new, empty history file (ours also finds an
+// empty UPSBill.Dat); ours also reads the log book, writes the journal, the bill and
+// upsshipr.dat, closes the files (the history's close writes its log back into the file) and
+// deletes the log book. The finalize is held to a ratio of at most 2.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_registry.h"
+#include "core/dates.h"
+#include "core/text.h"
+#include "data/chart_files.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "data/shipment_record.h"
+#include "platform/printer/test_printer_ports.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/file_system.h"
+#include "platform/system/temp_dir.h"
+#include "platform/terminal/headless.h"
+#include "reports/finalize.h"
+#include "reports/report_context.h"
+#include "tui/dialogs.h"
+#include "tui/screen.h"
+
+namespace shiplog::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEntries = 5000;
+constexpr int32_t kPickupRecordNo = 10000000;
+constexpr const char* kShipDate = "07-04-2025";
+
+std::vector<data::ShipmentRecord> DayEntries() {
+  std::vector<data::ShipmentRecord> v;
+  v.reserve(kEntries);
+  for (int i = 0; i < kEntries; ++i) {
+    data::ShipmentRecord e = data::BlankShipmentRecord();
+    // Reference numbers as the desk types them, not in key order.
+    SetField(e.ReferenceNo, std::to_string(10000 + (i * 7919) % 90000));
+    SetField(e.Attention, "NAME " + std::to_string(i % 997));
+    SetField(e.Company, "COMPANY " + std::to_string(i % 313));
+    SetField(e.Address, std::to_string(i % 500) + " MAIN ST");
+    SetField(e.City, "SPRINGFIELD");
+    SetField(e.State, "IL");
+    SetField(e.Zip, "62701");
+    e.Zone = static_cast<int16_t>(2 + i % 7);
+    e.Weight = static_cast<int16_t>(1 + i % 70);
+    v.push_back(e);
+  }
+  return v;
+}
+
+// The day's log book, upsshipr.dat (history and bills on) and an empty UPSHist.Dat and
+// UPSBill.Dat in `dir`.
+bool BuildDay(const std::string& dir, const std::vector<data::ShipmentRecord>& entries) {
+  data::ShipperSetup setup;
+  std::memset(&setup, 0, sizeof setup);
+  setup.NextPickupRecordNo = kPickupRecordNo;
+  setup.RecordHistory = 1;
+  setup.RecordBills = 1;
+  std::ofstream(dir + "/" + data::kShipperSetupFileName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(&setup), sizeof setup);
+  auto manager = recman::MakeSqliteRecordManager(dir);
+  data::RecordAccess a(*manager);
+  std::string log = data::kLogFileName;
+  if (data::CreateLogFile(a, log) != 0 || data::OpenRecordFile(a, log, 0, 246, 246) != 0) return false;
+  data::BeginTransaction(a);
+  for (data::ShipmentRecord e : entries) {
+    std::string key(11, ' ');
+    if (data::InsertRecord(a, log, 0, e, key, 246) != 0) return false;
+  }
+  bool ok = data::EndTransaction(a) == 0;
+  // The history and bill files are there, new and empty, as the baseline's history file is:
+  // the figure compares the storing of the day, not the making of files.
+  std::string history = data::kHistoryFileName, bills = data::kBillFileName;
+  ok = ok && data::CreateHistoryFile(a, history) == 0 && data::CreateBillFile(a, bills) == 0;
+  data::CloseAllRecordFiles(a);
+  return ok;
+}
+
+// One finalize of the day in `dir`, timed from the operator's yes to the files closed.
+double TimeFinalize(const std::string& dir) {
+  auto files = sys::MakePosixFileSystem(dir);
+  auto manager = recman::MakeSqliteRecordManager(dir);
+  term::HeadlessTerminal terminal;
+  terminal.SetIdleLimitMs(1000);
+  tui::Screen screen(terminal);
+  tui::ScreenConfig main{};
+  tui::InitScreenConfig(screen, main);
+  tui::Dialogs dialogs(screen, main);
+  data::RecordAccess access(*manager);
+  data::ChartFiles charts(*files);
+  printer::TestPrinterPorts printers;
+  reports::RuntimeErrorHandler errors{dialogs, [] { throw 1; }};
+  std::string logFileName = data::kLogFileName;
+  data::ShipmentRecord current{};
+  int16_t index = 1, historyMode = 0;
+  reports::ReportContext ctx{screen,  dialogs, main,        access,  charts,      *files,
+                             printers, errors, logFileName, current, index,       historyMode,
+                             [] {}};
+  if (data::LoadChartFiles(charts) != 0) return -1;
+  if (data::OpenRecordFile(access, logFileName, 0, 246, 246) != 0) return -1;
+  std::string key(11, ' ');
+  data::GetRecord(access, logFileName, 0, current, key, "", "LO");
+
+  const Clock::time_point start = Clock::now();
+  const reports::FinalizeOutcome out = reports::FinalizeDay(ctx, kShipDate, 123450000);
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  if (!out.Complete || out.Copied != kEntries || !out.BillStored || !out.NumberAdvanced) {
+    std::fprintf(stderr, "print finalize: the finalize did not close the day\n");
+    return -1;
+  }
+  return ns / kEntries;
+}
+
+// The same stamped records into a new history file, one transaction.
+double TimeBaseline(const std::string& dir, const std::vector<data::ShipmentRecord>& entries) {
+  auto manager = recman::MakeSqliteRecordManager(dir);
+  data::RecordAccess a(*manager);
+  std::string history = data::kHistoryFileName;
+  if (data::CreateHistoryFile(a, history) != 0 || data::OpenRecordFile(a, history, 0, 246, 246) != 0) return -1;
+  const int32_t date = DateToDays(kShipDate);
+  const Clock::time_point start = Clock::now();
+  data::BeginTransaction(a);
+  for (data::ShipmentRecord e : entries) {
+    e.PickupRecordNo = kPickupRecordNo;
+    e.PickupDate = date;
+    std::string key(11, ' ');
+    if (data::InsertRecord(a, history, 0, e, key, 246) != 0) return -1;
+  }
+  if (data::EndTransaction(a) != 0) return -1;
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  data::CloseAllRecordFiles(a);
+  return ns / kEntries;
+}
+
+int RunFinalizeBench() {
+  const std::vector<data::ShipmentRecord> entries = DayEntries();
+  double ours = 1e300, baseline = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    sys::TempDir oursDir(false, "shiplog-finalize"), baseDir(false, "shiplog-finalize-base");
+    if (oursDir.path().empty() || baseDir.path().empty() || !BuildDay(oursDir.path(), entries)) {
+      std::fprintf(stderr, "print finalize: the day's files could not be made\n");
+      return 1;
+    }
+    const double o = TimeFinalize(oursDir.path());
+    const double b = TimeBaseline(baseDir.path(), entries);
+    if (o < 0 || b < 0) return 1;
+    ours = std::min(ours, o);
+    baseline = std::min(baseline, b);
+  }
+  std::printf("print finalize ours %.0f baseline %.0f ratio %.2f\n", ours, baseline, ours / baseline);
+  std::fflush(stdout);
+  return 0;
+}
+
+// One of the `print` family's figures; each figure of the family registers itself under the
+// family's name, and `shiplog-bench print` runs them all.
+BenchRegistration registration("print", RunFinalizeBench);
+
+}  // namespace
+}  // namespace shiplog::bench

@@ -1,0 +1,522 @@
+// The end of the day: journal, history copy, bill, number advance, the log book emptied.
+#include "reports/finalize.h"
+
+#include <array>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "core/dates.h"
+#include "core/text.h"
+#include "data/bill_record.h"
+#include "data/file_specs.h"
+#include "data/record_manager_error.h"
+#include "data/shipment_record.h"
+#include "platform/system/file_services.h"
+#include "platform/system/record_file.h"
+
+namespace shiplog::reports {
+namespace {
+
+constexpr int16_t kShipmentLength = data::kShipmentRecordLength;
+constexpr int16_t kBillLength = data::kBillRecordLength;
+constexpr std::string_view kStoringHistory = "Storing shipping history";
+constexpr std::string_view kClearingLogBook = "Clearing the log book";
+
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+std::string Plural(int64_t n, std::string_view one, std::string_view many) {
+  return std::string(n == 1 ? one : many);
+}
+
+// The help row while a long step runs: what was there before is put back at the end.
+class HelpRowProgress {
+ public:
+  explicit HelpRowProgress(ReportContext& ctx)
+      : ctx_(ctx), row_(ctx.MainConfig.HelpRow > 0 ? ctx.MainConfig.HelpRow : term::kRows) {
+    for (int col = 1; col <= term::kColumns; ++col) saved_[col - 1] = ctx.Screen.Display().CellAt(row_, col);
+  }
+  ~HelpRowProgress() { Restore(); }
+  HelpRowProgress(const HelpRowProgress&) = delete;
+  HelpRowProgress& operator=(const HelpRowProgress&) = delete;
+
+  void Show(std::string_view what, int64_t done, int64_t total) {
+    tui::PrintAt(ctx_.Screen, PadRight(" " + FinalizeProgressText(what, done, total), term::kColumns), row_, 1,
+                 static_cast<uint8_t>(ctx_.MainConfig.HelpAttr));
+    tui::Present(ctx_.Screen);
+    shown_ = true;
+  }
+  void Restore() {
+    if (!shown_) return;
+    for (int col = 1; col <= term::kColumns; ++col) {
+      ctx_.Screen.Display().Set(row_, col, saved_[col - 1].Char, saved_[col - 1].Attr);
+    }
+    tui::Present(ctx_.Screen);
+    shown_ = false;
+  }
+
+ private:
+  ReportContext& ctx_;
+  int row_;
+  std::array<term::Cell, term::kColumns> saved_{};
+  bool shown_ = false;
+};
+
+// Records in an open record file, from its Stat; -1 when the Stat fails.
+int64_t RecordCount(data::RecordAccess& a, std::string& name) {
+  std::array<uint8_t, 512> stat{};
+  std::string key(64, ' ');
+  if (data::StatRecordFile(a, name, {stat.data(), stat.size()}, key) != 0 || a.LastDataLength < 10) return -1;
+  int32_t count = 0;
+  std::memcpy(&count, stat.data() + 6, sizeof count);
+  return count;
+}
+
+// One closing of a day.
+class DayClose {
+ public:
+  DayClose(ReportContext& ctx, const data::FinalizeJournal& journal, const FinalizeOptions& options)
+      : ctx_(ctx), a_(ctx.Access), journal_(journal), options_(options) {
+    out_.PickupRecordNo = journal.PickupRecordNo;
+    out_.PickupDate = journal.PickupDate;
+    out_.Revenue = journal.Revenue;
+    batchSize_ = options.BatchSize > 0 ? options.BatchSize : 1;
+    progressEvery_ = options.ProgressEvery > 0 ? options.ProgressEvery : 1;
+  }
+
+  FinalizeOutcome Run() {
+    const bool history = journal_.RecordHistory != 0;
+    bool logMustGo = true;
+    if (history) {
+      CopyToHistory();
+      const bool everyEntryStored = out_.Stayed() == 0 && out_.LogReadStatus == 0;
+      if (!everyEntryStored) {
+        logMustGo = false;
+        removalDone_ = stored_.empty() || RemoveStoredEntries();
+        // A log book that could not be read to its end may still hold entries of this day: the
+        // day stays open, and the next run tries again.
+        if (out_.LogReadStatus != 0) removalDone_ = false;
+      }
+    }
+    if (journal_.RecordBills != 0) {
+      StoreBill();
+      AdvanceNumber();
+    }
+    data::CloseAllRecordFiles(a_);
+    data::CloseChartFiles(ctx_.Charts);
+    At(FinalizePoint::FilesClosed);
+    bool closed = removalDone_;
+    if (logMustGo) closed = DeleteLogBook();
+    if (closed) {
+      out_.JournalError = data::RemoveFinalizeJournal(ctx_.Files, journal_);
+      out_.Complete = out_.JournalError == 0;
+      At(FinalizePoint::JournalRemoved);
+    }
+    ShowWarnings();
+    return out_;
+  }
+
+  FinalizeOutcome& Outcome() { return out_; }
+
+ private:
+  void At(FinalizePoint point) {
+    if (options_.AtPoint) options_.AtPoint(point);
+  }
+
+  // The record manager error dialog, once per file and status in one closing: a failure that
+  // repeats for every entry is named once, and the summary at the end counts the entries.
+  void Report(const std::string& fileName, int16_t status) {
+    if (status == 0 || !reported_.insert({fileName, status}).second) return;
+    a_.Status = status;
+    data::ReportRecordManagerStatus(ctx_.Screen, a_, fileName);
+  }
+
+  // True when the history holds `copy` byte for byte: this entry with this day's number and
+  // date, stored by an interrupted run.
+  bool HistoryHolds(std::string& history, const data::ShipmentRecord& copy) {
+    data::ShipmentRecord there = data::BlankShipmentRecord();
+    std::string key = FieldText(copy.ReferenceNo);
+    if (data::GetRecord(a_, history, 0, there, key, "", "EQ") != 0) return false;
+    return std::memcmp(&there, &copy, sizeof copy) == 0;
+  }
+
+  void CopyToHistory() {
+    // The zone chart files are closed while the history is written; their tables stay in memory
+    // and the reopen after the finalize opens the files again.
+    ctx_.Charts.ZoneFile.reset();
+    ctx_.Charts.CanadaZoneFile.reset();
+    std::string& log = ctx_.LogFileName;
+    std::string history = data::kHistoryFileName;
+    if (!sys::FileExists(ctx_.Files, history)) {
+      data::CreateHistoryFile(a_, history);
+      Report(history, a_.Status);
+    }
+    data::OpenRecordFile(a_, history, 0, kShipmentLength, kShipmentLength);
+    int16_t failure = a_.Status;
+    if (failure != 0) {
+      Report(history, failure);
+      out_.UnwrittenStatus = failure;
+    }
+
+    const int64_t total = RecordCount(a_, log);
+    HelpRowProgress progress(ctx_);
+    progress.Show(kStoringHistory, 0, total);
+    int64_t done = 0;
+    auto oneMore = [&] {
+      if (++done % progressEvery_ == 0) progress.Show(kStoringHistory, done, total);
+    };
+
+    // Each batch is read from the log book first and then stored in one transaction: the reads
+    // run on along the key undisturbed, and the inserts go to the disk together.
+    data::ShipmentRecord& entry = ctx_.CurrentEntry;
+    std::string logKey(data::kReferenceNoLength, ' ');
+    int16_t step = data::GetRecord(a_, log, 0, entry, logKey, "", "LO");
+    std::vector<data::ShipmentRecord> read;
+    read.reserve(static_cast<size_t>(batchSize_));
+    while (step == 0) {
+      read.clear();
+      while (step == 0 && read.size() < static_cast<size_t>(batchSize_)) {
+        read.push_back(entry);
+        step = data::GetRecord(a_, log, 0, entry, logKey, "", "NX");
+      }
+      if (failure != 0) {
+        // Nothing more is written once the history failed: the rest stays in the log book.
+        out_.StayedUnwritten += static_cast<int64_t>(read.size());
+        for (size_t i = 0; i < read.size(); ++i) oneMore();
+        continue;
+      }
+      const bool transaction = data::BeginTransaction(a_) == 0;
+      std::vector<std::string> batch;
+      for (const data::ShipmentRecord& one : read) {
+        if (failure != 0) {
+          ++out_.StayedUnwritten;
+          oneMore();
+          continue;
+        }
+        data::ShipmentRecord copy = one;
+        copy.PickupRecordNo = journal_.PickupRecordNo;
+        copy.PickupDate = journal_.PickupDate;
+        std::string key(data::kReferenceNoLength, ' ');
+        const int16_t status = data::InsertRecord(a_, history, 0, copy, key, kShipmentLength);
+        if (status == 0) {
+          batch.push_back(FieldText(one.ReferenceNo));
+          At(FinalizePoint::EntryInserted);
+        } else if (status == recman::kDuplicateKey && HistoryHolds(history, copy)) {
+          ++out_.AlreadyStored;
+          stored_.push_back(FieldText(one.ReferenceNo));
+        } else if (status == recman::kDuplicateKey) {
+          ++out_.StayedDuplicate;
+          out_.DuplicateRefs.push_back(TrimRight(FieldText(one.ReferenceNo)));
+          Report(history, status);
+        } else {
+          failure = status;
+          out_.UnwrittenStatus = status;
+          ++out_.StayedUnwritten;
+          Report(history, status);
+        }
+        oneMore();
+      }
+      if (transaction) {
+        const int16_t end = data::EndTransaction(a_);
+        if (end != 0) {
+          // The batch did not reach the disk: its entries stay in the log book.
+          out_.StayedUnwritten += static_cast<int64_t>(batch.size());
+          batch.clear();
+          if (failure == 0) {
+            failure = end;
+            out_.UnwrittenStatus = end;
+            Report(history, end);
+          }
+        }
+      }
+      out_.Copied += static_cast<int64_t>(batch.size());
+      stored_.insert(stored_.end(), batch.begin(), batch.end());
+      At(FinalizePoint::BatchCommitted);
+    }
+    if (step != recman::kEndOfFile) {
+      // The log book could not be read to its end: what was not read stays, and so does the
+      // file.
+      out_.LogReadStatus = step;
+      Report(log, step);
+    }
+    progress.Show(kStoringHistory, done, total);
+    At(FinalizePoint::CopyFinished);
+  }
+
+  // Deletes the entries now in the history from the log book, which keeps the others. False
+  // when a deletion failed: those entries are in both files until the next run.
+  bool RemoveStoredEntries() {
+    std::string& log = ctx_.LogFileName;
+    HelpRowProgress progress(ctx_);
+    const int64_t total = static_cast<int64_t>(stored_.size());
+    progress.Show(kClearingLogBook, 0, total);
+    int16_t failure = 0;
+    int64_t done = 0;
+    for (size_t first = 0; first < stored_.size() && failure == 0; first += static_cast<size_t>(batchSize_)) {
+      const bool transaction = data::BeginTransaction(a_) == 0;
+      const size_t last = std::min(stored_.size(), first + static_cast<size_t>(batchSize_));
+      for (size_t i = first; i < last && failure == 0; ++i) {
+        data::ShipmentRecord scratch = data::BlankShipmentRecord();
+        std::string key = stored_[i];
+        const int16_t found = data::GetRecord(a_, log, 0, scratch, key, "", "EQ");
+        if (found == 0) {
+          failure = data::DeleteRecord(a_, log, 0);
+          if (failure == 0) At(FinalizePoint::EntryRemoved);
+        } else if (found != recman::kKeyNotFound) {
+          failure = found;
+        }
+        if (++done % progressEvery_ == 0) progress.Show(kClearingLogBook, done, total);
+      }
+      if (transaction && failure == 0) {
+        failure = data::EndTransaction(a_);
+      } else if (transaction) {
+        data::AbortTransaction(a_);
+      }
+      if (failure == 0) At(FinalizePoint::RemovalCommitted);
+    }
+    progress.Show(kClearingLogBook, done, total);
+    out_.RemovalStatus = failure;
+    Report(log, failure);
+    return failure == 0;
+  }
+
+  void StoreBill() {
+    std::string bills = data::kBillFileName;
+    if (!sys::FileExists(ctx_.Files, bills)) {
+      data::CreateBillFile(a_, bills);
+      Report(bills, a_.Status);
+    }
+    data::OpenRecordFile(a_, bills, 0, kBillLength, kBillLength);
+    data::BillRecord bill{journal_.PickupRecordNo, journal_.PickupDate, journal_.Revenue};
+    std::string key(4, '\0');
+    const int16_t status = data::InsertRecord(a_, bills, 0, bill, key, kBillLength);
+    if (status == 0) {
+      out_.BillStored = true;
+    } else if (status == recman::kDuplicateKey) {
+      // This day's own bill from an interrupted run is not stored twice; a bill of another day
+      // under the same number is a real conflict.
+      data::BillRecord there{};
+      std::string numberKey(4, '\0');
+      std::memcpy(numberKey.data(), &bill.BillPickupRecordNo, 4);
+      out_.BillStored = data::GetRecord(a_, bills, 0, there, numberKey, "", "EQ") == 0 &&
+                        std::memcmp(&there, &bill, sizeof bill) == 0;
+      if (!out_.BillStored) Report(bills, status);
+    } else {
+      Report(bills, status);
+    }
+    At(FinalizePoint::BillStored);
+  }
+
+  void AdvanceNumber() {
+    data::ShipperSetup& setup = ctx_.Charts.ShipperSetup;
+    if (setup.NextPickupRecordNo == journal_.PickupRecordNo) {
+      setup.NextPickupRecordNo = journal_.NextPickupRecordNo;
+      RetryUntilDone(ctx_.Errors, [&] {
+        if (!ctx_.Charts.ShipperFile) {
+          const int err = sys::FixedRecordFile::Open(ctx_.Files, data::kShipperSetupFileName,
+                                                     sizeof(data::ShipperSetup), true, ctx_.Charts.ShipperFile);
+          if (err != sys::kErrNone) return err;
+        }
+        return data::WriteShipperSetup(ctx_.Charts);
+      });
+    }
+    out_.NumberAdvanced = setup.NextPickupRecordNo == journal_.NextPickupRecordNo;
+    At(FinalizePoint::NumberAdvanced);
+  }
+
+  // Deletes the log book file; one that cannot be deleted is emptied through the record manager
+  // instead. False when neither worked.
+  bool DeleteLogBook() {
+    const int err = sys::DeleteFiles(ctx_.Files, ctx_.LogFileName, 0);
+    if (err == sys::kErrNone || err == sys::kErrFileNotFound) {
+      out_.LogBookGone = true;
+    } else {
+      out_.LogBookDeleteError = err;
+      out_.LogBookGone = EmptyLogBook();
+    }
+    if (out_.LogBookGone) At(FinalizePoint::LogBookDeleted);
+    return out_.LogBookGone;
+  }
+
+  bool EmptyLogBook() {
+    std::string& log = ctx_.LogFileName;
+    if (data::OpenRecordFile(a_, log, 0, kShipmentLength, kShipmentLength) != 0) return false;
+    int16_t status = 0;
+    for (;;) {
+      const bool transaction = data::BeginTransaction(a_) == 0;
+      int deleted = 0;
+      data::ShipmentRecord scratch = data::BlankShipmentRecord();
+      std::string key(data::kReferenceNoLength, ' ');
+      while (deleted < batchSize_ && (status = data::GetRecord(a_, log, 0, scratch, key, "", "LO")) == 0) {
+        if ((status = data::DeleteRecord(a_, log, 0)) != 0) break;
+        ++deleted;
+      }
+      const bool atEnd = status == recman::kEndOfFile;
+      if (atEnd) status = 0;
+      if (transaction) {
+        if (status == 0) {
+          status = data::EndTransaction(a_);
+        } else {
+          data::AbortTransaction(a_);
+        }
+      }
+      if (status != 0 || atEnd) break;
+    }
+    data::CloseRecordFile(a_, log);
+    return status == 0;
+  }
+
+  void Box(std::vector<std::string> lines) {
+    ctx_.Dialogs.ClearMessageLines();
+    const size_t n = std::min<size_t>(lines.size(), 7);
+    for (size_t i = 0; i < n; ++i) ctx_.Dialogs.MessageLines[i + 2] = lines[i];
+    tui::WarningBox(ctx_.Dialogs, static_cast<int>(n) + 1);
+  }
+
+  static std::string StatusWords(int16_t status) {
+    return "Btrieve Error " + std::to_string(status) + " - " + std::string(data::RecordManagerStatusText(status));
+  }
+
+  std::string LogName() const { return TrimRight(ctx_.LogFileName); }
+
+  void ShowWarnings() {
+    if (out_.Resumed) {
+      Box({"An earlier finalize of pickup record",
+           std::to_string(out_.PickupRecordNo) + " of " + DaysToDate(out_.PickupDate) + " was cut short.",
+           "It has now been completed under that", "number and date."});
+    }
+    const int64_t stayed = out_.Stayed();
+    if (stayed > 0 || out_.LogReadStatus != 0) {
+      std::vector<std::string> lines;
+      if (stayed > 0) lines.push_back(Grouped(stayed) + " " + Plural(stayed, "entry", "entries") + " stayed in the log book.");
+      if (out_.StayedDuplicate > 0) {
+        const int64_t n = out_.StayedDuplicate;
+        lines.push_back(Grouped(n) + " " + Plural(n, "has a reference number", "have reference numbers") +
+                        " already in");
+        std::string refs = "the shipping history: ";
+        size_t listed = 0;
+        for (const std::string& ref : out_.DuplicateRefs) {
+          const std::string piece = (listed == 0 ? "" : ", ") + ref;
+          if (refs.size() + piece.size() > 50) break;
+          refs += piece;
+          ++listed;
+        }
+        if (listed < out_.DuplicateRefs.size()) refs += " ...";
+        lines.push_back(refs);
+      }
+      if (out_.StayedUnwritten > 0) {
+        const int64_t n = out_.StayedUnwritten;
+        lines.push_back(Grouped(n) + " could not be stored in the history:");
+        lines.push_back(StatusWords(out_.UnwrittenStatus));
+      }
+      if (out_.LogReadStatus != 0) {
+        lines.push_back("The log book could not be read to its end:");
+        lines.push_back(StatusWords(out_.LogReadStatus));
+        lines.push_back("The next finalize completes this day.");
+      }
+      if (stayed > 0 && lines.size() <= 5) {
+        lines.push_back(Plural(stayed, "It was", "They were") + " on this day's manifest" +
+                        (journal_.RecordBills != 0 ? " and bill;" : ";"));
+        lines.push_back("please check " + Plural(stayed, "it", "them") + " before the next finalize.");
+      }
+      Box(lines);
+    }
+    if (out_.RemovalStatus != 0) {
+      Box({"The entries stored in the history could", "not be taken out of the log book:",
+           StatusWords(out_.RemovalStatus), "The next finalize completes this day."});
+    }
+    if (out_.LogBookDeleteError != 0) {
+      if (out_.LogBookGone) {
+        Box({"The log book file " + LogName() + " could not", "be deleted: " + sys::RuntimeErrorText(out_.LogBookDeleteError) + ".",
+             "Its entries have been deleted from it."});
+      } else {
+        Box({"The log book file " + LogName() + " could not", "be deleted: " + sys::RuntimeErrorText(out_.LogBookDeleteError) + ".",
+             "Its entries are still in it; the next", "finalize completes this day."});
+      }
+    }
+    if (out_.JournalError != 0) {
+      Box({std::string("The finalize record ") + data::kFinalizeJournalFileName + " could not",
+           "be removed: " + sys::RuntimeErrorText(out_.JournalError) + ".",
+           "Please remove it before the next finalize."});
+    }
+  }
+
+  ReportContext& ctx_;
+  data::RecordAccess& a_;
+  data::FinalizeJournal journal_;
+  const FinalizeOptions& options_;
+  FinalizeOutcome out_;
+  int batchSize_ = 1;
+  int progressEvery_ = 1;
+  std::vector<std::string> stored_;  // reference numbers of the entries in the history now
+  bool removalDone_ = false;
+  std::set<std::pair<std::string, int16_t>> reported_;
+};
+
+// The pending journal, read through the retry dialog.
+bool ReadPending(ReportContext& ctx, data::FinalizeJournal& journal) {
+  bool pending = false;
+  RetryUntilDone(ctx.Errors, [&] { return data::ReadFinalizeJournal(ctx.Files, journal, pending); });
+  return pending;
+}
+
+FinalizeOutcome CloseDay(ReportContext& ctx, const data::FinalizeJournal& journal, bool resumed,
+                         const FinalizeOptions& options) {
+  DayClose day(ctx, journal, options);
+  day.Outcome().Resumed = resumed;
+  return day.Run();
+}
+
+}  // namespace
+
+int32_t NextPickupRecordNumber(int32_t n) {
+  const int64_t next = static_cast<int64_t>(n) + 1;
+  return next > 99999999 ? 10000000 : static_cast<int32_t>(next);
+}
+
+std::string FinalizeProgressText(std::string_view what, int64_t done, int64_t total) {
+  std::string text = std::string(what) + ": " + Grouped(done);
+  if (total >= 0) text += " of " + Grouped(total);
+  return text + ((total >= 0 ? total : done) == 1 ? " entry" : " entries");
+}
+
+bool FinalizePending(ReportContext& ctx, data::FinalizeJournal* journal) {
+  data::FinalizeJournal j{};
+  const bool pending = ReadPending(ctx, j);
+  if (pending && journal != nullptr) *journal = j;
+  return pending;
+}
+
+FinalizeOutcome FinalizeDay(ReportContext& ctx, std::string_view shipDate, Money revenue,
+                            const FinalizeOptions& options) {
+  if (options.AtPoint) options.AtPoint(FinalizePoint::Started);
+  data::FinalizeJournal journal{};
+  if (ReadPending(ctx, journal)) return CloseDay(ctx, journal, true, options);
+  const data::ShipperSetup& setup = ctx.Charts.ShipperSetup;
+  journal = data::MakeFinalizeJournal(setup.NextPickupRecordNo, DateToDays(shipDate), revenue,
+                                      NextPickupRecordNumber(setup.NextPickupRecordNo),
+                                      setup.RecordHistory != 0, setup.RecordBills != 0);
+  RetryUntilDone(ctx.Errors, [&] { return data::WriteFinalizeJournal(ctx.Files, journal); });
+  if (options.AtPoint) options.AtPoint(FinalizePoint::JournalWritten);
+  return CloseDay(ctx, journal, false, options);
+}
+
+FinalizeOutcome ResumeFinalize(ReportContext& ctx, const FinalizeOptions& options) {
+  data::FinalizeJournal journal{};
+  if (!ReadPending(ctx, journal)) {
+    FinalizeOutcome nothing;
+    nothing.Complete = true;
+    return nothing;
+  }
+  return CloseDay(ctx, journal, true, options);
+}
+
+}  // namespace shiplog::reports
