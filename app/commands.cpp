@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "data/record_manager_error.h"
 #include "reports/cod_tags.h"
+#include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
 #include "tui/dialogs.h"
 
@@ -38,6 +39,16 @@ void ShowProgramInformation(Shiplog& s) {
 // The label and COD tag runs walk the log book by reference number and leave CurrentEntry on
 // the lowest one; the file is then positioned on the current index at that entry, so that F5
 // and F6 step along the index the browse shows.
+void PrintAndFinalize(Shiplog& s) {
+  reports::ReportContext r = ReportContextOf(s);
+  reports::PrintAndFinalize(r);
+}
+
+void ReprintManifest(Shiplog& s) {
+  reports::ReportContext r = ReportContextOf(s);
+  reports::ReprintManifest(r);
+}
+
 void ShippingLabels(Shiplog& s) {
   reports::ReportContext r = ReportContextOf(s);
   reports::ShippingLabels(r);
@@ -81,6 +92,8 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::HistoryToggle: ToggleHistory(s); return;
     case Command::ShippingLabels: ShippingLabels(s); return;
     case Command::CodTags: CodTags(s); return;
+    case Command::Manifest: PrintAndFinalize(s); return;
+    case Command::ReprintManifest: ReprintManifest(s); return;
     case Command::OneCodTag: OneCodTag(s); return;
     case Command::CurrentEntryLabel: CurrentEntryLabel(s); return;
     case Command::ProgramInformation: ShowProgramInformation(s); return;

@@ -10,6 +10,7 @@
 #include "data/file_specs.h"
 #include "data/record_manager_error.h"
 #include "platform/system/file_services.h"
+#include "reports/finalize.h"
 #include "screens/screen_images.h"
 #include "tui/menu.h"
 #include "tui/screen_image.h"
@@ -174,6 +175,13 @@ int RunShiplog(Shiplog& s) {
     reports::RetryUntilDone(s.RuntimeErrors, [&] { return data::LoadChartFiles(s.Charts); });
     s.Dialogs.ColorMonitor = (s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) != 0;
     WarnShortChartFiles(s);
+    // A finalize that a crash or a kill cut short is completed before anything is typed into
+    // the log book: the entries of that day must not be mixed with the next day's.
+    reports::ReportContext reports = ReportContextOf(s);
+    if (reports::FinalizePending(reports)) {
+      reports::ResumeFinalize(reports);
+      ReopenDataFiles(s);
+    }
     MainLoop(s);
   } catch (const ProgramEnd& end) {
     return end.ExitCode;

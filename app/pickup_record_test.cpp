@@ -1,0 +1,169 @@
+// The end of the day and the reprint in whole-program sessions: the Print menu's "Manifest -
+// Current Pickup Record" prints two copies and, on yes, moves the day into the history and the
+// bills; "Reprint Prior Manifest" prints a finalized day again; a finalize a crash cut short is
+// completed at the next start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/entry_test_support.h"
+#include "app/session_test_support.h"
+#include "core/dates.h"
+#include "core/text.h"
+#include "data/bill_record.h"
+#include "data/chart_files.h"
+#include "data/chart_records.h"
+#include "data/file_specs.h"
+#include "data/finalize_journal.h"
+#include "data/shipment_record.h"
+
+namespace shiplog::app {
+namespace {
+
+using testing::MakeEntry;
+using testing::ReadRecords;
+using testing::Session;
+using testing::WriteFlatFile;
+
+constexpr int32_t kPickupNo = 12345678;
+
+// upsshipr.dat: history and bills kept, pickup record 12345678, a COD fee of 2.50.
+void WriteShipper(const testing::WorkDir& dir, bool history = true, bool bills = true) {
+  data::ShipperSetup setup;
+  std::memset(&setup, 0, sizeof setup);
+  SetField(setup.ShipperName, "ACME SHIPPING");
+  setup.NextPickupRecordNo = kPickupNo;
+  setup.RecordHistory = history ? 1 : 0;
+  setup.RecordBills = bills ? 1 : 0;
+  setup.CodCharge = MoneyFromCents(250);
+  WriteFlatFile(dir, data::kShipperSetupFileName, std::vector<data::ShipperSetup>{setup});
+}
+
+int32_t StoredPickupNo(const testing::WorkDir& dir) {
+  std::vector<data::ShipperSetup> setup(1);
+  std::ifstream(dir.File(data::kShipperSetupFileName), std::ios::binary)
+      .read(reinterpret_cast<char*>(setup.data()), sizeof(data::ShipperSetup));
+  return setup[0].NextPickupRecordNo;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The Print menu from the bar (the bar starts on Functions): item 3 and item 4.
+constexpr const char* kManifest = "<Right><Down><Down><Down><Enter>";
+constexpr const char* kReprint = "<Right><Down><Down><Down><Down><Enter>";
+
+class PickupRecordSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteZoneCharts(s.Dir());
+    WriteShipper(s.Dir());
+    testing::SeedLog(s.Dir(), {MakeEntry("A1", "ACME", 4, 10), MakeEntry("B2", "OTHER", 5, 20)});
+  }
+  Session s;
+};
+
+TEST_F(PickupRecordSession, TwoCopiesThenYesMovesTheDayIntoTheHistoryAndTheBills) {
+  // Today's date is offered (12-20-2026); two copies go to the standard printer (LPT1 for a
+  // printer setup never filled in), then the question.
+  s.Run(std::string(kManifest) + "<Enter>");
+  const std::string printed = s.Printers().Printed("LPT1");
+  EXPECT_EQ(Count(printed, "UPS SHIPPING MANIFEST SUMMARY"), 2u);
+  EXPECT_EQ(Count(printed, "PICKUP RECORD 123 456 78"), 4u);  // each copy's header and summary
+  EXPECT_EQ(Count(printed, "SHIP DATE: 12-20-2026"), 4u);
+  EXPECT_NE(s.Row(25).find("Finalize current SHIPLOG (Y/N)?"), std::string::npos) << s.Row(25);
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName).size(), 2u);
+
+  s.Run(std::string(kManifest) + "<Enter>y");
+  const auto history = ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName);
+  ASSERT_EQ(history.size(), 2u);
+  for (const data::ShipmentRecord& e : history) {
+    EXPECT_EQ(int32_t{e.PickupRecordNo}, kPickupNo);
+    EXPECT_EQ(int32_t{e.PickupDate}, DateToDays("12-20-2026"));
+  }
+  const auto bills = ReadRecords<data::BillRecord>(s.Dir(), data::kBillFileName);
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(int32_t{bills[0].BillPickupRecordNo}, kPickupNo);
+  EXPECT_EQ(StoredPickupNo(s.Dir()), kPickupNo + 1);
+  EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName).empty());
+  EXPECT_EQ(std::string(s.Program().CurrentEntry.ReferenceNo, 11), std::string(11, '\0'));
+  EXPECT_FALSE(s.Dir().Has("UPSFINAL.DAT"));
+}
+
+TEST_F(PickupRecordSession, NoAfterTheCopiesLeavesEveryFileAsItWas) {
+  s.Run(std::string(kManifest) + "<Enter>n");
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName).size(), 2u);
+  EXPECT_FALSE(s.Dir().Has(data::kHistoryFileName));
+  EXPECT_FALSE(s.Dir().Has(data::kBillFileName));
+  EXPECT_EQ(StoredPickupNo(s.Dir()), kPickupNo);
+  EXPECT_EQ(TrimRight(std::string(s.Program().CurrentEntry.ReferenceNo, 11)), "A1");
+}
+
+TEST_F(PickupRecordSession, AnInvalidZoneStopsAfterTheFirstCopyWithoutTheQuestion) {
+  Session t;
+  testing::WriteZoneCharts(t.Dir());
+  WriteShipper(t.Dir());
+  testing::SeedLog(t.Dir(), {MakeEntry("A1", "ACME", 4, 10), MakeEntry("B2", "BADZONE", 1, 20)});
+  t.Run(std::string(kManifest) + "<Enter><Wait 100>x");
+  EXPECT_EQ(t.Program().Dialogs.MessageLines[2], "Reference #B2          contains an INVALID ZONE.");
+  EXPECT_EQ(t.Row(25).find("Finalize current SHIPLOG"), std::string::npos);
+  EXPECT_EQ(Count(t.Printers().Printed("LPT1"), "UPS SHIPPING MANIFEST\r\n"), 1u);
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(t.Dir(), data::kLogFileName).size(), 2u);
+  EXPECT_FALSE(t.Dir().Has(data::kHistoryFileName));
+}
+
+TEST_F(PickupRecordSession, AFinalizedDayIsReprintedFromTheHistory) {
+  s.Run(std::string(kManifest) + "<Enter>y");
+  ASSERT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+
+  Session again;  // the same directory is not needed: copy the finalized files over
+  for (const char* name : {data::kHistoryFileName, data::kShipperSetupFileName,
+                           data::kZoneChartFileName, data::kCanadaZoneChartFileName}) {
+    std::filesystem::copy_file(s.Dir().File(name), again.Dir().File(name));
+  }
+  again.Run(std::string(kReprint) + "12345678<Enter>");
+  const std::string printed = again.Printers().Printed("LPT1");
+  EXPECT_EQ(Count(printed, "UPS SHIPPING MANIFEST SUMMARY"), 1u);  // one copy
+  EXPECT_EQ(Count(printed, "PICKUP RECORD 123 456 78"), 2u);
+  EXPECT_EQ(Count(printed, "SHIP DATE: 12-20-2026"), 2u);
+  EXPECT_NE(printed.find("A1          ACME"), std::string::npos);
+  EXPECT_NE(printed.find("B2          OTHER"), std::string::npos);
+  EXPECT_FALSE(again.Dir().Has("UPSTemp.Dat"));
+  EXPECT_EQ(StoredPickupNo(again.Dir()), kPickupNo + 1);  // a reprint advances nothing
+
+  // A number the history does not hold: the warning, nothing printed.
+  Session missing;
+  std::filesystem::copy_file(s.Dir().File(data::kHistoryFileName),
+                             missing.Dir().File(data::kHistoryFileName));
+  missing.Run(std::string(kReprint) + "99<Enter>");
+  EXPECT_NE(missing.Screen().find("The PICKUP RECORD that you entered"), std::string::npos)
+      << missing.Screen();
+  EXPECT_TRUE(missing.Printers().Printed("LPT1").empty());
+}
+
+TEST_F(PickupRecordSession, AFinalizeCutShortIsCompletedAtTheNextStart) {
+  // The journal of a confirmed day is on disk, nothing else was done: the kill came right
+  // after it was written.
+  const data::FinalizeJournal journal = data::MakeFinalizeJournal(
+      kPickupNo, DateToDays("12-19-2026"), MoneyFromDollars(42), kPickupNo + 1, true, true);
+  auto fs = sys::MakePosixFileSystem(s.Dir().path());
+  ASSERT_EQ(data::WriteFinalizeJournal(*fs, journal), 0);
+  s.Run("");
+  const auto history = ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName);
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(int32_t{history[0].PickupDate}, DateToDays("12-19-2026"));
+  const auto bills = ReadRecords<data::BillRecord>(s.Dir(), data::kBillFileName);
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(Money{bills[0].BillTotal}, MoneyFromDollars(42));
+  EXPECT_EQ(StoredPickupNo(s.Dir()), kPickupNo + 1);
+  EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName).empty());
+  EXPECT_FALSE(s.Dir().Has("UPSFINAL.DAT"));
+}
+
+}  // namespace
+}  // namespace shiplog::app

@@ -1,0 +1,52 @@
+// The end of the day and the reprint of a prior manifest, step by step.
+#include "reports/pickup_record.h"
+
+#include <optional>
+#include <string>
+
+#include "core/dates.h"
+#include "reports/cod_tags.h"
+#include "reports/finalize.h"
+#include "reports/manifest.h"
+#include "reports/reprint.h"
+#include "tui/dialogs.h"
+
+namespace shiplog::reports {
+
+void PrintAndFinalize(ReportContext& ctx) {
+  // The same date dialog as the COD tags': "ENTER SHIPPING DATE", today's date to start from.
+  const std::string shipDate = AskCodShipDate(ctx.Dialogs);
+  std::string key(data::kReferenceNoLength, ' ');
+  if (data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO") == 0) {
+    const int32_t pickupRecordNo = ctx.Charts.ShipperSetup.NextPickupRecordNo;
+    const Money first = PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 1, .Copies = 2});
+    if (first != kManifestStopped) {
+      const Money revenue = PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 2, .Copies = 2});
+      // A second copy that stopped (a read that failed in between) is no pickup record to close
+      // the day on.
+      if (revenue != kManifestStopped && tui::AskYesNo(ctx.Dialogs, kFinalizeQuestion) == 1) {
+        FinalizeDay(ctx, shipDate, revenue);
+      }
+    }
+  }
+  ctx.ReopenDataFiles();
+}
+
+void ReprintManifest(ReportContext& ctx) {
+  tui::Dialogs& d = ctx.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[1] = std::string(kReprintTitle);
+  d.MessageLines[2] = "Enter the pickup record that";
+  d.MessageLines[3] = "you would like to reprint.";
+  d.MessageLines[4] = "Do NOT include any spaces.";
+  std::string typed;
+  tui::InputDialog(d, typed, kReprintNumberWidth);
+  const std::optional<int32_t> number = ReprintNumber(ctx, typed);
+  if (!number) return;
+  int32_t pickupDate = 0;
+  const bool copied = CopyPickupRecordToTemp(ctx, *number, pickupDate);
+  if (copied) PrintManifest(ctx, DaysToDate(pickupDate), *number);
+  FinishReprint(ctx, copied);
+}
+
+}  // namespace shiplog::reports
