@@ -24,7 +24,8 @@ using testing::Session;
 using testing::WriteFlatFile;
 
 std::string B(size_t n) { return std::string(n, ' '); }
-std::string Z(size_t n) { return std::string(n, '\0'); }
+// A field never filled in (zero bytes) prints as blanks.
+std::string Z(size_t n) { return std::string(n, ' '); }
 std::string Lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";

@@ -83,9 +83,18 @@ void PrinterChannel::Control(PrinterPurpose purpose, bool suppressLineEnd) {
   }
 }
 
-void PrinterChannel::Line(std::string_view text) { Send(std::string(text) + std::string(kLineEnd)); }
+std::string PrintableText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = ' ';
+  }
+  return out;
+}
 
-void PrinterChannel::Text(std::string_view text) { Send(text); }
+void PrinterChannel::Line(std::string_view text) { Send(PrintableText(text) + std::string(kLineEnd)); }
+
+void PrinterChannel::Text(std::string_view text) { Send(PrintableText(text)); }
 
 void PrinterChannel::FormFeed() { Send(kFormFeed); }
 

@@ -34,6 +34,9 @@ std::string_view ControlSequence(int printerType, PrinterPurpose purpose);
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kFormFeed = "\f";
 
+// Text as a printed line carries it: bytes below 0x20 and 0x7F become blanks.
+std::string PrintableText(std::string_view text);
+
 // The port name of a logical printer as the setup holds it (4 characters). A port never set
 // (blanks or zero bytes, as in a new upsprtr.dat) is LPT1, the first printer port, so that a
 // fresh installation prints (into its spool file) before the printer setup has been filled in.
@@ -55,9 +58,12 @@ class PrinterChannel {
   void Open();
   // SendPrinterControl: the type's sequence for `purpose`, then CR LF unless suppressed.
   void Control(PrinterPurpose purpose, bool suppressLineEnd = false);
-  // A printed line: the text as composed, then CR LF.
+  // A printed line: the text as composed, then CR LF. Control bytes in the text (the zero bytes
+  // of a field never filled in, a form feed typed into a field) go out as blanks: a printer
+  // skips a zero byte, which would shift the rest of the line, and a stored control byte must
+  // not drive the printer. Control sequences go through Control only.
   void Line(std::string_view text);
-  // Text without a line end (the rest of the printed line follows).
+  // Text without a line end (the rest of the printed line follows), control bytes as in Line.
   void Text(std::string_view text);
   // The form feed byte, without a line end.
   void FormFeed();

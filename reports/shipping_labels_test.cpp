@@ -65,7 +65,6 @@ class LabelTest : public testing::ReportFixture {
 };
 
 TEST_F(LabelTest, EachLayoutByteForByte) {
-  const std::string zeros(30, '\0');
   const struct {
     const char* Name;
     int Type, StartLine, Height;
@@ -87,9 +86,9 @@ TEST_F(LabelTest, EachLayoutByteForByte) {
       {"a blank attention has no line", 0, 0, 14, false,
        [](data::ShipmentRecord& e) { SetField(e.Attention, ""); },
        Join({kType0NoReturn, {kAddress, kCity}, Blank(3)})},
-      {"an attention never filled is printed as stored and counted", 0, 0, 14, false,
+      {"an attention never filled is a blank line, counted", 0, 0, 14, false,
        [](data::ShipmentRecord& e) { std::memset(e.Attention, 0, sizeof e.Attention); },
-       Join({kType0NoReturn, {B(9) + std::string(30, '\0'), kAddress, kCity}, Blank(2)})},
+       Join({kType0NoReturn, {B(9) + B(30), kAddress, kCity}, Blank(2)})},
       {"a province name says CANADA", 0, 0, 0, false,
        [](data::ShipmentRecord& e) {
          SetField(e.City, "TORONTO");
@@ -222,12 +221,13 @@ TEST_F(LabelRunTest, TheCurrentEntryLabelIsAskedAboutUntilYes) {
   current = data::BlankShipmentRecord();
   Script("y");
   CurrentEntryShippingLabel(ctx);
-  const std::string z11(11, '\0'), z30(30, '\0');
+  // The blank record's zero bytes print as blanks.
+  const std::string z11(11, ' '), z30(30, ' ');
   EXPECT_EQ(fresh.Printed("LPT3"),
             kNormal + "\r\n" +
                 Lines({" ", kM + kStars, kM + kTitle, kM + kNumber, kM + "*  PKG ID #" + z11 + " *",
                        kM + kStars, " ", "     To: " + z30, B(9) + z30, B(9) + z30,
-                       B(9) + ", " + "  " + std::string(7, '\0') + " "}));
+                       B(9) + ", " + "  " + B(7) + " "}));
 }
 
 TEST_F(LabelRunTest, EscapeOnTheSelectionScreenPrintsNothingAndRestoresTheScreen) {
