@@ -36,39 +36,18 @@ void ShowProgramInformation(Shiplog& s) {
   tui::MessageBox(s.Dialogs, 5);
 }
 
+// A printed output on the part of the context it works on.
+void RunReport(Shiplog& s, void (*report)(reports::ReportContext&)) {
+  reports::ReportContext r = ReportContextOf(s);
+  report(r);
+}
+
 // The label and COD tag runs walk the log book by reference number and leave CurrentEntry on
 // the lowest one; the file is then positioned on the current index at that entry, so that F5
 // and F6 step along the index the browse shows.
-void PrintAndFinalize(Shiplog& s) {
-  reports::ReportContext r = ReportContextOf(s);
-  reports::PrintAndFinalize(r);
-}
-
-void ReprintManifest(Shiplog& s) {
-  reports::ReportContext r = ReportContextOf(s);
-  reports::ReprintManifest(r);
-}
-
-void ShippingLabels(Shiplog& s) {
-  reports::ReportContext r = ReportContextOf(s);
-  reports::ShippingLabels(r);
+void RunLogBookWalk(Shiplog& s, void (*report)(reports::ReportContext&)) {
+  RunReport(s, report);
   PositionOnCurrentIndex(s);
-}
-
-void CodTags(Shiplog& s) {
-  reports::ReportContext r = ReportContextOf(s);
-  reports::CodTags(r);
-  PositionOnCurrentIndex(s);
-}
-
-void OneCodTag(Shiplog& s) {
-  reports::ReportContext r = ReportContextOf(s);
-  reports::OneCodTag(r);
-}
-
-void CurrentEntryLabel(Shiplog& s) {
-  reports::ReportContext r = ReportContextOf(s);
-  reports::CurrentEntryShippingLabel(r);
 }
 
 }  // namespace
@@ -90,12 +69,12 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::QuitToDos: QuitProgram(s);
     // The option is checked by the toggle itself: leaving the history needs none.
     case Command::HistoryToggle: ToggleHistory(s); return;
-    case Command::ShippingLabels: ShippingLabels(s); return;
-    case Command::CodTags: CodTags(s); return;
-    case Command::Manifest: PrintAndFinalize(s); return;
-    case Command::ReprintManifest: ReprintManifest(s); return;
-    case Command::OneCodTag: OneCodTag(s); return;
-    case Command::CurrentEntryLabel: CurrentEntryLabel(s); return;
+    case Command::ShippingLabels: RunLogBookWalk(s, reports::ShippingLabels); return;
+    case Command::CodTags: RunLogBookWalk(s, reports::CodTags); return;
+    case Command::Manifest: RunReport(s, reports::PrintAndFinalize); return;
+    case Command::ReprintManifest: RunReport(s, reports::ReprintManifest); return;
+    case Command::OneCodTag: RunReport(s, reports::OneCodTag); return;
+    case Command::CurrentEntryLabel: RunReport(s, reports::CurrentEntryShippingLabel); return;
     case Command::ProgramInformation: ShowProgramInformation(s); return;
     case Command::SearchEntry: SearchEntry(s); return;
     case Command::PreviousEntry: PreviousEntry(s); return;
