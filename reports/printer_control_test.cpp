@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/printer/test_printer_ports.h"
+#include "reports/printer_test_support.h"
 #include "platform/terminal/headless.h"
 
 namespace shiplog::reports {
@@ -75,15 +76,7 @@ TEST(PrinterControl, EachLogicalPrinterHasItsPortAndType) {
   EXPECT_EQ(PortOf(fresh, LogicalPrinter::Label), "PRN ");
 }
 
-class ChannelTest : public ::testing::Test {
- protected:
-  ChannelTest() : screen(term), dialogs(screen, main) {
-    term.SetIdleLimitMs(2000);
-    tui::InitScreenConfig(screen, main);
-  }
-  term::HeadlessTerminal term;
-  tui::Screen screen;
-  tui::ScreenConfig main{};
+using ChannelTest = testing::PrinterDialogTest;
   tui::Dialogs dialogs;
   int quits = 0;
   RuntimeErrorHandler handler{dialogs, [this] { ++quits; }};

@@ -6,22 +6,14 @@
 #include <string>
 
 #include "platform/printer/test_printer_ports.h"
+#include "reports/printer_test_support.h"
 #include "platform/terminal/headless.h"
 #include "reports/runtime_error.h"
 
 namespace shiplog::reports {
 namespace {
 
-class PrinterRetryTest : public ::testing::Test {
- protected:
-  PrinterRetryTest() : screen(term), dialogs(screen, main) {
-    term.SetIdleLimitMs(2000);
-    tui::InitScreenConfig(screen, main);
-  }
-
-  term::HeadlessTerminal term;
-  tui::Screen screen;
-  tui::ScreenConfig main{};
+using PrinterRetryTest = testing::PrinterDialogTest;
   tui::Dialogs dialogs;
   int quits = 0;
   RuntimeErrorHandler handler{dialogs, [this] { ++quits; }};
