@@ -74,16 +74,24 @@ void PrinterChannel::Send(std::string_view bytes) {
   RetryUntilDone(errors_, [&] { return port_->Write(bytes); });
 }
 
+void PrinterChannel::SendWithLineEnd(std::string_view text) {
+  // One piece, text and line end together, so that a retry sends the whole line again; the
+  // room for it is kept from one line to the next.
+  pending_.assign(text);
+  pending_ += kLineEnd;
+  Send(pending_);
+}
+
 void PrinterChannel::Control(PrinterPurpose purpose, bool suppressLineEnd) {
   const std::string_view sequence = ControlSequence(type_, purpose);
   if (suppressLineEnd) {
     Send(sequence);
   } else {
-    Send(std::string(sequence) + std::string(kLineEnd));
+    SendWithLineEnd(sequence);
   }
 }
 
-void PrinterChannel::Line(std::string_view text) { Send(std::string(text) + std::string(kLineEnd)); }
+void PrinterChannel::Line(std::string_view text) { SendWithLineEnd(text); }
 
 void PrinterChannel::Text(std::string_view text) { Send(text); }
 
