@@ -67,6 +67,23 @@ uint64_t Pow10(int n) {
   return p;
 }
 
+// v / 10^n and v % 10^n (n 0 to 19). The steps money and whole numbers take (0 to 4 places)
+// divide by a constant, which the compiler turns into a multiplication.
+void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
+  switch (n) {
+    case 0: q = v, r = 0; return;
+    case 1: q = v / 10, r = v % 10; return;
+    case 2: q = v / 100, r = v % 100; return;
+    case 3: q = v / 1000, r = v % 1000; return;
+    case 4: q = v / 10000, r = v % 10000; return;
+    default: {
+      const uint64_t den = Pow10(n);
+      q = v / den, r = v % den;
+      return;
+    }
+  }
+}
+
 // Appends the field's characters for the value (the field grows when the value is too wide).
 void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDecimals) {
   if (scaleDecimals < 0) scaleDecimals = 0;
@@ -83,15 +100,23 @@ void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDeci
   } else {
     // Rounded to the kept decimals, a half going away from zero.
     const uint64_t den = Pow10(scaleDecimals - keep);
-    uint64_t q = magnitude / den;
-    const uint64_t r = magnitude % den;
+    uint64_t q = 0, r = 0;
+    DivPow10(magnitude, scaleDecimals - keep, q, r);
     if (r >= den - r) ++q;
     a = q;
   }
   negative = scaled < 0 && a != 0;
   const uint64_t pow = Pow10(keep);
-  const unsigned __int128 whole = a / pow;
-  const uint64_t frac = static_cast<uint64_t>(a % pow);
+  unsigned __int128 whole = 0;
+  uint64_t frac = 0;
+  if (a <= UINT64_MAX) {  // every amount of a printed page: no 128-bit division for those
+    uint64_t q = 0;
+    DivPow10(static_cast<uint64_t>(a), keep, q, frac);
+    whole = q;
+  } else {
+    whole = a / pow;
+    frac = static_cast<uint64_t>(a % pow);
+  }
 
   // Sign and whole digits, then the blanks that right-align them (or "%" when they do not fit).
   char digits[40];

@@ -509,7 +509,9 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   char text[100];
   size_t at = 0;
   auto field = [&](const char* bytes, size_t width) {
-    for (size_t i = 0; i < width; ++i) text[at++] = PrintableChar(bytes[i]);
+    char* to = text + at;  // a plain loop over the field, which the compiler can vectorize
+    for (size_t i = 0; i < width; ++i) to[i] = PrintableChar(bytes[i]);
+    at += width;
     text[at++] = ' ';
   };
   field(e.ReferenceNo, sizeof e.ReferenceNo);
