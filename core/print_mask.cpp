@@ -39,30 +39,49 @@ Field FindField(std::string_view mask, size_t from = 0) {
   return f;
 }
 
-// Appends the decimal digits of v (at least one), in 64-bit steps when it fits: the fields of a
-// printed page are laid out by the thousand.
-void AppendDigits(std::string& out, unsigned __int128 v) {
-  char buf[40];
-  int n = 0;
+// Writes the decimal digits of v (at least one) to the end of `buf` (40 bytes), in 64-bit steps
+// when it fits: the fields of a printed page are laid out by the thousand. Returns how many.
+size_t Digits(char (&buf)[40], unsigned __int128 v) {
+  size_t n = 0;
+  char* end = buf + sizeof buf;
   if (v <= UINT64_MAX) {
     uint64_t w = static_cast<uint64_t>(v);
     do {
-      buf[n++] = static_cast<char>('0' + static_cast<int>(w % 10));
+      *--end = static_cast<char>('0' + static_cast<int>(w % 10));
+      ++n;
       w /= 10;
     } while (w > 0);
   } else {
     do {
-      buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+      *--end = static_cast<char>('0' + static_cast<int>(v % 10));
+      ++n;
       v /= 10;
     } while (v > 0);
   }
-  while (n > 0) out += buf[--n];
+  return n;
 }
 
 uint64_t Pow10(int n) {
   uint64_t p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
+}
+
+// v / 10^n and v % 10^n (n 0 to 19). The steps money and whole numbers take (0 to 4 places)
+// divide by a constant, which the compiler turns into a multiplication.
+void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
+  switch (n) {
+    case 0: q = v, r = 0; return;
+    case 1: q = v / 10, r = v % 10; return;
+    case 2: q = v / 100, r = v % 100; return;
+    case 3: q = v / 1000, r = v % 1000; return;
+    case 4: q = v / 10000, r = v % 10000; return;
+    default: {
+      const uint64_t den = Pow10(n);
+      q = v / den, r = v % den;
+      return;
+    }
+  }
 }
 
 // Appends the field's characters for the value (the field grows when the value is too wide).
@@ -81,37 +100,42 @@ void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDeci
   } else {
     // Rounded to the kept decimals, a half going away from zero.
     const uint64_t den = Pow10(scaleDecimals - keep);
-    uint64_t q = magnitude / den;
-    const uint64_t r = magnitude % den;
+    uint64_t q = 0, r = 0;
+    DivPow10(magnitude, scaleDecimals - keep, q, r);
     if (r >= den - r) ++q;
     a = q;
   }
   negative = scaled < 0 && a != 0;
   const uint64_t pow = Pow10(keep);
-  const unsigned __int128 whole = a / pow;
-  const uint64_t frac = static_cast<uint64_t>(a % pow);
+  unsigned __int128 whole = 0;
+  uint64_t frac = 0;
+  if (a <= UINT64_MAX) {  // every amount of a printed page: no 128-bit division for those
+    uint64_t q = 0;
+    DivPow10(static_cast<uint64_t>(a), keep, q, frac);
+    whole = q;
+  } else {
+    whole = a / pow;
+    frac = static_cast<uint64_t>(a % pow);
+  }
 
   // Sign and whole digits, then the blanks that right-align them (or "%" when they do not fit).
-  char left[48];
-  size_t leftSize = 0;
-  if (negative) left[leftSize++] = '-';
-  if (whole != 0 || !f.point || f.wholePositions >= leftSize + 1) {
-    std::string digits;
-    AppendDigits(digits, whole);
-    for (char c : digits) left[leftSize++] = c;
-  }
+  char digits[40];
+  size_t digitCount = 0;
+  const size_t sign = negative ? 1 : 0;
+  if (whole != 0 || !f.point || f.wholePositions >= sign + 1) digitCount = Digits(digits, whole);
+  const size_t leftSize = sign + digitCount;
   if (leftSize > f.wholePositions) {
     out += '%';
   } else {
     out.append(f.wholePositions - leftSize, ' ');
   }
-  out.append(left, leftSize);
+  if (negative) out += '-';
+  out.append(digits + sizeof digits - digitCount, digitCount);
   if (f.point) {
     out += '.';
-    std::string fracText;
-    AppendDigits(fracText, frac);
-    out.append(static_cast<size_t>(keep) - fracText.size(), '0');
-    out += fracText;
+    const size_t fracCount = Digits(digits, frac);
+    out.append(static_cast<size_t>(keep) - fracCount, '0');
+    out.append(digits + sizeof digits - fracCount, fracCount);
     out.append(static_cast<size_t>(f.decimals - keep), '0');
   }
 }
@@ -131,6 +155,12 @@ std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals)
 
 std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> values) {
   std::string out;
+  out.reserve(mask.size() + 8);
+  AppendPrintUsingValues(out, mask, values);
+  return out;
+}
+
+void AppendPrintUsingValues(std::string& out, std::string_view mask, std::span<const MaskValue> values) {
   size_t at = 0;
   for (const MaskValue& value : values) {
     const Field f = FindField(mask, at);
@@ -142,7 +172,6 @@ std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> v
   // The text after the last filled field runs up to the next field, or to the end.
   const Field next = FindField(mask, at);
   out += mask.substr(at, next.begin == std::string_view::npos ? std::string_view::npos : next.begin - at);
-  return out;
 }
 
 }  // namespace shiplog

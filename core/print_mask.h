@@ -52,4 +52,12 @@ inline std::string PrintUsingValues(std::string_view mask, std::initializer_list
   return PrintUsingValues(mask, std::span<const MaskValue>(values.begin(), values.size()));
 }
 
+// PrintUsingValues appended to `out`, for a line composed piece by piece without a string for
+// each piece.
+void AppendPrintUsingValues(std::string& out, std::string_view mask, std::span<const MaskValue> values);
+inline void AppendPrintUsingValues(std::string& out, std::string_view mask,
+                                   std::initializer_list<MaskValue> values) {
+  AppendPrintUsingValues(out, mask, std::span<const MaskValue>(values.begin(), values.size()));
+}
+
 }  // namespace shiplog

@@ -115,7 +115,13 @@ TEST(PrintMask, SeveralFieldsFillLeftToRight) {
       // Each field rounds to its own decimals.
       {"#### ##.# ##", {MaskMoney(12350), MaskMoney(12350), MaskInt(-3)}, "   1  1.2 -3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PrintUsingValues(c.mask, c.values), c.out) << c.mask;
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintUsingValues(c.mask, c.values), c.out) << c.mask;
+    // The appending form adds the same text after what the line already holds.
+    std::string line = "LEAD ";
+    AppendPrintUsingValues(line, c.mask, c.values);
+    EXPECT_EQ(line, std::string("LEAD ") + c.out) << c.mask;
+  }
 }
 
 TEST(PrintMask, OneValueInOneFieldIsTheOneValueForm) {

@@ -500,12 +500,18 @@ std::string ManifestProgressText(const ManifestOptions& options, int64_t done, i
   return text + " entries";
 }
 
-std::string ManifestDetailLine(const data::ShipmentRecord& e, Money shipCharge) {
+namespace {
+
+// The detail line of an entry appended to `line`: composed in place, without a string for each
+// piece, since the manifest prints one for every entry of the day.
+void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, Money shipCharge) {
   // The text pieces, each followed by its blank, then the zip code: 100 characters.
   char text[100];
   size_t at = 0;
   auto field = [&](const char* bytes, size_t width) {
-    for (size_t i = 0; i < width; ++i) text[at++] = PrintableChar(bytes[i]);
+    char* to = text + at;  // a plain loop over the field, which the compiler can vectorize
+    for (size_t i = 0; i < width; ++i) to[i] = PrintableChar(bytes[i]);
+    at += width;
     text[at++] = ' ';
   };
   field(e.ReferenceNo, sizeof e.ReferenceNo);
@@ -524,15 +530,26 @@ std::string ManifestDetailLine(const data::ShipmentRecord& e, Money shipCharge) 
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[i];
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[second + i];
 
-  std::string line(text, at);
-  line.reserve(kManifestLineWidth + 2);
-  line += PrintUsingInt(" ##", e.Zone);
-  line += e.Weight == data::kLetterWeight ? std::string("LTR") : PrintUsingInt(" ##", e.Weight);
-  line += PrintUsingValues(" ###.## ####.## ####.##", {MaskMoney(shipCharge), MaskMoney(e.CodAmount),
-                                                     MaskMoney(e.DeclaredValue)});
+  line.append(text, at);
+  if (e.Weight == data::kLetterWeight) {
+    AppendPrintUsingValues(line, " ##", {MaskInt(e.Zone)});
+    line += "LTR";
+  } else {
+    AppendPrintUsingValues(line, " ## ##", {MaskInt(e.Zone), MaskInt(e.Weight)});
+  }
+  AppendPrintUsingValues(line, " ###.## ####.## ####.##",
+                         {MaskMoney(shipCharge), MaskMoney(e.CodAmount), MaskMoney(e.DeclaredValue)});
   line += e.GroundTrac != 0 ? " X" : "  ";
   line += e.Oversize != 0 ? 'X' : ' ';
   line += e.CallTag != 0 ? 'X' : ' ';
+}
+
+}  // namespace
+
+std::string ManifestDetailLine(const data::ShipmentRecord& e, Money shipCharge) {
+  std::string line;
+  line.reserve(kManifestLineWidth + 2);
+  AppendManifestDetailLine(line, e, shipCharge);
   return line;
 }
 
@@ -588,6 +605,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   int subtotalItems = 0;
   int64_t done = 0;
   progress.Show(0);
+  std::string line;  // the detail line, its room kept from one entry to the next
+  line.reserve(kManifestLineWidth + 2);
   std::string key(64, ' ');
   int16_t status = data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO");
   while (status == 0) {
@@ -616,7 +635,9 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     Accumulate(totals, setup, e, c);
 
     nextPageIfFull();
-    channel.Line(ManifestDetailLine(e, ShipCharge(c)));
+    line.clear();
+    AppendManifestDetailLine(line, e, ShipCharge(c));
+    channel.Line(line);
     AddAmount(subtotal, c.Total);
     ++subtotalItems;
     ++page.Lines;

@@ -74,25 +74,48 @@ void PrinterChannel::Send(std::string_view bytes) {
   RetryUntilDone(errors_, [&] { return port_->Write(bytes); });
 }
 
+void PrinterChannel::SendWithLineEnd(std::string_view text) {
+  // One piece, text and line end together, so that a retry sends the whole line again; the
+  // room for it is kept from one line to the next.
+  pending_.assign(text);
+  pending_ += kLineEnd;
+  Send(pending_);
+}
+
 void PrinterChannel::Control(PrinterPurpose purpose, bool suppressLineEnd) {
   const std::string_view sequence = ControlSequence(type_, purpose);
   if (suppressLineEnd) {
     Send(sequence);
   } else {
-    Send(std::string(sequence) + std::string(kLineEnd));
+    SendWithLineEnd(sequence);
   }
 }
 
-std::string PrintableText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
+namespace {
+
+void MakePrintable(std::string& text) {
+  for (char& c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7f) c = ' ';
   }
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+  std::string out(text);
+  MakePrintable(out);
   return out;
 }
 
-void PrinterChannel::Line(std::string_view text) { Send(PrintableText(text) + std::string(kLineEnd)); }
+void PrinterChannel::Line(std::string_view text) {
+  // Text and line end as one piece in the buffer kept from line to line; the control bytes of
+  // the text become blanks there.
+  pending_.assign(text);
+  MakePrintable(pending_);
+  pending_ += kLineEnd;
+  Send(pending_);
+}
 
 void PrinterChannel::Text(std::string_view text) { Send(PrintableText(text)); }
 

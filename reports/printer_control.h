@@ -75,12 +75,14 @@ class PrinterChannel {
 
  private:
   void Send(std::string_view bytes);
+  void SendWithLineEnd(std::string_view text);
 
   printer::PrinterPorts& ports_;
   RuntimeErrorHandler& errors_;
   std::string portName_;
   int type_;
   std::unique_ptr<printer::PrinterPort> port_;
+  std::string pending_;  // the line being sent with its line end
 };
 
 }  // namespace shiplog::reports

@@ -21,8 +21,8 @@ void HandleRuntimeError(RuntimeErrorHandler& handler, int error) {
   }
 }
 
-void RetryUntilDone(RuntimeErrorHandler& handler, const std::function<int()>& step) {
-  for (int error = step(); error != 0; error = step()) HandleRuntimeError(handler, error);
+void RetryAfterFailure(RuntimeErrorHandler& handler, int error, const std::function<int()>& step) {
+  for (; error != 0; error = step()) HandleRuntimeError(handler, error);
 }
 
 }  // namespace shiplog::reports

@@ -28,8 +28,18 @@ struct RuntimeErrorHandler {
 // and the caller performs the failed step again.
 void HandleRuntimeError(RuntimeErrorHandler& handler, int error);
 
+// Shows the dialog for `error`, the failure of a step just run, then runs `step` again until it
+// returns 0, bringing up the dialog after every further failure.
+void RetryAfterFailure(RuntimeErrorHandler& handler, int error, const std::function<int()>& step);
+
 // Runs `step` until it returns 0, bringing up the dialog after every failure: the operator can
-// fix the device and press RETURN as often as needed, or leave the program.
-void RetryUntilDone(RuntimeErrorHandler& handler, const std::function<int()>& step);
+// fix the device and press RETURN as often as needed, or leave the program. The first run is a
+// plain call, so a step that succeeds (every line of a report that prints) costs only itself;
+// the loop is entered on a failure, with the same step object.
+template <class Step>
+void RetryUntilDone(RuntimeErrorHandler& handler, Step&& step) {
+  const int error = step();
+  if (error != 0) RetryAfterFailure(handler, error, std::function<int()>(std::ref(step)));
+}
 
 }  // namespace shiplog::reports

@@ -76,5 +76,29 @@ TEST_F(RuntimeErrorTest, RetryRunsOnlyTheFailedStepAgainUntilItSucceeds) {
   EXPECT_EQ(quits, 0);
 }
 
+TEST_F(RuntimeErrorTest, AStepThatSucceedsRunsOnceWithoutTheDialog) {
+  tui::PrintAt(screen, "REPORT IN PROGRESS", 5, 5, 0x1E);
+  tui::Present(screen);
+  const std::string before = term.ScreenText();
+  int runs = 0;
+  RetryUntilDone(handler, [&] { return ++runs, 0; });
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(term.ScreenText(), before);
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(RuntimeErrorTest, TheRetriesRunTheSameStepObjectAsTheFirstRun) {
+  // A step that keeps its own count: the retries must go on from the first run's count, not
+  // from a fresh copy of the step.
+  ASSERT_TRUE(term.PushScript("<Wait 200><Enter><Wait 200>x"));
+  int last = 0;
+  RetryUntilDone(handler, [&last, n = 0]() mutable {
+    last = ++n;
+    return n < 3 ? kErrOutOfPaper : 0;
+  });
+  EXPECT_EQ(last, 3);
+  EXPECT_EQ(quits, 0);
+}
+
 }  // namespace
 }  // namespace shiplog::reports

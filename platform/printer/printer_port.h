@@ -31,10 +31,12 @@ class PrinterPort {
   // Sends `bytes` to the device exactly as given: no translation, no line end added. 0, or the
   // run-time error number of the failure. After a failure the caller sends the same piece again
   // (once the operator has seen the retry dialog); the port sees to it that only that piece
-  // goes out again, not what went before it.
+  // goes out again, not what went before it. A back end may hold pieces it took (0) and
+  // deliver them with a later Write or at Close; a failure in that delivery is reported by that
+  // Write (whose piece is then not taken) or by Close, and the held pieces stay held.
   virtual int Write(std::string_view bytes) = 0;
-  // Ends the job: 0, or a run-time error number, and then the job is still open and Close may
-  // be tried again.
+  // Ends the job, delivering whatever is still held: 0, or a run-time error number, and then
+  // the job is still open and Close may be tried again.
   virtual int Close() = 0;
 };
 

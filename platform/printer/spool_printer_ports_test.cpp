@@ -1,11 +1,13 @@
 // The spool back end: where the spool files go, appending across jobs and program starts, file
-// errors turned into the run-time error numbers of the retry dialog, and a retried piece that is
-// spooled once even when the failed write got part of it into the file.
+// errors turned into the run-time error numbers of the retry dialog, pieces gathered into runs,
+// and a run or piece sent again that is spooled once even when the failed write got part of it
+// into the file.
 #include "platform/printer/spool_printer_ports.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,7 +71,14 @@ TEST(SpoolOnDisk, AReadOnlySpoolFileRefusesTheBytes) {
   SpoolPrinterPorts ports(*files);
   std::unique_ptr<PrinterPort> job;
   ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);
-  EXPECT_EQ(job->Write("X"), sys::kErrPathFileAccess);
+  // The piece is gathered; the file refuses it when the run is written, at Close at the latest,
+  // and goes on refusing it for as long as Close is tried again.
+  EXPECT_EQ(job->Write("X"), sys::kErrNone);
+  EXPECT_EQ(job->Close(), sys::kErrPathFileAccess);
+  EXPECT_EQ(job->Close(), sys::kErrPathFileAccess);
+  EXPECT_EQ(ReadAll(tmp.File("print/LPT1.prn")), "KEEP");
+  // A piece that overflows the run brings the refusal at its own Write, and is not taken.
+  EXPECT_EQ(job->Write(std::string(kSpoolRunBytes, 'Y')), sys::kErrPathFileAccess);
   EXPECT_EQ(ReadAll(tmp.File("print/LPT1.prn")), "KEEP");
 }
 
@@ -85,7 +94,7 @@ TEST(SpoolFaults, FileErrorsBecomeTheRunTimeErrorsOfTheRetryDialog) {
     const char* What;
     std::function<void(sys::MemoryFileSystem&)> Fault;
     int OpenError;
-    int WriteError;  // of a write of "ABCD", when the open succeeded
+    int WriteError;  // of writing "ABCD" to the file, when the open succeeded
   } cases[] = {
       {"the folder may not be made", [](auto& root) { root.FailOpens(sys::kErrPermissionDenied); },
        sys::kErrPermissionDenied, 0},
@@ -106,20 +115,31 @@ TEST(SpoolFaults, FileErrorsBecomeTheRunTimeErrorsOfTheRetryDialog) {
        [](auto& root) { SpoolFolder(root).FailNextWrites(1, sys::kErrDeviceIo); }, 0,
        sys::kErrDeviceIo},
   };
-  for (const auto& c : cases) {
-    sys::MemoryFileSystem root;
-    c.Fault(root);
-    SpoolPrinterPorts ports(root);
-    std::unique_ptr<PrinterPort> job;
-    ASSERT_EQ(ports.Open("LPT1", job), c.OpenError) << c.What;
-    if (c.OpenError != 0) {
-      EXPECT_EQ(job, nullptr) << c.What;
-      continue;
+  // The bytes reach the file at Close, or at the next Write when it overflows the run: the
+  // error comes back from whichever of the two wrote them.
+  for (bool atClose : {true, false}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.What) + (atClose ? ", at Close" : ", at the next Write");
+      sys::MemoryFileSystem root;
+      c.Fault(root);
+      SpoolPrinterPorts ports(root);
+      std::unique_ptr<PrinterPort> job;
+      ASSERT_EQ(ports.Open("LPT1", job), c.OpenError) << what;
+      if (c.OpenError != 0) {
+        EXPECT_EQ(job, nullptr) << what;
+        continue;
+      }
+      ASSERT_EQ(job->Write("ABCD"), sys::kErrNone) << what;  // gathered
+      if (atClose) {
+        EXPECT_EQ(job->Close(), c.WriteError) << what;
+      } else {
+        EXPECT_EQ(job->Write(std::string(kSpoolRunBytes, 'E')), c.WriteError) << what;
+      }
+      std::string bytes;
+      root.Folder("print")->Contents("LPT1.prn", bytes);
+      EXPECT_EQ(bytes, "") << what;  // nothing of the failed write was spooled
+      EXPECT_EQ(root.Folder("print")->Syncs(), 0) << what;  // and nothing passed for durable
     }
-    EXPECT_EQ(job->Write("ABCD"), c.WriteError) << c.What;
-    std::string bytes;
-    root.Folder("print")->Contents("LPT1.prn", bytes);
-    EXPECT_EQ(bytes, "") << c.What;  // nothing of the failed write was spooled
   }
 }
 
@@ -132,6 +152,7 @@ TEST(SpoolFaults, AFailedOpenCanBeRetriedOnceTheCauseIsGone) {
   root.FailOpens(0);
   ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);  // the failed open left no job behind
   ASSERT_EQ(job->Write("OK"), sys::kErrNone);
+  ASSERT_EQ(job->Close(), sys::kErrNone);
   std::string bytes;
   ASSERT_TRUE(root.Folder("print")->Contents("LPT1.prn", bytes));
   EXPECT_EQ(bytes, "OK");
@@ -218,25 +239,126 @@ class PartialWrites : public sys::FileSystem {
   std::shared_ptr<Counter> counter_;
 };
 
+// The spool file's contents, "" when there is none.
+std::string Spooled(sys::MemoryFileSystem& root) {
+  std::string bytes;
+  if (root.Folder("print")) root.Folder("print")->Contents("LPT1.prn", bytes);
+  return bytes;
+}
+
 TEST(SpoolFaults, ARetriedPieceIsSpooledOnceEvenAfterAPartialWrite) {
   sys::MemoryFileSystem root;
   root.SetContents("shiplog.dat", "");  // a file beside the spool folder is none of its business
   auto counter = std::make_shared<PartialWrites::Counter>();
-  counter->FailAt = 2;
+  counter->FailAt = 1;
   PartialWrites disk(root, counter);
   SpoolPrinterPorts ports(disk);
   std::unique_ptr<PrinterPort> job;
   ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);
+  // A run filled to the byte: HEAD, BODY1234 and the rest of it.
+  const std::string filler(kSpoolRunBytes - 12, 'F');
   ASSERT_EQ(job->Write("HEAD"), sys::kErrNone);
-  EXPECT_EQ(job->Write("BODY1234"), sys::kErrDiskFull);
-  std::string bytes;
-  ASSERT_TRUE(root.Folder("print")->Contents("LPT1.prn", bytes));
-  EXPECT_EQ(bytes, "HEADBODY");                      // half of the piece got through
-  ASSERT_EQ(job->Write("BODY1234"), sys::kErrNone);  // the retry of the same piece
+  ASSERT_EQ(job->Write("BODY1234"), sys::kErrNone);
+  ASSERT_EQ(job->Write(filler), sys::kErrNone);
+  EXPECT_EQ(counter->Writes, 0);
+  // END does not fit: the run is written, and the disk fills up half way through it.
+  EXPECT_EQ(job->Write("END"), sys::kErrDiskFull);
+  const std::string run = "HEADBODY1234" + filler;
+  EXPECT_EQ(Spooled(root), run.substr(0, run.size() / 2));  // half of the run got through
+  ASSERT_EQ(job->Write("END"), sys::kErrNone);  // the resend of the same piece
+  ASSERT_EQ(job->Close(), sys::kErrNone);
+  EXPECT_EQ(Spooled(root), run + "END");
+  EXPECT_EQ(counter->Writes, 3);  // the failed run, the run again, END at Close
+}
+
+TEST(SpoolFaults, ALargePieceWrittenAgainIsSpooledOnceAndTheRunBeforeItToo) {
+  sys::MemoryFileSystem root;
+  auto counter = std::make_shared<PartialWrites::Counter>();
+  counter->FailAt = 2;  // the large piece's own write, after the run before it
+  PartialWrites disk(root, counter);
+  SpoolPrinterPorts ports(disk);
+  std::unique_ptr<PrinterPort> job;
+  ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);
+  const std::string large = "L" + std::string(kSpoolRunBytes, 'M') + "N";
+  ASSERT_EQ(job->Write("HEAD"), sys::kErrNone);
+  EXPECT_EQ(job->Write(large), sys::kErrDiskFull);
+  EXPECT_EQ(Spooled(root), "HEAD" + large.substr(0, large.size() / 2));
+  ASSERT_EQ(job->Write(large), sys::kErrNone);  // only the piece goes again, not HEAD
   ASSERT_EQ(job->Write("END"), sys::kErrNone);
   ASSERT_EQ(job->Close(), sys::kErrNone);
-  ASSERT_TRUE(root.Folder("print")->Contents("LPT1.prn", bytes));
-  EXPECT_EQ(bytes, "HEADBODY1234END");
+  EXPECT_EQ(Spooled(root), "HEAD" + large + "END");
+}
+
+// ---- the runs ----
+
+TEST(SpoolRuns, AJobOfManyPiecesIsSpooledOnceInRuns) {
+  sys::MemoryFileSystem root;
+  SpoolPrinterPorts ports(root);
+  std::unique_ptr<PrinterPort> job;
+  ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);
+  // 10,000 lines of 16 bytes: 4,096 of them fill a run to the byte.
+  std::string expected;
+  char line[17];
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(line, sizeof line, "LINE %09d\r\n", i);
+    ASSERT_EQ(job->Write(line), sys::kErrNone) << i;
+    expected += line;
+  }
+  ASSERT_EQ(expected.size(), 160000u);
+  sys::MemoryFileSystem& folder = *root.Folder("print");
+  // Two full runs are in the file, the third is still gathered.
+  EXPECT_EQ(folder.Writes(), 2);
+  EXPECT_EQ(Spooled(root), expected.substr(0, 2 * kSpoolRunBytes));
+  EXPECT_EQ(folder.Syncs(), 0);
+  ASSERT_EQ(job->Close(), sys::kErrNone);
+  EXPECT_EQ(folder.Writes(), 3);
+  EXPECT_EQ(folder.Syncs(), 1);
+  EXPECT_EQ(Spooled(root), expected);
+}
+
+TEST(SpoolRuns, AFaultOnTheRunWriteKeepsTheRunAndLeavesThePieceToTheResend) {
+  for (bool atClose : {false, true}) {
+    SCOPED_TRACE(atClose ? "the run written at Close" : "the run written by the next Write");
+    sys::MemoryFileSystem root;
+    root.SetContents("ORDER.TXT", "");
+    SpoolPrinterPorts ports(root);
+    std::unique_ptr<PrinterPort> job;
+    ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);
+    sys::MemoryFileSystem& folder = *root.Folder("print");
+    const std::string first(kSpoolRunBytes - 1, 'A');
+    ASSERT_EQ(job->Write(first), sys::kErrNone);
+    folder.FailNextWrites(1, sys::kErrDeviceIo);
+    if (atClose) {
+      EXPECT_EQ(job->Close(), sys::kErrDeviceIo);
+      EXPECT_EQ(Spooled(root), "");
+      EXPECT_EQ(folder.Syncs(), 0);
+      ASSERT_EQ(job->Close(), sys::kErrNone);  // Close tried again writes the kept run
+      EXPECT_EQ(Spooled(root), first);
+    } else {
+      EXPECT_EQ(job->Write("BC"), sys::kErrDeviceIo);  // does not fit: the run must go first
+      EXPECT_EQ(Spooled(root), "");
+      ASSERT_EQ(job->Write("BC"), sys::kErrNone);  // the resend: the run, then BC is taken
+      EXPECT_EQ(Spooled(root), first);
+      ASSERT_EQ(job->Close(), sys::kErrNone);
+      EXPECT_EQ(Spooled(root), first + "BC");
+    }
+    EXPECT_EQ(folder.Syncs(), 1);
+    std::string other;
+    ASSERT_TRUE(root.Contents("ORDER.TXT", other));
+    EXPECT_EQ(other, "");
+  }
+}
+
+TEST(SpoolRuns, AJobDroppedWithoutCloseStillSpoolsItsRun) {
+  sys::MemoryFileSystem root;
+  SpoolPrinterPorts ports(root);
+  {
+    std::unique_ptr<PrinterPort> job;
+    ASSERT_EQ(ports.Open("LPT1", job), sys::kErrNone);
+    ASSERT_EQ(job->Write("KEPT\r\n"), sys::kErrNone);
+  }
+  EXPECT_EQ(Spooled(root), "KEPT\r\n");
+  EXPECT_EQ(root.Folder("print")->Syncs(), 1);
 }
 
 }  // namespace

@@ -34,6 +34,17 @@ int FromErrno(int e) {
 // that may write anyway (root), so the mark means the same for every user.
 bool ModeReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// Opens without access-time updates where the system lets us (our own files): the program has
+// no use for the access time, and a report reads a chart record for every entry it prints, each
+// read otherwise paying for the update check. A file of another owner opens as usual.
+int OpenNoAtime(const std::string& path, int flags) {
+#ifdef O_NOATIME
+  int fd = ::open(path.c_str(), flags | O_NOATIME, 0666);
+  if (fd >= 0 || errno != EPERM) return fd;
+#endif
+  return ::open(path.c_str(), flags, 0666);
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
@@ -118,11 +129,11 @@ class PosixFileSystem : public FileSystem {
       writable = !ModeReadOnly(st);
     }
     int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create && !existing ? O_CREAT : 0);
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = OpenNoAtime(path, flags);
     if (fd < 0 && writable && (errno == EACCES || errno == EROFS) && existing) {
       // A file we may read but not write still serves its reads; its writes will fail.
       writable = false;
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = OpenNoAtime(path, O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) return FromErrno(errno);
     out = std::make_unique<PosixFile>(fd, writable);
