@@ -8,6 +8,8 @@
 #include "reports/cod_tags.h"
 #include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
+#include "setup/printer_setup.h"
+#include "setup/shipper_info.h"
 #include "tui/dialogs.h"
 
 namespace shiplog::app {
@@ -37,7 +39,7 @@ void ShowProgramInformation(Shiplog& s) {
 }
 
 // A printed output on the part of the context it works on.
-void RunReport(Shiplog& s, void (*report)(reports::ReportContext&)) {
+void RunOnContext(Shiplog& s, void (*report)(reports::ReportContext&)) {
   reports::ReportContext r = ReportContextOf(s);
   report(r);
 }
@@ -46,7 +48,7 @@ void RunReport(Shiplog& s, void (*report)(reports::ReportContext&)) {
 // the lowest one; the file is then positioned on the current index at that entry, so that F5
 // and F6 step along the index the browse shows.
 void RunLogBookWalk(Shiplog& s, void (*report)(reports::ReportContext&)) {
-  RunReport(s, report);
+  RunOnContext(s, report);
   PositionOnCurrentIndex(s);
 }
 
@@ -71,11 +73,14 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::HistoryToggle: ToggleHistory(s); return;
     case Command::ShippingLabels: RunLogBookWalk(s, reports::ShippingLabels); return;
     case Command::CodTags: RunLogBookWalk(s, reports::CodTags); return;
-    case Command::Manifest: RunReport(s, reports::PrintAndFinalize); return;
-    case Command::ReprintManifest: RunReport(s, reports::ReprintManifest); return;
-    case Command::OneCodTag: RunReport(s, reports::OneCodTag); return;
-    case Command::CurrentEntryLabel: RunReport(s, reports::CurrentEntryShippingLabel); return;
+    case Command::Manifest: RunOnContext(s, reports::PrintAndFinalize); return;
+    case Command::ReprintManifest: RunOnContext(s, reports::ReprintManifest); return;
+    case Command::OneCodTag: RunOnContext(s, reports::OneCodTag); return;
+    case Command::CurrentEntryLabel: RunOnContext(s, reports::CurrentEntryShippingLabel); return;
     case Command::ProgramInformation: ShowProgramInformation(s); return;
+    case Command::PrinterSetup: RunOnContext(s, setup::EditPrinterSetup); return;
+    case Command::ShipperInformation: RunOnContext(s, setup::EditShipperInfo); return;
+    case Command::ShipperNumber: RunOnContext(s, setup::EditShipperNumber); return;
     case Command::SearchEntry: SearchEntry(s); return;
     case Command::PreviousEntry: PreviousEntry(s); return;
     case Command::NextEntry: NextEntry(s); return;
