@@ -256,3 +256,17 @@ TEST_F(ZoneChartTest, CanadaPrintoutSkipsBlankHighPrefixes) {
 
 }  // namespace
 }  // namespace shiplog::setup
+
+namespace shiplog::setup {
+namespace {
+
+TEST_F(ZoneChartTest, EscStopsTheUsRowsAfterTheLineItFollows) {
+  charts.ZoneChart[0] = Us(5, 9, 2, 32, 12, 22);
+  Script("<Esc>");
+  PrintUsZoneChart(context);
+  const std::string& bytes = Standard();
+  EXPECT_EQ(bytes.substr(bytes.size() - 24), "\r\n005-009 2 32 12 22 \r\n\f");
+}
+
+}  // namespace
+}  // namespace shiplog::setup
