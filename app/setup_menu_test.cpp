@@ -1,0 +1,73 @@
+// The chart and setup items of the Charts and DataBases menus in whole-program sessions: each
+// opens its editor, and what is saved there is in the files and in use after a restart.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/entry_test_support.h"
+#include "app/session_test_support.h"
+#include "core/text.h"
+#include "data/chart_files.h"
+#include "data/chart_records.h"
+
+namespace shiplog::app {
+namespace {
+
+using testing::Session;
+
+template <class R>
+R ReadFirst(const testing::WorkDir& dir, const std::string& name) {
+  R r;
+  std::memset(&r, 0, sizeof r);
+  std::ifstream(dir.File(name), std::ios::binary).read(reinterpret_cast<char*>(&r), sizeof r);
+  return r;
+}
+
+// The menu bar starts on Functions; Left wraps to DataBases, Right Right is Charts.
+constexpr const char* kShipperInformation = "<Left><Down><Down><Enter>";
+constexpr const char* kShipperNumber = "<Left><Down><Down><Down><Down><Enter>";
+constexpr const char* kUsZoneChart = "<Right><Right><Down><Down><Enter>";
+constexpr const char* kPrinterSetup = "<Right><Right><Down><Down><Down><Down><Down><Enter>";
+
+TEST(SetupMenuSession, ShipperInformationSavesTheShipperName) {
+  Session s;
+  s.Run(std::string(kShipperInformation) + "BIG SHIPPER INC<F10><Wait 100>x<Wait 100><Esc>");
+  const data::ShipperSetup setup = ReadFirst<data::ShipperSetup>(s.Dir(), data::kShipperSetupFileName);
+  EXPECT_EQ(TrimRight(FieldText(setup.ShipperName)), "BIG SHIPPER INC");
+  EXPECT_EQ(testing::Cols(s.Row(1), 3, 9), "Functions");  // back on the log book
+}
+
+TEST(SetupMenuSession, TheShipperNumberTypedIsStored) {
+  Session s;
+  s.Run(std::string(kShipperNumber) + "IL987654<F10><Wait 100>x<Wait 100><Esc>");
+  const data::ShipperNumber number = ReadFirst<data::ShipperNumber>(s.Dir(), data::kShipperNumberFileName);
+  EXPECT_EQ(std::string(number.Number, 10), "IL 987-654");
+}
+
+TEST(SetupMenuSession, PrinterSetupSavesThePortsAndTheNextPrintUsesThem) {
+  Session s;
+  testing::SeedLog(s.Dir(), {testing::MakeEntry("A1", "ACME")});
+  // The label printer's port (the fifth field: port and type of each printer) becomes LPT3;
+  // then, from the Charts column the menu is on, the current entry's label (Print, item 6).
+  s.Run(std::string(kPrinterSetup) + "<Down><Down><Down><Down>LPT3<F10><Esc>" +
+        "<Left><Down><Up><Enter>y");
+  const data::PrinterSetup printers = ReadFirst<data::PrinterSetup>(s.Dir(), data::kPrinterSetupFileName);
+  EXPECT_EQ(std::string(printers.LabelPrinterPort, 4), "LPT3");
+  EXPECT_NE(s.Printers().Printed("LPT3").find("*  PKG ID #A1"), std::string::npos);
+}
+
+TEST(SetupMenuSession, TheUsZoneChartIsEditedAndSaved) {
+  Session s;
+  s.Run("");  // the first start creates the chart files
+  s.Run(std::string(kUsZoneChart) + "600<Enter>606<Enter>4<F10><Wait 100>x<Wait 100><Esc>");
+  const data::ZoneChartEntry first = ReadFirst<data::ZoneChartEntry>(s.Dir(), data::kZoneChartFileName);
+  EXPECT_EQ(int{first.ZipLow}, 600);
+  EXPECT_EQ(int{first.ZipHigh}, 606);
+  EXPECT_EQ(int{first.GroundZone}, 4);
+}
+
+}  // namespace
+}  // namespace shiplog::app
