@@ -9,6 +9,7 @@
 #include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
 #include "setup/printer_setup.h"
+#include "setup/shipper_charges.h"
 #include "setup/zone_charts.h"
 #include "setup/shipper_info.h"
 #include "tui/dialogs.h"
@@ -81,6 +82,7 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::ProgramInformation: ShowProgramInformation(s); return;
     case Command::UsZoneChart: RunOnContext(s, setup::EditUsZoneChart); return;
     case Command::CanadianZoneChart: RunOnContext(s, setup::EditCanadaZoneChart); return;
+    case Command::AdditionalCharges: RunOnContext(s, setup::EditShipperCharges); return;
     case Command::PrinterSetup: RunOnContext(s, setup::EditPrinterSetup); return;
     case Command::ShipperInformation: RunOnContext(s, setup::EditShipperInfo); return;
     case Command::ShipperNumber: RunOnContext(s, setup::EditShipperNumber); return;

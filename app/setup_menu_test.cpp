@@ -59,6 +59,22 @@ TEST(SetupMenuSession, PrinterSetupSavesThePortsAndTheNextPrintUsesThem) {
   EXPECT_NE(s.Printers().Printed("LPT3").find("*  PKG ID #A1"), std::string::npos);
 }
 
+TEST(SetupMenuSession, ACodFeeTypedInTheChargesFormChangesTheNextEntrysTotal) {
+  Session s;
+  testing::WriteZoneCharts(s.Dir());
+  // Charts, "Additional Rate Chart/Setup": the COD charge (the second field) becomes 4.00.
+  const std::string charges = "<Right><Right><Down><Down><Down><Down><Enter><Down><F7>4.00<F10>"
+                              "<Wait 100><Space><Wait 100><Esc>";
+  // Then a new COD package; the charge summary on its COD amount shows the fee and the total.
+  const std::string entry = "<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>"
+                            "60601<Enter><Enter><Enter>10<Enter><Enter><Enter><Enter><Enter>50.<Enter>";
+  s.Run(charges + entry);
+  EXPECT_EQ(testing::Cols(s.Terminal().RowBytes(23), 15, 7), "   4.00");  // COD
+  EXPECT_EQ(testing::Cols(s.Terminal().RowBytes(23), 32, 7), "   4.00");  // Total (no rate)
+  const data::ShipperSetup setup = ReadFirst<data::ShipperSetup>(s.Dir(), data::kShipperSetupFileName);
+  EXPECT_EQ(Money{setup.CodCharge}, MoneyFromDollars(4));
+}
+
 TEST(SetupMenuSession, TheUsZoneChartIsEditedAndSaved) {
   Session s;
   s.Run("");  // the first start creates the chart files
