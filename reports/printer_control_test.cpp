@@ -77,11 +77,6 @@ TEST(PrinterControl, EachLogicalPrinterHasItsPortAndType) {
 }
 
 using ChannelTest = testing::PrinterDialogTest;
-  tui::Dialogs dialogs;
-  int quits = 0;
-  RuntimeErrorHandler handler{dialogs, [this] { ++quits; }};
-  printer::TestPrinterPorts ports;
-};
 
 TEST_F(ChannelTest, LinesControlsAndTheFormFeedGoOutAsComposed) {
   PrinterChannel channel(ports, handler, PrinterSetupOf("LPT2", "", "", kPrinterEpson), LogicalPrinter::Standard);

@@ -14,11 +14,6 @@ namespace shiplog::reports {
 namespace {
 
 using PrinterRetryTest = testing::PrinterDialogTest;
-  tui::Dialogs dialogs;
-  int quits = 0;
-  RuntimeErrorHandler handler{dialogs, [this] { ++quits; }};
-  printer::TestPrinterPorts ports;
-};
 
 TEST_F(PrinterRetryTest, AFaultOnOnePieceResendsOnlyThatPiece) {
   const struct {
