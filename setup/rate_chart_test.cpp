@@ -190,5 +190,147 @@ TEST_F(RateChartTest, TheSaveShowsItsMessageAndWritesTheZone) {
   EXPECT_EQ(StoredRate(2, 1), MoneyFromCents(125));
 }
 
+
+// ---- the printout ----
+
+std::string Num(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+std::string Rates(std::initializer_list<double> v, const char* fmt = "%5.2f") {
+  std::string out;
+  for (double d : v) out += (out.empty() ? "" : " ") + Num(fmt, d);
+  return out;
+}
+std::string L(const std::string& s) { return s + "\r\n"; }
+std::string B(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string H(int n) { return std::string(static_cast<size_t>(n), '-'); }
+
+class RateChartPrintTest : public RateChartTest {
+ public:
+  RateChartPrintTest() {
+    data::ShipperSetup& s = charts.ShipperSetup;
+    SetField(s.ShipperName, "ACME");
+    SetField(charts.ShipperNumber.Number, "AB 123-456");
+    s.ResidentialCharge = MoneyFromCents(50);
+    s.GroundTrackCharge = MoneyFromCents(25);
+    s.CodCharge = MoneyFromCents(250);
+    s.CallTagCharge = MoneyFromCents(300);
+    s.InsuranceRate = MoneyFromCents(35);
+    s.LetterRate12 = MoneyFromCents(900);
+    s.LetterRate26 = MoneyFromCents(1500);
+    s.LetterRate89 = MoneyFromCents(2000);
+    SetRate(2, 1, MoneyFromCents(100));
+    SetRate(38, 2, MoneyFromCents(250));
+    SetRate(12, 46, MoneyFromCents(1000));
+    SetRate(89, 70, MoneyFromCents(300));
+  }
+  void Print() {
+    reports::ReportContext c = Ctx();
+    PrintRateCharts(c);
+  }
+  std::string Name() { return "ACME" + B(36) + " SHIPPER NUMBER AB 123-456"; }
+  std::string Head1() {
+    return L(B(25) + "UPS RATE CHART FOR " + Name()) + L(" ") + L(B(35) + "UPS Ground Service") +
+           L(H(86) + " " + H(45)) +
+           L(B(12) + "Commercial Deliveries" + B(22) + "Residential Deliveries" + B(23) + "UPS 3 Day Select") +
+           L(H(44) + " " + H(41) + " " + H(45)) +
+           L("WT   2     3     4     5     6     7     8   " + std::string("  2     3     4     5     6     7     8   ") +
+             "   32    33    34    35    36    37    38");
+  }
+  std::string Row1(int w) {
+    const double r2 = w == 1 ? 1.0 : 0.0, r38 = w == 2 ? 2.5 : 0.0;
+    return L(Num("%2.0f", w) + " " + Rates({r2, 0, 0, 0, 0, 0, 0}) + " " +
+             Rates({r2 + 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}) + "  " + Rates({0, 0, 0, 0}) + " " +
+             Rates({0, 0, r38}));
+  }
+  std::string Head2() {
+    return L(B(19) + "UPS GROUNDTRAC RATE CHART FOR " + Name()) + L(" ") + L(H(86)) +
+           L(B(12) + "Commercial Deliveries" + B(22) + "Residential Deliveries") + L(H(44) + " " + H(41)) +
+           L("WT   2     3     4     5     6     7     8     2     3     4     5     6     7     8");
+  }
+  std::string Row2(int w) {
+    const double r2 = w == 1 ? 1.0 : 0.0;
+    return L(Num("%2.0f", w) + " " + Rates({r2 + 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25}) + " " +
+             Rates({r2 + 0.75, 0.75, 0.75, 0.75, 0.75, 0.75, 0.75}));
+  }
+  std::string Head3() {
+    return L(B(25) + "UPS RATE CHART FOR " + Name()) + L(" ") + L(B(30) + "UPS Air Service") + L(H(86)) +
+           L(B(8) + "UPS 2nd Day Air" + B(15) + "UPS Next Day Air") + L(H(30) + B(2) + H(27) + " " + H(25)) +
+           L("WT    12     14     15     16      22     24     25     26");
+  }
+  std::string Row3(int w) {
+    const double r12 = w == 46 ? 10.0 : 0.0;
+    return L(Num("%2.0f", w) + " " + Rates({r12, 0, 0, 0}, "%6.2f") + "  " + Rates({0, 0, 0, 0}, "%6.2f"));
+  }
+  std::string Head4() {
+    return L(B(23) + "UPS CANADA RATE CHART FOR " + Name()) + L(" ") +
+           L(B(4) + "UPS Ground Service" + B(16) + "UPS Air Service") + L(H(30) + B(6) + H(23) + " " + H(72)) +
+           L("WT    51     52     53     54          87     88     89");
+  }
+  std::string Row4(int w) {
+    const double r89 = w == 70 ? 3.0 : 0.0;
+    return L(Num("%2.0f", w) + " " + Rates({0, 0, 0, 0}, "%6.2f") + B(6) + Rates({0, 0, r89}, "%6.2f"));
+  }
+  std::string Charges() {
+    return L(" ") + L("ADDITIONAL SERVICE CHARGES") + L("COD CHARGE                2.50") +
+           L("CALL TAG CHARGE           3.00") + L("INSURANCE CHARGE          0.35") + "\f";
+  }
+  using RowFn = std::string (RateChartPrintTest::*)(int);
+  std::string Chart(const std::string& head, RowFn row, int last) {
+    std::string out = head;
+    for (int w = 1; w <= last; ++w) {
+      out += (this->*row)(w);
+      if (w == 45 && last > 45) out += "\f" + head;
+    }
+    return out;
+  }
+  std::string Start() { return std::string("\x0F") + "\r\n"; }
+  std::string End() { return std::string("\x12\x1BP") + "\r\n\f"; }
+  std::string Letters3() { return L("LTR  9.00   0.00   0.00   0.00    0.00   0.00   0.00  15.00"); }
+  std::string Letters4() { return L("LTR" + B(33) + "  0.00   0.00  20.00"); }
+};
+
+TEST_F(RateChartPrintTest, TheFourChartsWithTheirPageBreaksAndSums) {
+  Print();
+  const std::string expected = Start() + Chart(Head1(), &RateChartPrintTest::Row1, 70) + Charges() +
+                               Chart(Head2(), &RateChartPrintTest::Row2, 70) + L(" ") + "\f" + Head3() +
+                               Letters3() +
+                               [&] {
+                                 std::string rows;
+                                 for (int w = 1; w <= 70; ++w) {
+                                   rows += Row3(w);
+                                   if (w == 45) rows += "\f" + Head3();
+                                 }
+                                 return rows;
+                               }() +
+                               Charges() + Head4() + Letters4() +
+                               [&] {
+                                 std::string rows;
+                                 for (int w = 1; w <= 70; ++w) {
+                                   rows += Row4(w);
+                                   if (w == 45) rows += "\f" + Head4();
+                                 }
+                                 return rows;
+                               }() +
+                               End();
+  EXPECT_EQ(printers.Printed("LPT1"), expected);
+  ASSERT_EQ(printers.Jobs().size(), 1u);
+}
+
+TEST_F(RateChartPrintTest, EscInChartTwoGoesOnWithChartThreeAndInChartFourEnds) {
+  // 70 keys are read during chart 1; the Esc is read after weight 1 of chart 2.
+  Script(std::string(70, 'x') + "<Esc>" + std::string(70, 'x') + "<Esc>");
+  Print();
+  const std::string printed = printers.Printed("LPT1");
+  const std::string chart2 = Head2() + Row2(1) + L(" ") + "\f";
+  EXPECT_NE(printed.find(chart2 + Head3()), std::string::npos);
+  // The second Esc is read after weight 1 of chart 4: nothing follows but the end.
+  const std::string tail = Head4() + Letters4() + Row4(1) + End();
+  ASSERT_GE(printed.size(), tail.size());
+  EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail);
+}
+
 }  // namespace
 }  // namespace shiplog::setup
