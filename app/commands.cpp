@@ -9,6 +9,7 @@
 #include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
 #include "setup/printer_setup.h"
+#include "setup/rate_chart.h"
 #include "setup/shipper_charges.h"
 #include "setup/zone_charts.h"
 #include "setup/shipper_info.h"
@@ -80,6 +81,7 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::OneCodTag: RunOnContext(s, reports::OneCodTag); return;
     case Command::CurrentEntryLabel: RunOnContext(s, reports::CurrentEntryShippingLabel); return;
     case Command::ProgramInformation: ShowProgramInformation(s); return;
+    case Command::RateChart: RunOnContext(s, setup::EditRateChart); return;
     case Command::UsZoneChart: RunOnContext(s, setup::EditUsZoneChart); return;
     case Command::CanadianZoneChart: RunOnContext(s, setup::EditCanadaZoneChart); return;
     case Command::AdditionalCharges: RunOnContext(s, setup::EditShipperCharges); return;

@@ -75,6 +75,18 @@ TEST(SetupMenuSession, ACodFeeTypedInTheChargesFormChangesTheNextEntrysTotal) {
   EXPECT_EQ(Money{setup.CodCharge}, MoneyFromDollars(4));
 }
 
+TEST(SetupMenuSession, ARateTypedInTheRateChartIsStoredForItsZoneAndWeight) {
+  Session s;
+  // Charts, "Rate Chart": zone 2, weight 1 first; 4.10, saved with F10.
+  s.Run("<Right><Right><Down><Enter>4.10<F10><Wait 100>x<Wait 100><Esc>");
+  data::RateRecord rates[2];
+  std::memset(rates, 0, sizeof rates);
+  std::ifstream(s.Dir().File(data::kRateFileName), std::ios::binary)
+      .read(reinterpret_cast<char*>(rates), sizeof rates);
+  EXPECT_EQ(Money{rates[1].Rate[0]}, MoneyFromCents(410));  // record 2, weight 1
+  EXPECT_EQ(testing::Cols(s.Row(1), 3, 9), "Functions");
+}
+
 TEST(SetupMenuSession, TheUsZoneChartIsEditedAndSaved) {
   Session s;
   s.Run("");  // the first start creates the chart files

@@ -2,6 +2,8 @@
 // the whole-chart save, the emptied file, and the two printouts.
 #include "setup/zone_charts.h"
 
+#include "setup/mouse_money_field.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -168,60 +170,6 @@ int CanadaFieldAt(int offset) {
 }
 
 }  // namespace
-
-Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int flags, int width,
-                      int decimals, Money maximum, Money minimum, Money& value, int row, int column,
-                      int16_t& exitCode, int editFg, int editBg, int fg, int bg) {
-  tui::InitScreenConfig(screen, editorCfg);
-  tui::MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
-  const uint8_t editAttr = tui::ColorAttr(editFg, editBg);
-  tui::EventPump pump;
-  std::string keyText;
-  bool clicked = false;
-  int clickRow = 0, clickColumn = 0;
-  for (;;) {
-    editorCfg.Top = static_cast<int16_t>(row);
-    editorCfg.Left = static_cast<int16_t>(column);
-    editorCfg.PadChar = ' ';
-    editorCfg.TextAttr = editAttr;
-    tui::PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
-    tui::PlaceCursor(screen, row, column + width - 1);
-    tui::SetCursorShape(screen, 7, 7);
-    tui::ShowCursor(screen, true);
-    pump.Poll(screen, editorCfg, keyText);
-    int key = 0;
-    if (!keyText.empty()) {
-      key = editorCfg.Ascii != 0 ? editorCfg.Ascii : -static_cast<int>(editorCfg.Scan);
-    } else if (pump.LeftPressed) {
-      clicked = true;
-      clickRow = editorCfg.Ascii;
-      clickColumn = editorCfg.Scan;
-      field.ExitCode = 0;
-      break;
-    } else if (pump.RightPressed && (flags & tui::kExitEsc) != 0) {
-      key = kEscKey;
-    } else {
-      continue;
-    }
-    tui::KeyOutcome outcome = field.Key(key);
-    if (outcome == tui::KeyOutcome::Beep) tui::PlaySound(screen, tui::kBeepSound);
-    if (outcome == tui::KeyOutcome::Exit) break;
-  }
-  // The button is let go before the caller edits again, so one click ends one edit.
-  tui::WaitMouseRelease(screen);
-  editorCfg.Top = static_cast<int16_t>(row);
-  editorCfg.Left = static_cast<int16_t>(column);
-  editorCfg.PadChar = ' ';
-  editorCfg.TextAttr = tui::ColorAttr(fg, bg);
-  tui::PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
-  if (clicked) {
-    editorCfg.Ascii = static_cast<int16_t>(clickRow);
-    editorCfg.Scan = static_cast<int16_t>(clickColumn);
-  }
-  value = field.Value();
-  exitCode = field.ExitCode;
-  return value;
-}
 
 void ShowUsZonePage(reports::ReportContext& ctx, int page) {
   tui::ShowScreenImage(ctx.Screen, screens::UsZoneGridScreen(), 1, 1);

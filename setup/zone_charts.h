@@ -27,11 +27,4 @@ void ShowCanadaZoneChart(reports::ReportContext& ctx);
 void PrintUsZoneChart(reports::ReportContext& ctx);
 void PrintCanadaZoneChart(reports::ReportContext& ctx);
 
-// The money field that a mouse click also ends: a right click as Esc when Esc may end it, a
-// left click with exit code 0, the click's column and row left in editorCfg.Scan and
-// editorCfg.Ascii. Otherwise the money field of the field editors, arguments and all.
-Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int flags, int width,
-                      int decimals, Money maximum, Money minimum, Money& value, int row, int column,
-                      int16_t& exitCode, int editFg, int editBg, int fg, int bg);
-
 }  // namespace shiplog::setup
