@@ -275,13 +275,13 @@ TEST_F(ShipperChargesTest, TheCursorWrapsAtBothEnds) {
 TEST_F(ShipperChargesTest, F10SavesStaysOnTheFieldAndEscThenAsksNothing) {
   RunUntilKeysEnd("<Down><F7>375<F10>");
   EXPECT_NE(Screen().find("- INFORMATION HAS BEEN SAVED -"), std::string::npos);
-  EXPECT_EQ(FileRecord().CodCharge, MoneyFromCents(375));
+  EXPECT_EQ(Money{FileRecord().CodCharge}, MoneyFromCents(375));
 
   term.ClearPending();
   // The question would wait for Y or N and the keys would run out: the form ends instead.
   ASSERT_TRUE(RunToEnd("<Down><F7>425<F10><Wait 100><Space><Esc>"));
-  EXPECT_EQ(FileRecord().CodCharge, MoneyFromCents(425));
-  EXPECT_EQ(charts.ShipperSetup.CodCharge, MoneyFromCents(425));
+  EXPECT_EQ(Money{FileRecord().CodCharge}, MoneyFromCents(425));
+  EXPECT_EQ(Money{charts.ShipperSetup.CodCharge}, MoneyFromCents(425));
 }
 
 TEST_F(ShipperChargesTest, F10KeepsTheCursorOnTheField) {
@@ -309,8 +309,8 @@ TEST_F(ShipperChargesTest, EscAnsweredYesWritesWhatWasTyped) {
   ASSERT_TRUE(RunToEnd("<F7>20000001<Enter><F7>9<Esc><Wait 100>Y"));
   const data::ShipperSetup r = FileRecord();
   EXPECT_EQ(r.NextPickupRecordNo, 20000001);
-  EXPECT_EQ(r.CodCharge, MoneyFromCents(9));
-  EXPECT_EQ(charts.ShipperSetup.CodCharge, MoneyFromCents(9));
+  EXPECT_EQ(Money{r.CodCharge}, MoneyFromCents(9));
+  EXPECT_EQ(Money{charts.ShipperSetup.CodCharge}, MoneyFromCents(9));
 }
 
 TEST_F(ShipperChargesTest, EachYesNoFieldSetsAndClearsItsOwnSetting) {
@@ -395,12 +395,12 @@ TEST_F(ShipperChargesTest, ASaveThatFailsGoesThroughTheRetryDialogAndIsNotReport
   RunUntilKeysEnd("<Down><F7>375<F10>");
   // The run-time error dialog is up; nothing is written and nothing said to be saved.
   EXPECT_EQ(Screen().find("- INFORMATION HAS BEEN SAVED -"), std::string::npos);
-  EXPECT_EQ(FileRecord().CodCharge, MoneyFromCents(250));
+  EXPECT_EQ(Money{FileRecord().CodCharge}, MoneyFromCents(250));
 
   term.ClearPending();
   files.FailNextWrites(1, sys::kErrDiskFull);
   ASSERT_TRUE(RunToEnd("<Down><F7>375<F10><Wait 100><Enter><Wait 100><Space><Esc>"));
-  EXPECT_EQ(FileRecord().CodCharge, MoneyFromCents(375));
+  EXPECT_EQ(Money{FileRecord().CodCharge}, MoneyFromCents(375));
   EXPECT_EQ(quits, 0);
 }
 

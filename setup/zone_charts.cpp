@@ -116,6 +116,8 @@ void ShowSaved(reports::ReportContext& ctx) {
 }
 
 // A whole number edited in the money field (no decimals); true when the value changed.
+// `stored` is a copy: the chart entries are packed, and a field of theirs is never bound by
+// reference.
 bool EditNumber(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, bool mouse, int flags,
                 int width, int maximum, int16_t& stored, int row, int column, int16_t& exitCode) {
   Money value = MoneyFromDollars(stored);
@@ -191,12 +193,12 @@ void EditUsZoneChart(reports::ReportContext& ctx) {
     const int row = RowOf(place), c = BlockColumnOf(place, kUsBlockWidth);
     int16_t exitCode = 0;
     switch (field) {
-      case 1: changed |= EditNumber(ctx, editorCfg, true, kUsExitFlags, 3, 999, e.ZipLow, row, c + 1, exitCode); break;
-      case 2: changed |= EditNumber(ctx, editorCfg, true, kUsExitFlags, 3, 999, e.ZipHigh, row, c + 5, exitCode); break;
-      case 3: changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, e.GroundZone, row, c + 9, exitCode); break;
-      case 4: changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, e.ThreeDayZone, row, c + 12, exitCode); break;
-      case 5: changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, e.SecondDayZone, row, c + 15, exitCode); break;
-      default: changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, e.NextDayZone, row, c + 18, exitCode); break;
+      case 1: { int16_t v = e.ZipLow; changed |= EditNumber(ctx, editorCfg, true, kUsExitFlags, 3, 999, v, row, c + 1, exitCode); e.ZipLow = v; } break;
+      case 2: { int16_t v = e.ZipHigh; changed |= EditNumber(ctx, editorCfg, true, kUsExitFlags, 3, 999, v, row, c + 5, exitCode); e.ZipHigh = v; } break;
+      case 3: { int16_t v = e.GroundZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 9, exitCode); e.GroundZone = v; } break;
+      case 4: { int16_t v = e.ThreeDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 12, exitCode); e.ThreeDayZone = v; } break;
+      case 5: { int16_t v = e.SecondDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 15, exitCode); e.SecondDayZone = v; } break;
+      default: { int16_t v = e.NextDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 18, exitCode); e.NextDayZone = v; } break;
     }
     ShowUsEntry(ctx, page, place);
     if (exitCode == 0) {
@@ -278,7 +280,7 @@ void EditCanadaZoneChart(reports::ReportContext& ctx) {
     switch (field) {
       case 1: changed |= EditPrefix(ctx, editorCfg, e.PostalLow, row, c + 2, exitCode); break;
       case 2: changed |= EditPrefix(ctx, editorCfg, e.PostalHigh, row, c + 6, exitCode); break;
-      default: changed |= EditNumber(ctx, editorCfg, true, kCanadaExitFlags, 2, 89, e.CanadaZone, row, c + 10, exitCode); break;
+      default: { int16_t v = e.CanadaZone; changed |= EditNumber(ctx, editorCfg, true, kCanadaExitFlags, 2, 89, v, row, c + 10, exitCode); e.CanadaZone = v; } break;
     }
     ShowCanadaEntry(ctx, entry);
     if (exitCode == 0) {
