@@ -1,0 +1,472 @@
+// The customer database screen and the customer form: the browse loop on its own pull-down
+// menu, and the form on a field table with the rules of the account, city, state, ZIP and zone
+// fields.
+#include "customers/customer_database.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "charges/zone_lookup.h"
+#include "core/money.h"
+#include "core/text.h"
+#include "customers/customer_lookup.h"
+#include "data/file_specs.h"
+#include "data/record_manager_error.h"
+#include "screens/screen_images.h"
+#include "tui/dialogs.h"
+#include "tui/fields_rules.h"
+#include "tui/form.h"
+#include "tui/menu.h"
+#include "tui/screen_image.h"
+
+namespace shiplog::customers {
+
+namespace {
+
+using data::CustomerRecord;
+
+constexpr int kValueColumn = 16;
+constexpr int kIndexNameRow = 8;
+constexpr int kIndexNameColumn = 57;
+constexpr uint8_t kIndexNameAttr = 0x04;
+constexpr int kStepKeyLength = 30;
+
+constexpr int kScanF1 = 59;
+constexpr int kScanF5 = 63;
+constexpr int kScanF6 = 64;
+constexpr int kScanF8 = 66;
+
+enum CustomerField {
+  kFieldAccountNo = 0,
+  kFieldCompany,
+  kFieldAttention,
+  kFieldAddress,
+  kFieldCity,
+  kFieldState,
+  kFieldZip,
+  kFieldZone,
+  kFieldResidential,
+  kFieldForceCod,
+  kCustomerFieldCount
+};
+
+constexpr int kCityEditWidth = 18;
+
+constexpr tui::FormField TextField(int row, size_t offset, size_t size, std::string_view name,
+                                   std::string_view help) {
+  tui::FormField f;
+  f.Row = row;
+  f.Column = kValueColumn;
+  f.Width = static_cast<int>(size);
+  f.Kind = tui::FieldKind::Text;
+  f.Store = tui::TextAt(offset, size);
+  f.ExitFlags = tui::kFlagsForm;
+  f.CaseWord = tui::kCaseUpper;
+  f.ShowColumn = kValueColumn;
+  f.HelpName = name;
+  f.HelpText = help;
+  return f;
+}
+constexpr tui::FormField FlagField(int row, int16_t bit, std::string_view name,
+                                   std::string_view help) {
+  tui::FormField f = TextField(row, offsetof(CustomerRecord, CustomerFlags), 2, name, help);
+  f.Width = 1;
+  f.Kind = tui::FieldKind::YesNo;
+  f.Store = tui::BitAt(offsetof(CustomerRecord, CustomerFlags), bit);
+  return f;
+}
+
+const std::array<tui::FormField, kCustomerFieldCount> kCustomerFields = [] {
+  std::array<tui::FormField, kCustomerFieldCount> f{};
+  f[kFieldAccountNo] =
+      TextField(2, offsetof(CustomerRecord, AccountNo), 15, "Account No  -",
+                "Unique number to identify this customer - Suggest phone number.");
+  f[kFieldCompany] = TextField(3, offsetof(CustomerRecord, Company), 30, "Company     -",
+                               "Company or Person to whom the packages are addressed.");
+  f[kFieldAttention] =
+      TextField(4, offsetof(CustomerRecord, Attention), 30, "Name/Attn   -",
+                "Person to whom packages are to be directed.  May be left blank.");
+  f[kFieldAddress] = TextField(5, offsetof(CustomerRecord, Address), 30, "Address     -",
+                               "Place where the packages will be delivered.");
+  f[kFieldCity] = TextField(6, offsetof(CustomerRecord, City), 20, "City        -",
+                            "City where packages will be delivered.");
+  f[kFieldCity].Width = kCityEditWidth;
+  f[kFieldState] = TextField(7, offsetof(CustomerRecord, State), 30, "State       -",
+                             "State where package will be delivered.  F2 for CANADA.");
+  f[kFieldState].ExitFlags = tui::kFlagsFormF2;
+  f[kFieldZip] = TextField(8, offsetof(CustomerRecord, Zip), 10, "Zip Code    -",
+                           "Zip code for customer. F2 for Zip Code lookup.");
+  f[kFieldZip].Kind = tui::FieldKind::Masked;
+  f[kFieldZip].Mask = tui::kMaskZip;
+  f[kFieldZip].CaseWord = 0;
+  tui::FormField& zone = f[kFieldZone];
+  zone = TextField(9, offsetof(CustomerRecord, Zone), 2, "Zone        -",
+                   "UPS zone of this customer, looked up from the Zip Code when it is 0.");
+  zone.Width = 2;
+  zone.Kind = tui::FieldKind::Money;
+  zone.Store = tui::Int16At(offsetof(CustomerRecord, Zone));
+  zone.Decimals = 0;
+  zone.Minimum = MoneyFromDollars(2);
+  zone.Maximum = MoneyFromDollars(89);
+  zone.Picture = "##";
+  f[kFieldResidential] =
+      FlagField(10, data::kCustomerResidential, "Residential -",
+                "If this customer is a residence, answer Yes otherwise No.");
+  f[kFieldForceCod] = FlagField(11, data::kCustomerForceCod, "Force COD   -",
+                                "Show reminder if current package is not COD before saving.");
+  return f;
+}();
+
+constexpr tui::FormStyle kCustomerStyle{};
+
+void Beep(CustomerScreenContext& c) { tui::PlaySound(c.Report.Screen, tui::kBeepSound); }
+
+int KeyOf(const CustomerScreenContext& c) {
+  const int index = c.Customers.CurrentCustomerIndex;
+  return index >= 1 && index <= 5 ? data::kCustomerIndexes[index - 1].KeyNumber : 0;
+}
+
+// One read into `into` (only on success). Returns the status.
+int16_t Read(CustomerScreenContext& c, int key, const char* operation, std::string keyValue,
+             CustomerRecord& into) {
+  CustomerRecord read = data::BlankCustomerRecord();
+  const int16_t status = data::GetRecord(c.Report.Access, c.FileName, static_cast<int16_t>(key),
+                                         read, keyValue, "", operation);
+  if (status == 0) into = read;
+  return status;
+}
+int16_t Step(CustomerScreenContext& c, int key, const char* operation, CustomerRecord& into) {
+  return Read(c, key, operation, std::string(kStepKeyLength, ' '), into);
+}
+
+bool HasCompany(const CustomerScreenContext& c) {
+  return c.Customers.CurrentCustomer.Company[0] != '\0';
+}
+
+// The customer with `account` as the current one again (the form's changes dropped); the blank
+// customer when the number is empty or the customer is gone.
+void ReadBack(CustomerScreenContext& c, const std::string& account) {
+  CustomerRecord& current = c.Customers.CurrentCustomer;
+  if (account.empty() || account[0] == '\0' ||
+      Read(c, 0, "EQ", account, current) != 0) {
+    current = data::BlankCustomerRecord();
+  }
+}
+
+struct CustomerFormState {
+  CustomerFormState(CustomerScreenContext& c)
+      : Fields(c.Report.Screen, c.Report.Dialogs.EditorConfig, c.Report.Dialogs, kCustomerFields,
+               &c.Customers.CurrentCustomer, kCustomerStyle) {}
+  tui::Form Fields;
+  int Mode = kCustomerModeNew;
+  std::string Remembered;  // account number of the customer the form started from or updates
+};
+
+int16_t EditAccountNo(CustomerScreenContext& c, CustomerFormState& form) {
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  for (;;) {
+    const int16_t exitCode = form.Fields.EditField(kFieldAccountNo);
+    if (exitCode == tui::kExitCodeEsc) return exitCode;
+    const std::string account = FieldText(cur.AccountNo);
+    if (IsAllBlanks(account)) {
+      if (exitCode == tui::kExitCodeEnter || exitCode == tui::kExitCodeDown) {
+        Beep(c);
+        continue;
+      }
+      return exitCode;  // the save refuses a blank account number
+    }
+    CustomerRecord stored = data::BlankCustomerRecord();
+    if (Read(c, 0, "EQ", account, stored) == 0) {
+      const std::string storedNo = FieldText(stored.AccountNo);
+      if (form.Mode == kCustomerModeNew || storedNo != form.Remembered) {
+        // The number is taken: the form now changes that customer, shown as stored, so that
+        // F10 never replaces a customer the operator was not shown.
+        form.Mode = kCustomerModeUpdate;
+        form.Remembered = storedNo;
+        cur = stored;
+        Beep(c);
+        form.Fields.ShowValues();
+        continue;
+      }
+      // The customer being updated: the read put the file position back on it; what was typed
+      // in the other fields stays on the form.
+    }
+    return exitCode;
+  }
+}
+
+int16_t EditCity(CustomerScreenContext& c, CustomerFormState& form) {
+  const int16_t exitCode = form.Fields.EditField(kFieldCity);
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  for (size_t i = kCityEditWidth; i < sizeof cur.City; ++i) cur.City[i] = ' ';
+  return exitCode;
+}
+
+int16_t EditState(CustomerScreenContext& c, CustomerFormState& form) {
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  bool longForm = cur.State[2] != ' ' && cur.State[2] != '\0';
+  for (;;) {
+    if (longForm) return form.Fields.EditField(kFieldState);
+    tui::EditOverrides shortForm;
+    shortForm.Width = 2;
+    const int16_t exitCode = form.Fields.EditField(kFieldState, shortForm);
+    if (exitCode == tui::ExitCodeF(2)) {
+      longForm = true;
+      continue;
+    }
+    if (exitCode != tui::kExitCodeEsc &&
+        tui::StateCodeCheck(Trim(FieldText(cur.State).substr(0, 2))) == 0) {
+      Beep(c);
+      continue;
+    }
+    return exitCode;
+  }
+}
+
+int16_t EditZip(CustomerScreenContext& c, CustomerFormState& form) {
+  tui::EditOverrides mask;
+  if (charges::IsCanadianAddress(FieldText(c.Customers.CurrentCustomer.State))) {
+    mask.Mask = tui::kMaskPostalCode;
+    mask.CaseWord = 1;
+  }
+  return form.Fields.EditField(kFieldZip, mask);
+}
+
+int16_t EditZone(CustomerScreenContext& c, CustomerFormState& form) {
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  if (form.Mode == kCustomerModeNew && cur.Zone == 0) {
+    // A zone of its own: the entry form's last service zones are not the customer screen's.
+    charges::ServiceZones zones;
+    cur.Zone = charges::LookupZone(c.Report.Charts, c.Report.Dialogs, zones,
+                                   FieldText(cur.State), FieldText(cur.Zip));
+  }
+  for (;;) {
+    const int16_t exitCode = form.Fields.EditField(kFieldZone);
+    if (exitCode != tui::kExitCodeUp && exitCode != tui::kExitCodeEsc &&
+        !charges::ValidZone(cur.Zone)) {
+      Beep(c);
+      continue;
+    }
+    return exitCode;
+  }
+}
+
+int16_t EditCustomerField(CustomerScreenContext& c, CustomerFormState& form) {
+  switch (form.Fields.Current) {
+    case kFieldAccountNo: return EditAccountNo(c, form);
+    case kFieldCity: return EditCity(c, form);
+    case kFieldState: return EditState(c, form);
+    case kFieldZip: return EditZip(c, form);
+    case kFieldZone: return EditZone(c, form);
+    default: return form.Fields.EditCurrent();
+  }
+}
+
+// F10. A customer without an account number is not stored: the tone, back to the account
+// field. A failed write is shown in the record manager error dialog and the form stays.
+tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bool& saved) {
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  const std::string account = FieldText(cur.AccountNo);
+  if (IsAllBlanks(account) || data::IsNoCustomer(cur)) {
+    Beep(c);
+    form.Fields.Current = kFieldAccountNo;
+    return tui::FormStep::Stay;
+  }
+  data::RecordAccess& access = c.Report.Access;
+  int16_t status = 0;
+  if (form.Mode == kCustomerModeNew) {
+    status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+      std::string key = account;
+      return data::InsertRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
+    });
+    if (status != 0) return tui::FormStep::Stay;
+    form.Remembered = account;
+    saved = true;
+    return tui::FormStep::Done;
+  }
+  status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+    // The update replaces the customer at the file position: put it on the customer being
+    // updated first (a look-up or a read of another number may have moved it).
+    CustomerRecord stored = data::BlankCustomerRecord();
+    const int16_t found = Read(c, 0, "EQ", form.Remembered, stored);
+    if (found != 0) return found;
+    std::string key = account;
+    return data::UpdateRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
+  });
+  if (status != 0) return tui::FormStep::Stay;
+  saved = true;
+  return tui::FormStep::Done;
+}
+
+const tui::MenuDescription& CustomerMenu() {
+  static const tui::MenuDescription menu = [] {
+    tui::MenuDescription m;
+    m.Menus.push_back({"Functions",
+                       "ENTER, UPDATE OR DELETE CUSTOMER FROM DATABASE.",
+                       1,
+                       {{"Enter New Customer", "ENTER A NEW CUSTOMER INTO THE DATABASE.", 1, false},
+                        {"Delete Current Customer",
+                         "DELETE THE CURRENT CUSTOMER FROM THE DATABASE.", 1, false},
+                        {"Update Current Customer",
+                         "UPDATE THE CURRENT CUSTOMER FROM THE DATABASE.", 1, false},
+                        {"Change Customer Index",
+                         "SWITCH BETWEEN DIFFERENT CUSTOMER INDEXES TO SORT INFORMATION SHOWN ON "
+                         "SCREEN.",
+                         1, false},
+                        {"Quit to Main Menu", "EXIT CUSTOMER DATA BASE AND RETURN TO MAIN MENU.",
+                         1, false}}});
+    m.Menus.push_back(
+        {"Print",
+         "PRINT LIST OF CUSTOMERS.",
+         1,
+         {{"Customers List", "PRINT LIST OF CUSTOMER USING CURRENT INDEX.", 1, false},
+          {"Mailing Labels", "PRINT MAILING LABELS OF CUSTOMER USING CURRENT INDEX.", 1, false},
+          {"Label Setup", "SETUP MAILLING LABEL FORM.", 1, false}}});
+    auto key = [](int scan) { return std::string(1, '\0') + static_cast<char>(scan); };
+    m.ExitKeys = {"\r", key(kScanF1), key(kScanF5), key(kScanF6), key(kScanF8)};
+    return m;
+  }();
+  return menu;
+}
+
+void ShowBrowse(CustomerScreenContext& c) {
+  tui::ShowScreenImage(c.Report.Screen, screens::CustomerBrowseScreen(), 1, 1);
+  ShowCustomer(c, true);
+}
+
+void DeleteCurrentCustomer(CustomerScreenContext& c) {
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  if (tui::AskYesNo(c.Report.Dialogs, kDeleteCustomerQuestion) != 1 || !HasCompany(c)) return;
+  const std::string account = FieldText(cur.AccountNo);
+  data::RecordAccess& access = c.Report.Access;
+  const int16_t status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+    // Delete the customer shown, wherever a look-up left the file position.
+    CustomerRecord stored = data::BlankCustomerRecord();
+    const int16_t found = Read(c, 0, "EQ", account, stored);
+    if (found != 0) return found;
+    return data::DeleteRecord(access, c.FileName, 0);
+  });
+  if (status != 0) return;  // the customer was not deleted and stays shown
+  if (Step(c, 0, "NX", cur) != 0 && Step(c, 0, "PV", cur) != 0) {
+    cur = data::BlankCustomerRecord();
+  }
+}
+
+void ChangeIndex(CustomerScreenContext& c) {
+  const int oldIndex = c.Customers.CurrentCustomerIndex;
+  const int key = SelectCustomerIndex(c.Report.Dialogs, oldIndex);
+  c.Customers.CurrentCustomerIndex = static_cast<int16_t>(key + 1);
+  if (Step(c, KeyOf(c), "LO", c.Customers.CurrentCustomer) == 0) return;
+  // An index without any customer (no customer has a name, say) is not taken: it would show
+  // nothing and leave no way to step back.
+  c.Customers.CurrentCustomerIndex = static_cast<int16_t>(oldIndex);
+  Step(c, KeyOf(c), "LO", c.Customers.CurrentCustomer);
+}
+
+}  // namespace
+
+void ShowCustomer(CustomerScreenContext& c, bool withIndexName) {
+  tui::ShowFormValues(c.Report.Screen, kCustomerFields, &c.Customers.CurrentCustomer,
+                      kCustomerStyle);
+  if (withIndexName) {
+    const int index = c.Customers.CurrentCustomerIndex;
+    if (index >= 1 && index <= 5) {
+      tui::PrintAt(c.Report.Screen, data::kCustomerIndexes[index - 1].Name, kIndexNameRow,
+                   kIndexNameColumn, kIndexNameAttr);
+    }
+  }
+}
+
+void EditCustomer(CustomerScreenContext& c, int mode) {
+  CustomerFormState form(c);
+  form.Mode = mode == kCustomerModeUpdate ? kCustomerModeUpdate : kCustomerModeNew;
+  form.Remembered = FieldText(c.Customers.CurrentCustomer.AccountNo);
+  if (form.Mode == kCustomerModeNew) {
+    tui::ShowScreenImage(c.Report.Screen, screens::CustomerFormScreen(), 1, 1);
+    c.Customers.CurrentCustomer = data::BlankCustomerRecord();
+  }
+  form.Fields.Current = kFieldAccountNo;
+  bool saved = false;
+
+  tui::FormHandlers handlers;
+  handlers.EditCurrent = [&](tui::Form&) { return EditCustomerField(c, form); };
+  handlers.Save = [&](tui::Form&) { return SaveCustomer(c, form, saved); };
+  handlers.Leave = [&](tui::Form&) { return tui::FormStep::Done; };
+  tui::RunForm(form.Fields, handlers);
+  // After Esc, or the save of a new customer: the customer as stored becomes current. After
+  // an update the record keeps the saved values.
+  if (!(saved && form.Mode == kCustomerModeUpdate)) ReadBack(c, form.Remembered);
+}
+
+void CustomerDatabase(CustomerScreenContext& c) {
+  tui::ScreenConfig& cfg = c.Report.MainConfig;
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  c.Customers.CurrentCustomerIndex = 1;
+  int16_t menuNumber = 1;
+  if (Step(c, 0, "LO", cur) != 0) cur = data::BlankCustomerRecord();
+  for (;;) {
+    ShowBrowse(c);
+    cfg.Top = 1;
+    cfg.MenuNumber = menuNumber;
+    cfg.ItemNumber = 0;
+    tui::Menu(c.Report.Screen, cfg, CustomerMenu());
+    menuNumber = cfg.MenuNumber;
+    const int item = cfg.ItemNumber;
+    const int scan = cfg.Scan;
+    if (scan == kScanF1) {
+      if (HasCompany(c)) {
+        LookupCustomer(c.Report.Dialogs, c.Report.Access, c.FileName, c.Customers,
+                       c.Customers.CurrentCustomerIndex);
+      }
+      continue;
+    }
+    if (scan == kScanF5 || scan == kScanF6) {
+      if (HasCompany(c)) Step(c, KeyOf(c), scan == kScanF5 ? "PV" : "NX", cur);
+      continue;
+    }
+    const bool hasCustomer = !data::IsNoCustomer(cur);
+    const int index = c.Customers.CurrentCustomerIndex;
+    if (menuNumber == 1) {
+      switch (item) {
+        case 1:
+          EditCustomer(c, kCustomerModeNew);
+          break;
+        case 2:
+          if (hasCustomer) DeleteCurrentCustomer(c);
+          break;
+        case 3:
+          if (hasCustomer) {
+            tui::ShowScreenImage(c.Report.Screen, screens::CustomerFormScreen(), 1, 1);
+            ShowCustomer(c, false);
+            EditCustomer(c, kCustomerModeUpdate);
+          }
+          break;
+        case 4:
+          if (hasCustomer) ChangeIndex(c);
+          break;
+        case 5:
+          return;
+        default:
+          break;
+      }
+    } else if (menuNumber == 2) {
+      const CustomerPrintCommands& p = c.Print;
+      switch (item) {
+        case 1:
+          if (hasCustomer && p.PrintCustomerListing) p.PrintCustomerListing(c.Report, index);
+          break;
+        case 2:
+          if (p.PrintMailingLabels) p.PrintMailingLabels(c.Report, index);
+          break;
+        case 3:
+          if (p.EditLabelSetup) p.EditLabelSetup(c.Report);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace shiplog::customers
