@@ -215,6 +215,8 @@ int16_t EditState(CustomerScreenContext& c, CustomerFormState& form) {
       longForm = true;
       continue;
     }
+    // A two-letter code is stored as typed input is: the rest of the field in blanks.
+    for (size_t i = 2; i < sizeof cur.State; ++i) cur.State[i] = ' ';
     if (exitCode != tui::kExitCodeEsc &&
         tui::StateCodeCheck(Trim(FieldText(cur.State).substr(0, 2))) == 0) {
       Beep(c);
