@@ -368,5 +368,72 @@ TEST_F(CustomerScreenTest, AFailedDeleteKeepsTheCustomer) {
   EXPECT_EQ(StoredAccounts(), (std::vector<std::string>{"C001", "C002", "C003"}));
 }
 
+// After a look-up the file position is on the last customer of its page, not on the one
+// chosen: the delete and the update still act on the customer shown.
+TEST_F(CustomerScreenTest, DeleteAfterALookUpDeletesTheCustomerShown) {
+  SeedThree();
+  Run("<F1>C001<Enter><Enter>" "fdy" "fq");
+  EXPECT_EQ(StoredAccounts(), (std::vector<std::string>{"C002", "C003"}));
+  EXPECT_EQ(Current(), "C002");
+}
+
+TEST_F(CustomerScreenTest, UpdateAfterALookUpUpdatesTheCustomerShown) {
+  SeedThree();
+  Run("<F1>C001<Enter><Enter>" "fu" "<Enter>" "ACME TOOLS<F10>" "fq");
+  const std::vector<data::CustomerRecord> r = Stored();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(FieldText(r[0].Company), PadRight("ACME TOOLS", 30));
+  EXPECT_EQ(FieldText(r[2].Company), PadRight("CARTER", 30));
+}
+
+TEST_F(CustomerScreenTest, ChangeIndexShowsTheFirstCustomerOfTheChosenIndex) {
+  Seed({{"C001", "ZETA", "NY", "10001"}, {"C002", "ALPHA", "CO", "80202"},
+        {"C003", "MIDDLE", "CA", "90210"}});
+  // Receiver Company: ALPHA first, then F6 steps by company.
+  LookAt("fc<Down><Down><Enter>" "<F6>");
+  EXPECT_EQ(Cols(8, 57, 16), "Receiver Company");
+  EXPECT_EQ(Cols(2, 16, 4), "C003");
+  EXPECT_EQ(state.CurrentCustomerIndex, 3);
+}
+
+TEST_F(CustomerScreenTest, TheScreenStartsOnTheAccountIndex) {
+  SeedThree();
+  state.CurrentCustomerIndex = 3;
+  LookAt("<F6>");
+  EXPECT_EQ(Cols(8, 57, 16), "Account No      ");
+  EXPECT_EQ(Cols(2, 16, 4), "C002");
+}
+
+TEST_F(CustomerScreenTest, AfterALookUpWithoutAChoiceF5AndF6DoNothing) {
+  SeedThree();
+  LookAt("<F1>C002<Enter><Esc>" "<F6><F6>");
+  EXPECT_TRUE(data::IsNoCustomer(state.CurrentCustomer));
+  EXPECT_EQ(Cols(2, 16, 4), std::string(4, '\0'));
+}
+
+// The Print menu calls the caller's functions with the current index.
+std::vector<std::string> printCalls;
+void Listing(reports::ReportContext&, int index) { printCalls.push_back("list " + std::to_string(index)); }
+void Labels(reports::ReportContext&, int index) { printCalls.push_back("labels " + std::to_string(index)); }
+void LabelSetup(reports::ReportContext&) { printCalls.push_back("setup"); }
+
+TEST_F(CustomerScreenTest, ThePrintMenuRunsTheCallersCommands) {
+  screenContext.Print = {Listing, Labels, LabelSetup};
+  printCalls.clear();
+  // No customer: the list is not printed; labels and their setup run.
+  Run("pc" "pm" "pl" "fq");
+  EXPECT_EQ(printCalls, (std::vector<std::string>{"labels 1", "setup"}));
+  SeedThree();
+  printCalls.clear();
+  Run("fc<Down><Down><Enter>" "pc" "fq");
+  EXPECT_EQ(printCalls, (std::vector<std::string>{"list 3"}));
+}
+
+TEST_F(CustomerScreenTest, PrintItemsWithoutCommandsDoNothing) {
+  SeedThree();
+  Run("pc" "pm" "pl" "fq");
+  EXPECT_EQ(Current(), "C001");
+}
+
 }  // namespace
 }  // namespace shiplog::customers
