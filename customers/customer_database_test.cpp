@@ -411,6 +411,21 @@ TEST_F(CustomerScreenTest, AfterALookUpWithoutAChoiceF5AndF6DoNothing) {
   EXPECT_EQ(Cols(2, 16, 4), std::string(4, '\0'));
 }
 
+// "Receiver Name" leaves out customers whose name is blank: with none named, the index is not
+// taken and the screen stays on the account index.
+TEST_F(CustomerScreenTest, AnIndexWithoutCustomersIsNotTaken) {
+  for (const char* account : {"C001", "C002"}) {
+    data::CustomerRecord r = MakeCustomer({account, "ACME", "NY", "10001"});
+    SetField(r.Attention, "");
+    std::string key = account;
+    ASSERT_EQ(data::InsertRecord(access, fileName, 0, r, key, 445), 0);
+  }
+  LookAt("<F6>" "fc<Down><Enter>" "<F6>");
+  EXPECT_EQ(state.CurrentCustomerIndex, 1);
+  EXPECT_EQ(Cols(8, 57, 16), "Account No      ");
+  EXPECT_EQ(Cols(2, 16, 4), "C002");
+}
+
 // The Print menu calls the caller's functions with the current index.
 std::vector<std::string> printCalls;
 void Listing(reports::ReportContext&, int index) { printCalls.push_back("list " + std::to_string(index)); }
