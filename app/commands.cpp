@@ -5,6 +5,7 @@
 #include "app/entry_form.h"
 #include "core/text.h"
 #include "data/record_manager_error.h"
+#include "customers/customer_database.h"
 #include "reports/cod_tags.h"
 #include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
@@ -41,6 +42,9 @@ void ShowProgramInformation(Shiplog& s) {
   tui::MessageBox(s.Dialogs, 5);
 }
 
+// The customer screen's printed outputs.
+customers::CustomerPrintCommands CustomerPrints() { return {}; }
+
 // A printed output on the part of the context it works on.
 void RunOnContext(Shiplog& s, void (*report)(reports::ReportContext&)) {
   reports::ReportContext r = ReportContextOf(s);
@@ -53,6 +57,17 @@ void RunOnContext(Shiplog& s, void (*report)(reports::ReportContext&)) {
 void RunLogBookWalk(Shiplog& s, void (*report)(reports::ReportContext&)) {
   RunOnContext(s, report);
   PositionOnCurrentIndex(s);
+}
+
+// DataBases / "Customer Database": the customer screen on its own menu; the index of the log
+// book browse is kept across it.
+void CustomerDatabase(Shiplog& s) {
+  const int16_t index = s.CurrentIndex;
+  PrepareMenuColours(s);
+  reports::ReportContext r = ReportContextOf(s);
+  customers::CustomerScreenContext c{r, s.Customers, s.CustomerFileName, CustomerPrints()};
+  customers::CustomerDatabase(c);
+  s.CurrentIndex = index;
 }
 
 }  // namespace
@@ -81,6 +96,7 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::OneCodTag: RunOnContext(s, reports::OneCodTag); return;
     case Command::CurrentEntryLabel: RunOnContext(s, reports::CurrentEntryShippingLabel); return;
     case Command::ProgramInformation: ShowProgramInformation(s); return;
+    case Command::CustomerDatabase: CustomerDatabase(s); return;
     case Command::RateChart: RunOnContext(s, setup::EditRateChart); return;
     case Command::UsZoneChart: RunOnContext(s, setup::EditUsZoneChart); return;
     case Command::CanadianZoneChart: RunOnContext(s, setup::EditCanadaZoneChart); return;

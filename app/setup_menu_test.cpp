@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/text.h"
 #include "data/chart_files.h"
 #include "data/chart_records.h"
+#include "data/customer_record.h"
+#include "data/file_specs.h"
 
 namespace shiplog::app {
 namespace {
@@ -85,6 +88,24 @@ TEST(SetupMenuSession, ARateTypedInTheRateChartIsStoredForItsZoneAndWeight) {
       .read(reinterpret_cast<char*>(rates), sizeof rates);
   EXPECT_EQ(Money{rates[1].Rate[0]}, MoneyFromCents(410));  // record 2, weight 1
   EXPECT_EQ(testing::Cols(s.Row(1), 3, 9), "Functions");
+}
+
+TEST(SetupMenuSession, TheCustomerDatabaseAddsACustomerTheEntryFormThenFinds) {
+  Session s;
+  testing::WriteZoneCharts(s.Dir());
+  // DataBases, "Customer Database": a new customer C009 (the screen's own menu: "f" for its
+  // Functions, "e" for a new customer), saved with F10; "fq" back to the log book.
+  s.Run("<Left><Down><Enter>feC009<Enter>DELTA<Enter><Enter>9 OAK<Enter>CHICAGO<Enter>IL<Enter>"
+        "60601<Enter><Enter>N<Enter>N<F10>fq");
+  const auto customers = testing::ReadRecords<data::CustomerRecord>(s.Dir(), data::kCustomerFileName);
+  ASSERT_EQ(customers.size(), 1u);
+  EXPECT_EQ(TrimRight(FieldText(customers[0].AccountNo)), "C009");
+  EXPECT_EQ(int{customers[0].Zone}, 4);  // from the ZIP code
+  EXPECT_EQ(testing::Cols(s.Row(1), 3, 9), "Functions");  // back on the log book
+  EXPECT_EQ(s.Program().CurrentIndex, 1);
+  // The entry form takes the customer by its account number.
+  s.Run("<Left><Down><Enter>fq<F8>A1<Enter>C009<Enter>");
+  EXPECT_EQ(testing::Cols(s.Row(3), 16, 5), "DELTA");
 }
 
 TEST(SetupMenuSession, TheUsZoneChartIsEditedAndSaved) {

@@ -33,22 +33,6 @@ namespace {
 
 std::string KeyText(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
-// The menu colours of the main program, set before every run of the menu.
-void PrepareMenuColours(Shiplog& s) {
-  tui::ScreenConfig& c = s.MainConfig;
-  c.MenuAction = 0;
-  c.Top = 1;
-  c.ErrorSound = 0;
-  c.HelpRow = 25;
-  c.ItemNumber = 0;
-  c.MenuBarAttr = c.TextAttr = c.HelpAttr = tui::ColorAttr(0, 7);
-  c.FrameAttr = c.HotLetterAttr = tui::ColorAttr(4, 7);
-  c.MarkAttr = tui::ColorAttr(1, 7);
-  if ((s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) == 0) {
-    c.HotLetterAttr = c.MarkAttr = c.HighlightAttr = c.TitleHighlightAttr = tui::ColorAttr(7, 0);
-    c.FrameAttr = tui::ColorAttr(0, 7);
-  }
-}
 
 tui::MenuDescription BuildMainMenu() {
   tui::MenuDescription menu;
@@ -114,6 +98,22 @@ void MainLoop(Shiplog& s) {
 }
 
 }  // namespace
+
+void PrepareMenuColours(Shiplog& s) {
+  tui::ScreenConfig& c = s.MainConfig;
+  c.MenuAction = 0;
+  c.Top = 1;
+  c.ErrorSound = 0;
+  c.HelpRow = 25;
+  c.ItemNumber = 0;
+  c.MenuBarAttr = c.TextAttr = c.HelpAttr = tui::ColorAttr(0, 7);
+  c.FrameAttr = c.HotLetterAttr = tui::ColorAttr(4, 7);
+  c.MarkAttr = tui::ColorAttr(1, 7);
+  if ((s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) == 0) {
+    c.HotLetterAttr = c.MarkAttr = c.HighlightAttr = c.TitleHighlightAttr = tui::ColorAttr(7, 0);
+    c.FrameAttr = tui::ColorAttr(0, 7);
+  }
+}
 
 void OpenDataFiles(Shiplog& s) {
   bool createFailed = false;

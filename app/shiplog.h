@@ -73,6 +73,10 @@ struct Shiplog {
   charges::ServiceZones LastServiceZones{};
 };
 
+// The menu colours of the main program (from the "Color Monitor" option) in MainConfig, set
+// before every run of the main menu and of a screen's own menu.
+void PrepareMenuColours(Shiplog& s);
+
 // The part of the context the printed outputs and the end of the day work on.
 reports::ReportContext ReportContextOf(Shiplog& s);
 
