@@ -1,0 +1,273 @@
+// The customer listing, the mailing labels and the label stock setup window.
+#include "customers/customer_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/money.h"
+#include "core/print_mask.h"
+#include "core/text.h"
+#include "data/chart_files.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "reports/printer_control.h"
+#include "reports/runtime_error.h"
+#include "tui/dialogs.h"
+#include "tui/fields.h"
+#include "tui/screen.h"
+
+namespace shiplog::customers {
+namespace {
+
+using reports::LogicalPrinter;
+using reports::PrinterChannel;
+using reports::PrinterPurpose;
+
+constexpr size_t kListingKeyBuffer = 30;
+constexpr size_t kLabelKeyBuffer = 15;
+constexpr int kHighestCustomerIndex = 5;
+// Two printed lines a customer; a new page once more than 50 are on the page.
+constexpr int kListingLinesPerPage = 50;
+constexpr int kLabelSlots = 4;
+// End of file from the record manager.
+constexpr int16_t kStatusEndOfFile = 9;
+// Up, Down, Enter, Esc and F10 end a label setup field.
+constexpr int kLabelFieldFlags = 32821;
+constexpr int16_t kExitUp = 1;
+constexpr int16_t kExitEsc = 7;
+constexpr int16_t kExitF10 = 17;
+
+std::string B(size_t n) { return std::string(n, ' '); }
+
+int16_t ReadCustomer(reports::ReportContext& r, int16_t keyNumber, data::CustomerRecord& into,
+                     size_t keyLength, const char* operation) {
+  std::string name = data::kCustomerFileName;
+  std::string key(keyLength, ' ');
+  return data::GetRecord(r.Access, name, keyNumber, into, key, "", operation);
+}
+
+void ListingHeader(PrinterChannel& out, reports::ReportContext& r, const std::string& today, int page) {
+  const data::ShipperSetup& s = r.Charts.ShipperSetup;
+  out.Line(B(68) + std::string(kListingTitle));
+  out.Line(FieldText(s.ShipperName) + B(67) + "SHIPPER NUMBER " + FieldText(r.Charts.ShipperNumber.Number));
+  out.Line(FieldText(s.ShipperAddress) + B(73) + "RUN DATE " + today);
+  out.Line(FieldText(s.ShipperCityStateZip) + B(85) + PrintUsingInt("PAGE ##", page));
+  out.Line(" ");
+  out.Line("Number" + B(9) + "Customer/Attn" + B(18) + "Company/Name" + B(19) + "Address" + B(24) +
+           "Zone" + B(2) + "Res");
+  out.Line(B(2) + "City" + B(17) + "State/Province" + B(17) + "Zip");
+  out.Line(std::string(132, '-'));
+}
+
+void ListingCustomer(PrinterChannel& out, const data::CustomerRecord& c) {
+  const bool residential = (c.CustomerFlags & data::kCustomerResidential) != 0;
+  out.Line(FieldText(c.AccountNo) + " " + FieldText(c.Company) + " " + FieldText(c.Attention) + " " +
+           FieldText(c.Address) + " " + PrintUsingInt("####   ", c.Zone) + (residential ? "Y" : "N"));
+  out.Line(B(2) + FieldText(c.City) + B(2) + FieldText(c.State) + B(2) + FieldText(c.Zip));
+}
+
+bool CompanyPresent(const data::CustomerRecord& c) {
+  if (c.Company[0] == '\0') return false;
+  return !IsAllBlanks(FieldText(c.Company));
+}
+
+// One slot's part of label line `line` (0 to 3), exactly `width` characters.
+std::string SlotLine(const data::CustomerRecord& c, int line, int width) {
+  const std::string pad = B(static_cast<size_t>(width) - 30);
+  const bool company = CompanyPresent(c);
+  switch (line) {
+    case 0:
+      return FieldText(c.Attention) + pad;
+    case 1:
+      return (company ? FieldText(c.Company) : FieldText(c.Address)) + pad;
+    case 2:
+      return company ? FieldText(c.Address) + pad : LabelCityLine(c, width);
+    default:
+      return company ? LabelCityLine(c, width) : B(static_cast<size_t>(width));
+  }
+}
+
+void LabelRow(PrinterChannel& out, const std::array<data::CustomerRecord, kLabelSlots>& slots,
+              const data::LabelSetup& stock) {
+  for (int line = 0; line < 4; ++line) {
+    std::string text = B(static_cast<size_t>(stock.LeftOffset));
+    for (int s = 0; s < stock.LabelsAcross; ++s) text += SlotLine(slots[s], line, stock.LabelWidth);
+    out.Line(text + " ");
+  }
+  for (int i = 4; i < stock.LabelLines; ++i) out.Line(" ");
+}
+
+// Characters other than printable ones shown as blanks (a zip never entered is zero bytes).
+std::string Shown(std::string text) {
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  }
+  return text;
+}
+
+void ClearWholeScreen(tui::Screen& screen) {
+  tui::PrintAt(screen, B(static_cast<size_t>(term::kRows) * term::kColumns), 1, 1, 0x07);
+}
+
+tui::ScreenConfig Rectangle(const tui::ScreenConfig& main, int top, int left, int bottom, int right) {
+  tui::ScreenConfig cfg = main;
+  cfg.Top = static_cast<int16_t>(top);
+  cfg.Left = static_cast<int16_t>(left);
+  cfg.Bottom = static_cast<int16_t>(bottom);
+  cfg.Right = static_cast<int16_t>(right);
+  cfg.SaveBuffer = 0;
+  cfg.Param1 = 0;  // the saved cells are released when they are put back
+  return cfg;
+}
+
+int16_t& SetupValue(data::LabelSetup& setup, int field) {
+  switch (field) {
+    case 0: return setup.LabelsAcross;
+    case 1: return setup.LabelLines;
+    case 2: return setup.LabelWidth;
+    default: return setup.LeftOffset;
+  }
+}
+
+constexpr std::array<std::array<int, 2>, 4> kSetupRanges = {{{1, 4}, {5, 12}, {30, 60}, {0, 10}}};
+
+}  // namespace
+
+data::LabelSetup LabelSetupInRange(const data::LabelSetup& setup) {
+  data::LabelSetup out = setup;
+  for (int f = 0; f < 4; ++f) {
+    int16_t& v = SetupValue(out, f);
+    v = static_cast<int16_t>(std::clamp<int>(v, kSetupRanges[f][0], kSetupRanges[f][1]));
+  }
+  return out;
+}
+
+std::string LabelCityLine(const data::CustomerRecord& c, int width) {
+  std::string line = TrimRight(FieldText(c.City)) + ", " + TrimRight(FieldText(c.State)) + "  " +
+                     FieldText(c.Zip) + B(static_cast<size_t>(std::max(width, 0)));
+  line.resize(static_cast<size_t>(std::max(width, 0)));
+  return line;
+}
+
+void PrintCustomerListing(reports::ReportContext& r, int index, data::CustomerRecord& buffer) {
+  const int16_t keyNumber = static_cast<int16_t>(std::clamp(index, 1, kHighestCustomerIndex) - 1);
+  const std::string today = tui::TodayDate(r.Screen);
+  PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Standard);
+  out.Open();
+  out.Control(PrinterPurpose::CondensedPitch);
+  int page = 1;
+  int lines = 0;
+  ListingHeader(out, r, today, page);
+  // An index that has no customer at all prints its header only: the buffer then holds a
+  // customer of an earlier read, which is not one of this listing.
+  int16_t status = ReadCustomer(r, keyNumber, buffer, kListingKeyBuffer, "LO");
+  while (status == 0) {
+    ListingCustomer(out, buffer);
+    lines += 2;
+    if (lines > kListingLinesPerPage) {
+      out.FormFeed();
+      ++page;
+      ListingHeader(out, r, today, page);
+      lines = 0;
+    }
+    status = ReadCustomer(r, keyNumber, buffer, kListingKeyBuffer, "NX");
+  }
+  out.Control(PrinterPurpose::NormalPitch);
+  out.FormFeed();
+  out.Close();
+}
+
+void PrintCustomerListing(reports::ReportContext& r, int index) {
+  data::CustomerRecord buffer = data::BlankCustomerRecord();
+  PrintCustomerListing(r, index, buffer);
+}
+
+void PrintMailingLabels(reports::ReportContext& r, int /*index*/) {
+  data::LabelSetup read = data::kDefaultLabelSetup;
+  reports::RetryUntilDone(r.Errors, [&] {
+    bool found = false;
+    return data::ReadLabelSetup(r.Files, read, found);
+  });
+  // A damaged file (values no setup would keep, or typed past a range and left without Enter)
+  // prints on the nearest stock the labels can hold.
+  const data::LabelSetup stock = LabelSetupInRange(read);
+
+  PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Standard);
+  out.Open();
+  ClearWholeScreen(r.Screen);
+  bool aligned = false;
+  std::array<data::CustomerRecord, kLabelSlots> slots;
+  slots.fill(data::BlankCustomerRecord());
+  // The file runs out once a read fails: an empty file gives one row of blank labels.
+  bool atEnd = ReadCustomer(r, 0, slots[0], kLabelKeyBuffer, "LO") != 0;
+  for (;;) {
+    for (int s = 1; s < stock.LabelsAcross; ++s) {
+      if (!atEnd) {
+        const int16_t status = ReadCustomer(r, 0, slots[s], kLabelKeyBuffer, "NX");
+        if (status == kStatusEndOfFile) atEnd = true;
+      }
+      if (atEnd) slots[s] = data::BlankCustomerRecord();
+    }
+    tui::PrintAt(r.Screen, std::string(kPrintZipCodeText) + Shown(FieldText(slots[0].Zip)), 13, 1, 0x0E);
+    LabelRow(out, slots, stock);
+    while (!aligned) {
+      if (tui::AskYesNo(r.Dialogs, kLabelsAlignedQuestion) == 1) {
+        aligned = true;
+      } else {
+        LabelRow(out, slots, stock);
+      }
+    }
+    if (tui::GetKey(r.Screen) == 27) break;
+    if (atEnd) break;
+    // Any failed read ends the run: a read that keeps failing (a file gone) must not print
+    // labels without end.
+    if (ReadCustomer(r, 0, slots[0], kLabelKeyBuffer, "NX") != 0) break;
+  }
+  out.FormFeed();
+  out.Close();
+}
+
+void EditLabelSetup(reports::ReportContext& r) {
+  data::LabelSetup setup = data::kDefaultLabelSetup;
+  bool found = false;
+  reports::RetryUntilDone(r.Errors, [&] { return data::ReadLabelSetup(r.Files, setup, found); });
+  // A file without a record (an empty or cut-off file) is a new one: the defaults at once.
+  if (!found) {
+    setup = data::kDefaultLabelSetup;
+    reports::RetryUntilDone(r.Errors, [&] { return data::WriteLabelSetup(r.Files, setup); });
+  }
+
+  tui::ScreenConfig whole = Rectangle(r.MainConfig, 1, 1, 25, 80);
+  whole.ShadowAttr = 0;
+  tui::MouseHide(r.Screen);
+  const bool saved = tui::SaveWindow(r.Screen, whole) >= 0;
+  tui::DrawBox(r.Screen, Rectangle(r.MainConfig, 2, 12, 10, 54));
+  tui::PrintAt(r.Screen, kLabelSetupTitle, 3, 24, 0x76);
+  for (int f = 0; f < 4; ++f) tui::PrintAt(r.Screen, kLabelSetupPrompts[f], 4 + f, 16, 0x7E);
+  tui::PrintAt(r.Screen, kLabelSetupKeys, 9, 19, 0x7C);
+
+  int field = 0;
+  for (;;) {
+    int16_t& value = SetupValue(setup, field);
+    Money money = MoneyFromDollars(value);
+    int16_t exitCode = 0;
+    tui::MoneyField(r.Screen, r.Dialogs.EditorConfig, kLabelFieldFlags, 3, 0,
+                    MoneyFromDollars(kSetupRanges[field][1]), MoneyFromDollars(kSetupRanges[field][0]),
+                    money, 4 + field, 50, exitCode, 7, 0, 0, 7);
+    value = static_cast<int16_t>(std::clamp<Money>(money / kMoneyScale, INT16_MIN, INT16_MAX));
+    field = exitCode == kExitUp ? (field + 3) % 4 : (field + 1) % 4;
+    if (exitCode == kExitF10) {
+      if (tui::AskYesNo(r.Dialogs, kLabelSetupConfirm) == 1) {
+        reports::RetryUntilDone(r.Errors, [&] { return data::WriteLabelSetup(r.Files, setup); });
+        break;
+      }
+    } else if (exitCode == kExitEsc) {
+      break;
+    }
+  }
+  if (saved) tui::RestoreWindow(r.Screen, whole);
+}
+
+}  // namespace shiplog::customers
