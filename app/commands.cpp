@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "data/record_manager_error.h"
 #include "customers/customer_database.h"
+#include "customers/customer_listing.h"
 #include "reports/cod_tags.h"
 #include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
@@ -42,8 +43,16 @@ void ShowProgramInformation(Shiplog& s) {
   tui::MessageBox(s.Dialogs, 5);
 }
 
-// The customer screen's printed outputs.
-customers::CustomerPrintCommands CustomerPrints() { return {}; }
+// The customer screen's printed outputs: the listing in the order of the screen's index, the
+// mailing labels and their setup.
+customers::CustomerPrintCommands CustomerPrints() {
+  customers::CustomerPrintCommands prints;
+  prints.PrintCustomerListing =
+      static_cast<void (*)(reports::ReportContext&, int)>(&customers::PrintCustomerListing);
+  prints.PrintMailingLabels = &customers::PrintMailingLabels;
+  prints.EditLabelSetup = &customers::EditLabelSetup;
+  return prints;
+}
 
 // A printed output on the part of the context it works on.
 void RunOnContext(Shiplog& s, void (*report)(reports::ReportContext&)) {

@@ -108,6 +108,19 @@ TEST(SetupMenuSession, TheCustomerDatabaseAddsACustomerTheEntryFormThenFinds) {
   EXPECT_EQ(testing::Cols(s.Row(3), 16, 5), "DELTA");
 }
 
+TEST(SetupMenuSession, TheCustomerScreensPrintMenuListsTheCustomers) {
+  Session s;
+  testing::SeedCustomers(s.Dir(), {testing::MakeCustomer("ACC1", "FIRST CO"),
+                                   testing::MakeCustomer("ACC2", "SECOND CO")});
+  // The customer screen's Print menu: "p" then "c" for the customer list; "fq" back.
+  s.Run("<Left><Down><Enter>pcfq");
+  const std::string printed = s.Printers().Printed("LPT1");
+  EXPECT_NE(printed.find("FIRST CO"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("SECOND CO"), std::string::npos);
+  EXPECT_LT(printed.find("FIRST CO"), printed.find("SECOND CO"));
+  EXPECT_EQ(testing::Cols(s.Row(1), 3, 9), "Functions");
+}
+
 TEST(SetupMenuSession, TheUsZoneChartIsEditedAndSaved) {
   Session s;
   s.Run("");  // the first start creates the chart files
