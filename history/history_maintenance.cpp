@@ -97,7 +97,10 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
         break;
       }
       ++pending;
-      status = data::GetRecord(a, name, kPickupDateKey, r.CurrentEntry, key, "", "LO");
+      // The deleted entry was the lowest by pickup date, so the one after it is the lowest now;
+      // the record manager's cursor keeps the deleted entry's place, and going on from there
+      // spares a search from the top of the index for every entry.
+      status = data::GetRecord(a, name, kPickupDateKey, r.CurrentEntry, key, "", "NX");
     }
     if (failure == 0 && inBatch) {
       if (data::EndTransaction(a) == 0) {

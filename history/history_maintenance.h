@@ -19,7 +19,7 @@ inline constexpr int kDeleteHistoryDateWidth = 10;
 
 // Whole days are committed together until a batch holds at least this many entries, so that the
 // command does not cost one durable commit per entry and a stop in the middle loses no part day.
-inline constexpr int kDeleteBatchEntries = 2000;
+inline constexpr int kDeleteBatchEntries = 10000;
 
 struct HistoryDeleteResult {
   int64_t Deleted = 0;   // entries deleted and committed
