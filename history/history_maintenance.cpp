@@ -41,7 +41,7 @@ void ShowStoppedBox(reports::ReportContext& r, int64_t deleted) {
 
 }  // namespace
 
-HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOffDays) {
+HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOffDays, int batchEntries) {
   HistoryDeleteResult result;
   if (cutOffDays <= 0) return result;
   data::RecordAccess& a = r.Access;
@@ -75,7 +75,7 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
       }
       if (day >= cutOffDays) break;
       // A batch ends only where a new day begins.
-      if (inBatch && day != batchDay && pending >= kDeleteBatchEntries) {
+      if (inBatch && day != batchDay && pending >= batchEntries) {
         if (data::EndTransaction(a) != 0) {
           failure = a.Status;
           break;

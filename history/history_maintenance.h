@@ -31,7 +31,10 @@ struct HistoryDeleteResult {
 // manager error dialog; the batch in hand is rolled back so that only whole days go. A busy
 // file answered with RETURN is tried again from the oldest entry; any other answer stops the
 // walk, and a box says how many entries were deleted. Opens and closes UPSHist.Dat itself.
-HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOffDays);
+// `batchEntries` is the least number of entries a transaction holds before it is committed at
+// the next day's start.
+HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOffDays,
+                                        int batchEntries = kDeleteBatchEntries);
 
 // The command proper: asks for the date and deletes the history before it. An empty or invalid
 // date deletes nothing.
