@@ -25,6 +25,8 @@ TEST(BillItemText, NumbersAndTotalsAreRightAlignedInTheirColumns) {
       {4711, MoneyFromCents(15320), "    4711  153.20"},
       {7, 0, "       7    0.00"},
       {12345678, MoneyFromCents(999999), "12345678 9999.99"},
+      // Too wide for its column: given in full after a "%", as a print mask does.
+      {123456789, MoneyFromCents(500), "%123456789    5.00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BillItemText(Bill(c.no, "01-01-2000", c.total)), c.item) << c.no;
@@ -107,6 +109,17 @@ TEST_F(BillingHistoryTest, ABillThatCannotBeDeletedIsShownAndTheOthersStillGo) {
   EXPECT_EQ(result.Deleted, 1);
   EXPECT_EQ(result.Failed, 1);
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{4711, 10000002, 10000003}));
+}
+
+TEST_F(BillingHistoryTest, ABillWhoseNumberDoesNotFitItsColumnIsStillDeleted) {
+  testing::SeedFile(Dir(), data::kBillFileName, data::CreateBillFile,
+                    std::vector<data::BillRecord>{Bill(12345678, "01-02-2026", 0),
+                                                  Bill(123456789, "01-03-2026", MoneyFromCents(500))});
+  Script("<Down><Space><Enter>");
+  const BillingHistoryResult result = ShowBillingHistory(context);
+  EXPECT_EQ(result.Deleted, 1);
+  EXPECT_EQ(result.Failed, 0);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{12345678}));
 }
 
 TEST_F(BillingHistoryTest, NoBillFileOrAnEmptyOneShowsNothing) {
