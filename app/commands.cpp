@@ -7,9 +7,12 @@
 #include "data/record_manager_error.h"
 #include "customers/customer_database.h"
 #include "customers/customer_listing.h"
+#include "history/billing_history.h"
+#include "history/history_maintenance.h"
 #include "reports/cod_tags.h"
 #include "reports/pickup_record.h"
 #include "reports/shipping_labels.h"
+#include "setup/option_notice.h"
 #include "setup/printer_setup.h"
 #include "setup/rate_chart.h"
 #include "setup/shipper_charges.h"
@@ -79,6 +82,25 @@ void CustomerDatabase(Shiplog& s) {
   s.CurrentIndex = index;
 }
 
+// History items 2 and 3 need their option on, else they say it is off.
+void DeleteOldHistory(Shiplog& s) {
+  if (s.Charts.ShipperSetup.RecordHistory == 0) {
+    setup::ShowOptionOffNotice(s.Dialogs);
+    return;
+  }
+  reports::ReportContext r = ReportContextOf(s);
+  history::DeleteOldHistoryCommand(r);
+}
+
+void BillingHistory(Shiplog& s) {
+  if (s.Charts.ShipperSetup.RecordBills == 0) {
+    setup::ShowOptionOffNotice(s.Dialogs);
+    return;
+  }
+  reports::ReportContext r = ReportContextOf(s);
+  history::ShowBillingHistory(r);
+}
+
 }  // namespace
 
 bool CommandMayRun(Shiplog& s, const CommandConditions& when) {
@@ -98,6 +120,8 @@ void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
     case Command::QuitToDos: QuitProgram(s);
     // The option is checked by the toggle itself: leaving the history needs none.
     case Command::HistoryToggle: ToggleHistory(s); return;
+    case Command::DeleteOldHistory: DeleteOldHistory(s); return;
+    case Command::BillingHistory: BillingHistory(s); return;
     case Command::ShippingLabels: RunLogBookWalk(s, reports::ShippingLabels); return;
     case Command::CodTags: RunLogBookWalk(s, reports::CodTags); return;
     case Command::Manifest: RunOnContext(s, reports::PrintAndFinalize); return;

@@ -146,6 +146,36 @@ TEST_F(PickupRecordSession, AFinalizedDayIsReprintedFromTheHistory) {
   EXPECT_TRUE(missing.Printers().Printed("LPT1").empty());
 }
 
+// The History menu from the bar: items 2 and 3.
+constexpr const char* kDeleteOldHistory = "<Right><Right><Right><Down><Down><Enter>";
+constexpr const char* kBillingHistory = "<Right><Right><Right><Down><Down><Down><Enter>";
+
+TEST_F(PickupRecordSession, OldHistoryIsDeletedBeforeTheDateTypedAndTheBillsAreListed) {
+  s.Run(std::string(kManifest) + "<Enter>y");
+  ASSERT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+  // The bills: the day's pickup record is listed; Escape deletes nothing.
+  s.Run(kBillingHistory);
+  EXPECT_NE(s.Screen().find("12345678    0.00"), std::string::npos) << s.Screen();
+  s.Run(std::string(kBillingHistory) + "<Esc>");
+  EXPECT_EQ(ReadRecords<data::BillRecord>(s.Dir(), data::kBillFileName).size(), 1u);
+  // A cut-off on the pickup date keeps that day; the day after removes it (the date field
+  // steps over its hyphens).
+  s.Run(std::string(kDeleteOldHistory) + "12202026<Enter>");
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+  s.Run(std::string(kDeleteOldHistory) + "12212026<Enter>");
+  EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).empty()) << s.Screen();
+}
+
+TEST_F(PickupRecordSession, HistoryItemsSayWhenTheirOptionIsOff) {
+  WriteShipper(s.Dir(), false, false);
+  s.Run(kDeleteOldHistory);
+  EXPECT_NE(s.Screen().find("You have turned off this option."), std::string::npos) << s.Screen();
+  Session t;
+  WriteShipper(t.Dir(), false, false);
+  t.Run(kBillingHistory);
+  EXPECT_NE(t.Screen().find("You have turned off this option."), std::string::npos) << t.Screen();
+}
+
 TEST_F(PickupRecordSession, AFinalizeCutShortIsCompletedAtTheNextStart) {
   // The journal of a confirmed day is on disk, nothing else was done: the kill came right
   // after it was written.

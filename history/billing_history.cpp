@@ -1,0 +1,118 @@
+// The billing history screen.
+#include "history/billing_history.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/dates.h"
+#include "core/money.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "data/record_manager_error.h"
+#include "platform/system/file_services.h"
+#include "tui/dialogs.h"
+#include "tui/screen.h"
+
+namespace shiplog::history {
+namespace {
+
+constexpr int16_t kBillNumberKey = 0;
+constexpr size_t kBillKeyLength = 11;
+
+tui::ScreenConfig WindowOf(const tui::ScreenConfig& main, int top, int left, int bottom, int right) {
+  tui::ScreenConfig cfg = main;
+  cfg.Top = static_cast<int16_t>(top);
+  cfg.Left = static_cast<int16_t>(left);
+  cfg.Bottom = static_cast<int16_t>(bottom);
+  cfg.Right = static_cast<int16_t>(right);
+  cfg.SaveBuffer = 0;
+  cfg.Param1 = 0;
+  return cfg;
+}
+
+void DrawExplanationBox(reports::ReportContext& r) {
+  tui::ScreenConfig box = WindowOf(r.MainConfig, 13, 35, 22, 80);
+  box.FrameAttr = tui::ColorAttr(4, 7);
+  box.TextAttr = tui::ColorAttr(4, 7);
+  box.ShadowAttr = tui::ColorAttr(8, 7);
+  tui::DrawBox(r.Screen, box);
+  tui::PrintAt(r.Screen, kBillingTitle, 14, 43, tui::ColorAttr(10, 7));
+  tui::PrintAt(r.Screen, kBillingLine, 15, 36, tui::ColorAttr(12, 7));
+  tui::PrintAt(r.Screen, kBillingArrows, 16, 38, tui::ColorAttr(14, 7));
+  for (int i = 0; i < 3; ++i) {
+    tui::PrintAt(r.Screen, kBillingKeys[i], 18 + i, 37, tui::ColorAttr(14, 7));
+    tui::PrintAt(r.Screen, kBillingActions[i], 18 + i, 49, tui::ColorAttr(0, 7));
+  }
+}
+
+}  // namespace
+
+std::string BillItemText(const data::BillRecord& bill) {
+  return FormatNumber(std::to_string(bill.BillPickupRecordNo), "########") + " " +
+         FormatNumber(FormatMoney(bill.BillTotal, 4), "####.##");
+}
+
+BillingHistoryResult ShowBillingHistory(reports::ReportContext& r) {
+  BillingHistoryResult result;
+  if (!sys::FileExists(r.Files, data::kBillFileName)) return result;
+
+  tui::ScreenConfig whole = WindowOf(r.MainConfig, 1, 1, 25, 80);
+  whole.ShadowAttr = 0;
+  tui::SaveWindow(r.Screen, whole);
+
+  data::RecordAccess& a = r.Access;
+  std::string name = data::kBillFileName;
+  data::BillRecord bill{};
+  std::vector<std::string> items;
+  // The pickup record numbers beside the items: the deletes look bills up by the number itself,
+  // not by the item's text, which cannot hold a number of more than 8 digits.
+  std::vector<int32_t> numbers;
+  if (data::OpenRecordFile(a, name, 0, data::kBillRecordLength, data::kBillRecordLength) == 0) {
+    std::string key(kBillKeyLength, ' ');
+    for (int16_t status = data::GetRecord(a, name, kBillNumberKey, bill, key, "", "LO"); status == 0;
+         status = data::GetRecord(a, name, kBillNumberKey, bill, key, "", "NX")) {
+      items.push_back(BillItemText(bill));
+      numbers.push_back(bill.BillPickupRecordNo);
+    }
+  }
+  result.Listed = static_cast<int>(items.size());
+
+  if (!items.empty()) {
+    DrawExplanationBox(r);
+    tui::ScreenConfig list = WindowOf(r.MainConfig, 1, 12, 24, 31);
+    list.FrameAttr = tui::ColorAttr(6, 0);
+    list.TextAttr = tui::ColorAttr(4, 0);
+    list.MarkAttr = tui::ColorAttr(4, 7);
+    list.ShadowAttr = tui::ColorAttr(8, 0);
+    list.ItemNumber = 1;
+    // A list that cannot be shown returns at once: that counts as Escape, nothing is deleted.
+    list.Scan = tui::kKeyEscScan;
+    list.Ascii = tui::kKeyEscAscii;
+    std::vector<int16_t> marks(items.size(), 0);
+    const std::vector<std::string> exitKeys = {"\r", "\x1b"};
+    tui::PickList(r.Screen, list, items, marks, exitKeys, {});
+
+    if (list.Scan != tui::kKeyEscScan) {
+      for (size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] == 0) continue;
+        std::string key(sizeof(int32_t), '\0');
+        std::memcpy(key.data(), &numbers[i], sizeof(int32_t));
+        int16_t status = data::GetRecord(a, name, kBillNumberKey, bill, key, "", "EQ");
+        if (status == 0) status = data::DeleteRecord(a, name, kBillNumberKey);
+        if (status == 0) {
+          ++result.Deleted;
+        } else {
+          ++result.Failed;
+          data::ShowRecordManagerError(r.Screen, a, status, name);
+        }
+      }
+    }
+  }
+
+  tui::RestoreWindow(r.Screen, whole);
+  data::CloseRecordFile(a, name);
+  return result;
+}
+
+}  // namespace shiplog::history
