@@ -197,7 +197,7 @@ TEST_F(CustomerScreenTest, TheSwitchedFormSavesAnUpdateOfThatCustomer) {
   EXPECT_EQ(FieldText(r.Company), PadRight("BAKERY", 30));
   // What the operator did not retype is kept as stored.
   EXPECT_EQ(FieldText(r.Address), PadRight("5 ELM ST", 30));
-  EXPECT_EQ(r.Zone, 4);
+  EXPECT_EQ(int{r.Zone}, 4);
   EXPECT_EQ(Current(), "C002");
 }
 
@@ -262,12 +262,12 @@ TEST_F(CustomerScreenTest, ANewCustomerGetsItsZoneFromTheZipAndItsFlags) {
   Run(kToState + "NY<Enter>" "10001<Enter>" "<Enter>" "X<Enter>N<Enter>" "Y<F10>" "fq");
   EXPECT_EQ(StoredAccounts(), (std::vector<std::string>{"C001", "C002", "C003", "C009"}));
   const data::CustomerRecord r = Stored()[3];
-  EXPECT_EQ(r.Zone, 2);
+  EXPECT_EQ(int{r.Zone}, 2);
   EXPECT_EQ(FieldText(r.Company), PadRight("DELTA", 30));
   EXPECT_EQ(FieldText(r.City), PadRight("TOWN", 20));
   EXPECT_EQ(FieldText(r.State), PadRight("NY", 30));
   EXPECT_EQ(FieldText(r.Zip), PadRight("10001", 10));
-  EXPECT_EQ(r.CustomerFlags, data::kCustomerForceCod);
+  EXPECT_EQ(int{r.CustomerFlags}, data::kCustomerForceCod);
   // The new customer is the current one, shown on the browse screen.
   EXPECT_EQ(Current(), "C009");
 }
@@ -280,7 +280,7 @@ TEST_F(CustomerScreenTest, ZoneElevenIsRefusedWithEnterAndAcceptedWithUp) {
   TearDownState();
   LookAt(kToState + "NY<Enter>" "10001<Enter>" "<Bksp>11<Up>");
   EXPECT_EQ(HelpName(), "Zip Code    -");
-  EXPECT_EQ(state.CurrentCustomer.Zone, 11);
+  EXPECT_EQ(int{state.CurrentCustomer.Zone}, 11);
 }
 
 TEST_F(CustomerScreenTest, F5AndF6StopAtBothEnds) {
