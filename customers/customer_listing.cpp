@@ -111,17 +111,6 @@ void ClearWholeScreen(tui::Screen& screen) {
   tui::PrintAt(screen, B(static_cast<size_t>(term::kRows) * term::kColumns), 1, 1, 0x07);
 }
 
-tui::ScreenConfig Rectangle(const tui::ScreenConfig& main, int top, int left, int bottom, int right) {
-  tui::ScreenConfig cfg = main;
-  cfg.Top = static_cast<int16_t>(top);
-  cfg.Left = static_cast<int16_t>(left);
-  cfg.Bottom = static_cast<int16_t>(bottom);
-  cfg.Right = static_cast<int16_t>(right);
-  cfg.SaveBuffer = 0;
-  cfg.Param1 = 0;  // the saved cells are released when they are put back
-  return cfg;
-}
-
 int16_t& SetupValue(data::LabelSetup& setup, int field) {
   switch (field) {
     case 0: return setup.LabelsAcross;
@@ -239,11 +228,11 @@ void EditLabelSetup(reports::ReportContext& r) {
     reports::RetryUntilDone(r.Errors, [&] { return data::WriteLabelSetup(r.Files, setup); });
   }
 
-  tui::ScreenConfig whole = Rectangle(r.MainConfig, 1, 1, 25, 80);
+  tui::ScreenConfig whole = tui::WindowAt(r.MainConfig, 1, 1, 25, 80);
   whole.ShadowAttr = 0;
   tui::MouseHide(r.Screen);
   const bool saved = tui::SaveWindow(r.Screen, whole) >= 0;
-  tui::DrawBox(r.Screen, Rectangle(r.MainConfig, 2, 12, 10, 54));
+  tui::DrawBox(r.Screen, tui::WindowAt(r.MainConfig, 2, 12, 10, 54));
   tui::PrintAt(r.Screen, kLabelSetupTitle, 3, 24, 0x76);
   for (int f = 0; f < 4; ++f) tui::PrintAt(r.Screen, kLabelSetupPrompts[f], 4 + f, 16, 0x7E);
   tui::PrintAt(r.Screen, kLabelSetupKeys, 9, 19, 0x7C);

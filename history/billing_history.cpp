@@ -20,19 +20,8 @@ namespace {
 constexpr int16_t kBillNumberKey = 0;
 constexpr size_t kBillKeyLength = 11;
 
-tui::ScreenConfig WindowOf(const tui::ScreenConfig& main, int top, int left, int bottom, int right) {
-  tui::ScreenConfig cfg = main;
-  cfg.Top = static_cast<int16_t>(top);
-  cfg.Left = static_cast<int16_t>(left);
-  cfg.Bottom = static_cast<int16_t>(bottom);
-  cfg.Right = static_cast<int16_t>(right);
-  cfg.SaveBuffer = 0;
-  cfg.Param1 = 0;
-  return cfg;
-}
-
 void DrawExplanationBox(reports::ReportContext& r) {
-  tui::ScreenConfig box = WindowOf(r.MainConfig, 13, 35, 22, 80);
+  tui::ScreenConfig box = tui::WindowAt(r.MainConfig, 13, 35, 22, 80);
   box.FrameAttr = tui::ColorAttr(4, 7);
   box.TextAttr = tui::ColorAttr(4, 7);
   box.ShadowAttr = tui::ColorAttr(8, 7);
@@ -57,7 +46,7 @@ BillingHistoryResult ShowBillingHistory(reports::ReportContext& r) {
   BillingHistoryResult result;
   if (!sys::FileExists(r.Files, data::kBillFileName)) return result;
 
-  tui::ScreenConfig whole = WindowOf(r.MainConfig, 1, 1, 25, 80);
+  tui::ScreenConfig whole = tui::WindowAt(r.MainConfig, 1, 1, 25, 80);
   whole.ShadowAttr = 0;
   tui::SaveWindow(r.Screen, whole);
 
@@ -80,7 +69,7 @@ BillingHistoryResult ShowBillingHistory(reports::ReportContext& r) {
 
   if (!items.empty()) {
     DrawExplanationBox(r);
-    tui::ScreenConfig list = WindowOf(r.MainConfig, 1, 12, 24, 31);
+    tui::ScreenConfig list = tui::WindowAt(r.MainConfig, 1, 12, 24, 31);
     list.FrameAttr = tui::ColorAttr(6, 0);
     list.TextAttr = tui::ColorAttr(4, 0);
     list.MarkAttr = tui::ColorAttr(4, 7);

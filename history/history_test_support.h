@@ -23,6 +23,7 @@
 #include "platform/system/file_system.h"
 #include "platform/system/temp_dir.h"
 #include "platform/terminal/headless.h"
+#include "reports/day_close_test_support.h"
 #include "reports/report_context.h"
 #include "reports/runtime_error.h"
 #include "tui/dialogs.h"
@@ -78,44 +79,10 @@ inline data::BillRecord Bill(int32_t no, const std::string& date, int64_t total)
   return data::BillRecord{no, DateToDays(date), total};
 }
 
-template <class R>
-void SeedFile(const std::string& dir, const std::string& fileName,
-              int16_t (*create)(data::RecordAccess&, std::string&), const std::vector<R>& records) {
-  auto manager = recman::MakeSqliteRecordManager(dir);
-  data::RecordAccess a(*manager);
-  std::string name = fileName;
-  ASSERT_EQ(create(a, name), 0);
-  ASSERT_EQ(data::OpenRecordFile(a, name, 0, sizeof(R), sizeof(R)), 0);
-  for (R r : records) {
-    std::string key(11, ' ');
-    ASSERT_EQ(data::InsertRecord(a, name, 0, r, key, sizeof(R)), 0);
-  }
-  data::CloseAllRecordFiles(a);
-}
-
-// Every record of a record file in the order of key `keyNumber`.
-template <class R>
-std::vector<R> ReadAll(const std::string& dir, const std::string& fileName, int16_t keyNumber = 0) {
-  auto manager = recman::MakeSqliteRecordManager(dir);
-  data::RecordAccess a(*manager);
-  std::string name = fileName;
-  std::vector<R> out;
-  if (data::OpenRecordFile(a, name, 0, sizeof(R), sizeof(R)) != 0) return out;
-  R r;
-  std::string key(30, ' ');
-  for (data::GetRecord(a, name, keyNumber, r, key, "", "LO"); a.Status == 0;
-       data::GetRecord(a, name, keyNumber, r, key, "", "NX")) {
-    out.push_back(r);
-  }
-  data::CloseAllRecordFiles(a);
-  return out;
-}
-
-inline std::vector<std::string> Refs(const std::vector<data::ShipmentRecord>& records) {
-  std::vector<std::string> refs;
-  for (const data::ShipmentRecord& r : records) refs.push_back(TrimRight(FieldText(r.ReferenceNo)));
-  return refs;
-}
+// The record files of a scratch directory are seeded and read back as the end-of-day tests do.
+using reports::testing::ReadAll;
+using reports::testing::Refs;
+using reports::testing::SeedFile;
 
 class HistoryFixture : public ::testing::Test {
  protected:

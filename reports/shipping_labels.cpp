@@ -137,19 +137,8 @@ void ReadLowestByReference(ReportContext& r) {
   ReadLog(r, 0, r.CurrentEntry, key, "LO");
 }
 
-tui::ScreenConfig WindowOf(const tui::ScreenConfig& main, int top, int left, int bottom, int right) {
-  tui::ScreenConfig cfg = main;
-  cfg.Top = static_cast<int16_t>(top);
-  cfg.Left = static_cast<int16_t>(left);
-  cfg.Bottom = static_cast<int16_t>(bottom);
-  cfg.Right = static_cast<int16_t>(right);
-  cfg.SaveBuffer = 0;
-  cfg.Param1 = 0;
-  return cfg;
-}
-
 void DrawExplanationBox(ReportContext& r) {
-  tui::ScreenConfig box = WindowOf(r.MainConfig, 13, 35, 20, 80);
+  tui::ScreenConfig box = tui::WindowAt(r.MainConfig, 13, 35, 20, 80);
   box.FrameAttr = tui::ColorAttr(4, 7);
   box.TextAttr = tui::ColorAttr(4, 7);
   box.ShadowAttr = tui::ColorAttr(8, 7);
@@ -195,12 +184,12 @@ void SelectLabels(ReportContext& r, int indexNumber) {
     items.push_back(FieldText(scan.ReferenceNo));
   }
 
-  tui::ScreenConfig whole = WindowOf(r.MainConfig, 1, 1, 25, 80);
+  tui::ScreenConfig whole = tui::WindowAt(r.MainConfig, 1, 1, 25, 80);
   whole.ShadowAttr = 0;
   tui::SaveWindow(r.Screen, whole);
   DrawExplanationBox(r);
 
-  tui::ScreenConfig list = WindowOf(r.MainConfig, 1, 22, 24, 31);
+  tui::ScreenConfig list = tui::WindowAt(r.MainConfig, 1, 22, 24, 31);
   list.FrameAttr = tui::ColorAttr(6, 0);
   list.TextAttr = tui::ColorAttr(4, 0);
   list.MarkAttr = tui::ColorAttr(4, 7);

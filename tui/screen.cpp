@@ -115,6 +115,17 @@ bool Screen::ReserveCells(std::size_t cells) {
 // No table of our own: the back ends make key events from the same one.
 int ScanCodeOfChar(char ch) { return term::PcScanCodeOfChar(ch); }
 
+ScreenConfig WindowAt(const ScreenConfig& base, int top, int left, int bottom, int right) {
+  ScreenConfig cfg = base;
+  cfg.Top = static_cast<int16_t>(top);
+  cfg.Left = static_cast<int16_t>(left);
+  cfg.Bottom = static_cast<int16_t>(bottom);
+  cfg.Right = static_cast<int16_t>(right);
+  cfg.SaveBuffer = 0;
+  cfg.Param1 = 0;  // the saved cells are released when they are put back
+  return cfg;
+}
+
 void InitScreenConfig(Screen& screen, ScreenConfig& cfg) {
   cfg.LayoutMarker = 17000;
   // The terminal is a colour adapter in text mode 3 with 25 x 80 cells and no snow.

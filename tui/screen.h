@@ -213,6 +213,11 @@ class Screen {
 
 // ---- configuration and colours ----
 void InitScreenConfig(Screen& screen, ScreenConfig& cfg);
+
+// A window of the rectangle top..bottom x left..right on a copy of `base` (its frame style,
+// colours and shadow), with a save buffer of its own that is released when it is restored: a
+// screen draws its boxes this way without touching the configuration it was given.
+ScreenConfig WindowAt(const ScreenConfig& base, int top, int left, int bottom, int right);
 // (fg AND 15) + 16 * (bg AND 7), plus 128 when fg AND 16 (foregrounds 16-31 blink).
 uint8_t ColorAttr(int fg, int bg);
 
