@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_desk.h"
 #include "bench/bench_registry.h"
 #include "core/text.h"
 #include "customers/customer_listing.h"
@@ -58,24 +59,10 @@ bool BuildCustomers(const std::string& dir) {
 }
 
 double TimeListing(const std::string& dir) {
-  auto files = sys::MakePosixFileSystem(dir);
-  auto manager = recman::MakeSqliteRecordManager(dir);
-  term::HeadlessTerminal terminal;
-  terminal.SetIdleLimitMs(1000);
-  tui::Screen screen(terminal);
-  tui::ScreenConfig main{};
-  tui::InitScreenConfig(screen, main);
-  tui::Dialogs dialogs(screen, main);
-  data::RecordAccess access(*manager);
-  data::ChartFiles charts(*files);
-  printer::SpoolPrinterPorts printers(*files);
-  reports::RuntimeErrorHandler errors{dialogs, [] { throw 1; }};
-  std::string logFileName = data::kLogFileName;
-  data::ShipmentRecord current{};
-  int16_t index = 1, historyMode = 0;
-  reports::ReportContext ctx{screen,   dialogs, main,        access,  charts, *files,
-                             printers, errors,  logFileName, current, index,  historyMode,
-                             [] {}};
+  BenchDesk<printer::SpoolPrinterPorts> desk(dir);
+  reports::ReportContext& ctx = desk.ctx;
+  data::RecordAccess& access = desk.access;
+  data::ChartFiles& charts = desk.charts;
   std::memset(&charts.PrinterSetup, 0, sizeof charts.PrinterSetup);
   std::memcpy(charts.PrinterSetup.StandardPrinterPort, "LPT1", 4);
   charts.PrinterSetup.StandardPrinterType = 1;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_desk.h"
 #include "bench/bench_registry.h"
 #include "core/dates.h"
 #include "core/text.h"
@@ -95,24 +96,12 @@ bool BuildDay(const std::string& dir, const std::vector<data::ShipmentRecord>& e
 
 // One finalize of the day in `dir`, timed from the operator's yes to the files closed.
 double TimeFinalize(const std::string& dir) {
-  auto files = sys::MakePosixFileSystem(dir);
-  auto manager = recman::MakeSqliteRecordManager(dir);
-  term::HeadlessTerminal terminal;
-  terminal.SetIdleLimitMs(1000);
-  tui::Screen screen(terminal);
-  tui::ScreenConfig main{};
-  tui::InitScreenConfig(screen, main);
-  tui::Dialogs dialogs(screen, main);
-  data::RecordAccess access(*manager);
-  data::ChartFiles charts(*files);
-  printer::TestPrinterPorts printers;
-  reports::RuntimeErrorHandler errors{dialogs, [] { throw 1; }};
-  std::string logFileName = data::kLogFileName;
-  data::ShipmentRecord current{};
-  int16_t index = 1, historyMode = 0;
-  reports::ReportContext ctx{screen,  dialogs, main,        access,  charts,      *files,
-                             printers, errors, logFileName, current, index,       historyMode,
-                             [] {}};
+  BenchDesk<printer::TestPrinterPorts> desk(dir);
+  reports::ReportContext& ctx = desk.ctx;
+  data::RecordAccess& access = desk.access;
+  data::ChartFiles& charts = desk.charts;
+  std::string& logFileName = desk.logFileName;
+  data::ShipmentRecord& current = desk.current;
   if (data::LoadChartFiles(charts) != 0) return -1;
   if (data::OpenRecordFile(access, logFileName, 0, 246, 246) != 0) return -1;
   std::string key(11, ' ');

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_desk.h"
 #include "bench/bench_registry.h"
 #include "core/dates.h"
 #include "core/text.h"
@@ -84,24 +85,8 @@ bool CopyDir(const std::string& from, const std::string& to) {
 }
 
 double TimeOurs(const std::string& dir) {
-  auto files = sys::MakePosixFileSystem(dir);
-  auto manager = recman::MakeSqliteRecordManager(dir);
-  term::HeadlessTerminal terminal;
-  terminal.SetIdleLimitMs(1000);
-  tui::Screen screen(terminal);
-  tui::ScreenConfig main{};
-  tui::InitScreenConfig(screen, main);
-  tui::Dialogs dialogs(screen, main);
-  data::RecordAccess access(*manager);
-  data::ChartFiles charts(*files);
-  printer::TestPrinterPorts printers;
-  reports::RuntimeErrorHandler errors{dialogs, [] { throw 1; }};
-  std::string logFileName = data::kLogFileName;
-  data::ShipmentRecord current{};
-  int16_t index = 1, historyMode = 0;
-  reports::ReportContext ctx{screen,  dialogs, main,        access,  charts, *files,
-                             printers, errors, logFileName, current, index,  historyMode,
-                             [] {}};
+  BenchDesk<printer::TestPrinterPorts> desk(dir);
+  reports::ReportContext& ctx = desk.ctx;
   const int32_t cutOff = DateToDays(kFirstDay) + kDays / 2;
   const Clock::time_point start = Clock::now();
   const history::HistoryDeleteResult result = history::DeleteHistoryBefore(ctx, cutOff);

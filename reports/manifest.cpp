@@ -39,19 +39,10 @@ constexpr std::string_view kZoneRowMask = "#####      #####     ######.##";
 
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
-// A text as it goes to the printer: control bytes (the zero bytes of a field never filled in, or
-// anything a damaged record holds) print as blanks, so that no stored byte can feed paper or
-// switch the printer, and the columns stay where they belong.
-char PrintableChar(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7f ? ' ' : c;
-}
-
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = PrintableChar(c);
-  return out;
-}
+// A text as it goes to the printer (control bytes as blanks, reports::PrintableText); the
+// fields are cleaned as the lines are composed, so that ManifestDetailLine gives the line as
+// printed.
+std::string Printable(std::string_view text) { return PrintableText(text); }
 
 template <size_t N>
 std::string Printable(const char (&field)[N], size_t width = N) {

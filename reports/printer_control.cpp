@@ -91,13 +91,15 @@ void PrinterChannel::Control(PrinterPurpose purpose, bool suppressLineEnd) {
   }
 }
 
+char PrintableChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7f ? ' ' : c;
+}
+
 namespace {
 
 void MakePrintable(std::string& text) {
-  for (char& c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = ' ';
-  }
+  for (char& c : text) c = PrintableChar(c);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kFormFeed = "\f";
 
 // Text as a printed line carries it: bytes below 0x20 and 0x7F become blanks.
+char PrintableChar(char c);
 std::string PrintableText(std::string_view text);
 
 // The port name of a logical printer as the setup holds it (4 characters). A port never set
