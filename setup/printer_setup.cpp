@@ -52,6 +52,9 @@ constexpr tui::FormField TypeField(int row, size_t offset) {
   f.Decimals = 0;
   f.Minimum = 0;
   f.Maximum = MoneyFromDollars(kHighestPrinterType);
+  // A type above the highest one left with an arrow, F10 or Esc would reach the file and the
+  // printers: refused on every key.
+  f.RangeOnEveryExit = true;
   f.ShowColumn = kTypeColumn;
   f.Picture = "#";
   return f;
@@ -66,39 +69,13 @@ const std::array<tui::FormField, 6> kPrinterFields = {
     TypeField(6, offsetof(PrinterSetup, LabelPrinterType)),
 };
 
-bool IsTypeField(int index) { return index % 2 == 1; }
-
-int16_t TypeAt(const tui::Form& form, int index) {
-  int16_t v = 0;
-  std::memcpy(&v, static_cast<const char*>(form.Record()) + form.Field(index).Store.Offset,
-              sizeof v);
-  return v;
-}
-void SetTypeAt(tui::Form& form, int index, int16_t v) {
-  std::memcpy(static_cast<char*>(form.Record()) + form.Field(index).Store.Offset, &v, sizeof v);
-}
-
 void WriteSetup(reports::ReportContext& r) {
   reports::RetryUntilDone(r.Errors, [&] { return data::WritePrinterSetup(r.Charts); });
 }
 
-// One field. The money field checks its range only on Enter; a type above the highest one left
-// with another key (an arrow, F10, Esc) would reach the file and the printers, so it is refused
-// here the same way: the beep, the type before it back, and the field edited again.
-int16_t EditPrinterField(reports::ReportContext& r, tui::Form& form) {
-  const int index = form.Current;
-  if (!IsTypeField(index)) return EditFieldByValue(form, index);
-  for (;;) {
-    const int16_t before = TypeAt(form, index);
-    const bool changedBefore = form.Changed;
-    const int16_t exitCode = EditFieldByValue(form, index);
-    const int16_t type = TypeAt(form, index);
-    if (type >= 0 && type <= kHighestPrinterType) return exitCode;
-    tui::PlaySound(r.Screen, tui::kBeepSound);
-    SetTypeAt(form, index, before);
-    form.Changed = changedBefore;
-    form.ShowValue(index);
-  }
+// One field; the changed flag follows the value shown.
+int16_t EditPrinterField(reports::ReportContext&, tui::Form& form) {
+  return EditFieldByValue(form, form.Current);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ constexpr tui::FormField Number(int row, int column, int width, int decimals, Mo
   f.Decimals = decimals;
   f.Minimum = 0;
   f.Maximum = maximum;
+  f.RangeOnEveryExit = true;
   f.ShowColumn = column;
   f.Picture = picture;
   return f;
@@ -189,20 +190,6 @@ void WarnReturnAddress(tui::Dialogs& d) {
   tui::WarningBox(d, 4);
 }
 
-// The value a numeric field now holds, as money.
-Money NumberValue(const tui::Form& form, int index) {
-  const tui::FieldStore& store = form.Field(index).Store;
-  const auto* p = static_cast<const char*>(form.Record()) + store.Offset;
-  if (store.Kind == tui::StoreKind::Int16) {
-    int16_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<Money>(v) * kMoneyScale;
-  }
-  Money v = 0;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The pickup record number: an int32 edited with the money field, no decimals.
 // Stores the value only when it lies within the field's range; `inRange` says whether it did.
 int16_t EditPickupRecord(reports::ReportContext& ctx, tui::Form& form, bool& inRange) {
@@ -221,31 +208,21 @@ int16_t EditPickupRecord(reports::ReportContext& ctx, tui::Form& form, bool& inR
 
 // Edits the current field: numbers until their value lies within the field's range (the field
 // editor checks the range on Enter only, so an arrow or function key must not carry a value
-// past it), yes/no answers until Y or N; then the label-type rules. Returns the exit code that
-// is to act.
+// past it: the table's numbers refuse it themselves, the 32-bit pickup record number here),
+// yes/no answers until Y or N; then the label-type rules. Returns the exit code that is to act.
 int16_t EditChargesField(reports::ReportContext& ctx, tui::Form& form) {
   ShipperSetup& s = ctx.Charts.ShipperSetup;
   const int index = form.Current;
-  const tui::FormField& field = form.Field(index);
   const bool changedBefore = form.Changed;
   const std::vector<uint8_t> before = StoredBytes(form, index);
   int16_t exitCode = 0;
-  for (;;) {
-    if (index == kChargesPickupRecord) {
-      bool inRange = false;
+  if (index != kChargesPickupRecord) {
+    exitCode = form.EditField(index);
+  } else {
+    for (bool inRange = false; !inRange;) {
       exitCode = EditPickupRecord(ctx, form, inRange);
-      if (inRange) break;
-    } else {
-      exitCode = form.EditField(index);
-      if (field.Kind != tui::FieldKind::Money) break;
-      const Money v = NumberValue(form, index);
-      if (v >= field.Minimum && v <= field.Maximum) break;
-      // Put the old value back before the field is edited again, so that a value outside the
-      // range never stays in the record.
-      std::memcpy(static_cast<uint8_t*>(form.Record()) + field.Store.Offset, before.data(),
-                  before.size());
+      if (!inRange) tui::PlaySound(ctx.Screen, tui::kBeepSound);
     }
-    tui::PlaySound(ctx.Screen, tui::kBeepSound);
   }
   form.Changed = changedBefore || StoredBytes(form, index) != before;
   form.ShowValue(index);

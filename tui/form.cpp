@@ -156,15 +156,23 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
     }
     case FieldKind::Money: {
       const bool whole = field.Store.Kind == StoreKind::Int16;
-      Money value = whole ? static_cast<Money>(ReadInt16(record_, field.Store)) * kMoneyScale
-                          : ReadMoney(record_, field.Store);
-      MoneyField(screen_, editorConfig_, flags, field.Width, field.Decimals, field.Maximum,
-                 field.Minimum, value, field.Row, field.Column, exitCode, style_.EditFg,
-                 style_.EditBg, style_.FinalFg, style_.FinalBg);
-      if (whole) {
-        WriteInt16(record_, field.Store, static_cast<int16_t>(value / kMoneyScale));
-      } else {
-        WriteMoney(record_, field.Store, value);
+      for (;;) {
+        Money value = whole ? static_cast<Money>(ReadInt16(record_, field.Store)) * kMoneyScale
+                            : ReadMoney(record_, field.Store);
+        MoneyField(screen_, editorConfig_, flags, field.Width, field.Decimals, field.Maximum,
+                   field.Minimum, value, field.Row, field.Column, exitCode, style_.EditFg,
+                   style_.EditBg, style_.FinalFg, style_.FinalBg);
+        if (!field.RangeOnEveryExit || (value >= field.Minimum && value <= field.Maximum)) {
+          if (whole) {
+            WriteInt16(record_, field.Store, static_cast<int16_t>(value / kMoneyScale));
+          } else {
+            WriteMoney(record_, field.Store, value);
+          }
+          break;
+        }
+        // Refused: the record keeps the value before the edit, and the field is edited again
+        // from it.
+        PlaySound(screen_, kBeepSound);
       }
       break;
     }

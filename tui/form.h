@@ -61,6 +61,10 @@ struct FormField {
   int Decimals = 0;            // money fields
   Money Minimum = 0;
   Money Maximum = 0;
+  // The money editor checks the range on Enter only; with this set a value outside it is refused
+  // whatever key leaves the field: the beep, the value before the edit put back, and the field
+  // edited again, so that no arrow or function key can carry it into the record.
+  bool RangeOnEveryExit = false;
   // Display: the value is written at (Row, ShowColumn); numbers through Picture (a print mask,
   // "####"), texts as stored (Size bytes), yes/no as "Y" or "N". ShowSpecial, when set, gives
   // the text to write instead.

@@ -170,6 +170,24 @@ TEST_F(FormTest, YesNoAsksAgainUntilYOrNAndCanRefuseYes) {
   EXPECT_EQ(Beeps(), beeps + 1);
 }
 
+TEST_F(FormTest, ARangeOnEveryExitRefusesAValueLeftWithAnyKey) {
+  fields[3].RangeOnEveryExit = true;  // the count, 1 to 99
+  Form form(screen, dialogs.EditorConfig, dialogs, fields, &record);
+  const int beeps = Beeps();
+  // 0 left with Down: refused with the beep, 12 back; then 5 goes.
+  Script("<F7><Down><F7>5<Down>");
+  EXPECT_EQ(form.EditField(3), kExitCodeDown);
+  EXPECT_EQ(int{record.Count}, 5);
+  EXPECT_EQ(Beeps(), beeps + 1);
+  // Without the setting an arrow carries the value out, as the money editor does.
+  fields[3].RangeOnEveryExit = false;
+  Form plain(screen, dialogs.EditorConfig, dialogs, fields, &record);
+  term.ClearPending();
+  Script("<F7><Down>");
+  EXPECT_EQ(plain.EditField(3), kExitCodeDown);
+  EXPECT_EQ(int{record.Count}, 0);
+}
+
 TEST_F(FormTest, TheHelpLineNamesTheField) {
   Form form(screen, dialogs.EditorConfig, dialogs, fields, &record);
   form.ShowHelp(0);
