@@ -69,6 +69,38 @@ bool IsLetterZone(int zone) {
   }
 }
 
+bool ValidServiceZone(UsService service, int zone) {
+  switch (service) {
+    case UsService::Ground: return zone >= 2 && zone <= 8;
+    case UsService::ThreeDaySelect: return zone >= 32 && zone <= 38;
+    case UsService::SecondDayAir: return zone == 12 || (zone >= 14 && zone <= 16);
+    case UsService::NextDayAir: return zone == 22 || (zone >= 24 && zone <= 26);
+  }
+  return false;
+}
+
+std::string_view ServiceZoneList(UsService service) {
+  switch (service) {
+    case UsService::Ground: return "2 to 8";
+    case UsService::ThreeDaySelect: return "32 to 38";
+    case UsService::SecondDayAir: return "12, 14, 15, 16";
+    case UsService::NextDayAir: return "22, 24, 25, 26";
+  }
+  return {};
+}
+
+std::string_view ServiceName(UsService service) {
+  switch (service) {
+    case UsService::Ground: return "Ground";
+    case UsService::ThreeDaySelect: return "3 Day Select";
+    case UsService::SecondDayAir: return "2nd Day Air";
+    case UsService::NextDayAir: return "Next Day Air";
+  }
+  return {};
+}
+
+bool ValidCanadaZone(int zone) { return (zone >= 51 && zone <= 54) || (zone >= 87 && zone <= 89); }
+
 bool IsCanadianAddress(std::string_view state) { return TrimRight(state).size() >= 3; }
 
 int ZipPrefix(std::string_view zip) {

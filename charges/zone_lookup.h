@@ -39,6 +39,21 @@ bool ValidZone(int zone);
 // Zones that have a letter rate (weight 99): 12, 14, 15, 16, 22, 24, 25, 26, 87, 88, 89.
 bool IsLetterZone(int zone);
 
+// The four US services of a ZoneChart entry, in the order of its fields.
+enum class UsService { Ground, ThreeDaySelect, SecondDayAir, NextDayAir };
+
+// The zones of one US service: Ground 2-8, 3 Day Select 32-38, 2nd Day Air 12, 14, 15, 16,
+// Next Day Air 22, 24, 25, 26.
+bool ValidServiceZone(UsService service, int zone);
+// Its zones as the messages and the docs write them ("2 to 8", "12, 14, 15, 16").
+std::string_view ServiceZoneList(UsService service);
+// The service's name as carriers' charts head its column ("Ground", "3 Day Select",
+// "2nd Day Air", "Next Day Air").
+std::string_view ServiceName(UsService service);
+
+// The zones a CanadaZoneChart entry may hold: 51 to 54 (ground) and 87 to 89 (air).
+bool ValidCanadaZone(int zone);
+
 // A state text whose trimmed length (trailing blanks and zero bytes removed) is 3 or more marks
 // a Canadian address; a 2-letter code (or an empty field) a US one.
 bool IsCanadianAddress(std::string_view state);

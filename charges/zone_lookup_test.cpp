@@ -196,6 +196,24 @@ TEST(IsLetterZone, ElevenZones) {
   for (int zone : {12, 14, 15, 16, 22, 24, 25, 26, 87, 88, 89}) EXPECT_TRUE(IsLetterZone(zone));
 }
 
+// The service lists split the valid zone list: every valid zone below 51 belongs to exactly one
+// US service, the rest to the Canadian chart, and nothing else is accepted by any of them.
+TEST(ValidServiceZone, TheServicesShareOutTheZoneList) {
+  const UsService services[] = {UsService::Ground, UsService::ThreeDaySelect,
+                                UsService::SecondDayAir, UsService::NextDayAir};
+  for (int zone = -5; zone < 200; ++zone) {
+    int owners = ValidCanadaZone(zone);
+    for (UsService s : services) owners += ValidServiceZone(s, zone);
+    EXPECT_EQ(owners, ValidZone(zone) ? 1 : 0) << zone;
+    EXPECT_EQ(ValidCanadaZone(zone), ValidZone(zone) && zone >= 51) << zone;
+  }
+  EXPECT_TRUE(ValidServiceZone(UsService::Ground, 8));
+  EXPECT_TRUE(ValidServiceZone(UsService::ThreeDaySelect, 32));
+  EXPECT_FALSE(ValidServiceZone(UsService::SecondDayAir, 13));
+  EXPECT_TRUE(ValidServiceZone(UsService::NextDayAir, 26));
+  EXPECT_FALSE(ValidServiceZone(UsService::NextDayAir, 12));
+}
+
 class ZoneSelectionTest : public ZoneLookupTest {
  protected:
   ZoneSelectionTest() {

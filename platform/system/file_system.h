@@ -50,6 +50,16 @@ class FileSystem {
   virtual int Open(const std::string& name, bool create, std::unique_ptr<File>& out) = 0;
   // Removes the file (with the companion files the record manager keeps beside it).
   virtual int Remove(const std::string& name) = 0;
+  // Gives the file `name` the content `bytes` as one step: the new content is written and made
+  // durable beside the file, then takes its place, so that a failure at any point leaves the old
+  // file (or no file, when there was none) as it was. An existing file keeps its spelling and
+  // its permissions; one marked read-only gives kErrPathFileAccess and is left alone. Files
+  // opened before keep reading the old content. A file system without it (a test wrapper)
+  // gives kErrAdvancedFeature.
+  virtual int Replace(const std::string& name, const std::string& bytes) {
+    (void)name, (void)bytes;
+    return kErrAdvancedFeature;
+  }
   // Clears the read-only mark.
   virtual int MakeWritable(const std::string& name) = 0;
   // The folder `name` of this directory as a directory of its own, under the same name rules
@@ -73,6 +83,7 @@ class MemoryFileSystem : public FileSystem {
   std::vector<FileEntry> List(const std::string& pattern) override;
   int Open(const std::string& name, bool create, std::unique_ptr<File>& out) override;
   int Remove(const std::string& name) override;
+  int Replace(const std::string& name, const std::string& bytes) override;
   int MakeWritable(const std::string& name) override;
   // A folder is a MemoryFileSystem of its own, with its own faults and capacity (Folder below
   // reaches it); this directory's FailOpens applies to opening it.

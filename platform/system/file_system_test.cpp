@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +177,46 @@ TEST_P(FileServices, AFolderCannotTakeTheNameOfAFileNorAPath) {
   EXPECT_FALSE(folder);
 }
 
+// Replace puts the whole new content in place at once: a file opened before keeps the old one,
+// a new file is made, the existing spelling is kept, and a read-only file is left alone.
+TEST_P(FileServices, ReplaceSwapsTheWholeContent) {
+  Put("UPSZone.Dat", "old content");
+  std::unique_ptr<File> before;
+  ASSERT_EQ(fs_->Open("upszone.dat", false, before), kErrNone);
+  ASSERT_EQ(fs_->Replace("upszone.dat", "new"), kErrNone);
+  auto contents = [&](const std::string& name) {
+    std::unique_ptr<File> f;
+    EXPECT_EQ(fs_->Open(name, false, f), kErrNone);
+    if (!f) return std::string("(missing)");
+    uint64_t size = 0;
+    EXPECT_EQ(f->Size(size), kErrNone);
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    EXPECT_EQ(f->ReadAt(0, bytes.data(), bytes.size(), got), kErrNone);
+    return bytes.substr(0, got);
+  };
+  EXPECT_EQ(contents("UPSZONE.DAT"), "new");
+  std::vector<FileEntry> listed = fs_->List("*.dat");
+  ASSERT_EQ(listed.size(), 1u);  // no second spelling, no scratch file left
+  EXPECT_EQ(listed[0].Name, "UPSZone.Dat");
+  char old[3] = {};
+  size_t got = 0;
+  EXPECT_EQ(before->ReadAt(0, old, 3, got), kErrNone);
+  EXPECT_EQ(std::string(old, got), "old");
+
+  EXPECT_EQ(fs_->Replace("upsrates.dat", std::string(5, '\0')), kErrNone);
+  EXPECT_EQ(contents("upsrates.dat"), std::string(5, '\0'));
+  EXPECT_EQ(fs_->Replace("upsrates.dat", ""), kErrNone);
+  EXPECT_EQ(contents("upsrates.dat"), "");
+
+  Put("upsshipr.dat", "keep");
+  MarkReadOnly("upsshipr.dat");
+  EXPECT_EQ(fs_->Replace("upsshipr.dat", "lost"), kErrPathFileAccess);
+  EXPECT_EQ(contents("upsshipr.dat"), "keep");
+  EXPECT_EQ(fs_->Replace("../x.dat", "x"), kErrBadFileName);
+  EXPECT_EQ(fs_->Replace("*.dat", "x"), kErrBadFileName);
+}
+
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, FileServices, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Posix" : "Memory"; });
 
@@ -255,6 +296,46 @@ TEST(FileSystemInterface, AFileSystemWithoutFoldersSaysSo) {
   std::unique_ptr<FileSystem> folder;
   EXPECT_EQ(files.OpenFolder("print", true, folder), kErrAdvancedFeature);
   EXPECT_FALSE(folder);
+}
+
+TEST(PosixFileServices, ReplaceKeepsThePermissionsOfTheFile) {
+  TempDir tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  std::ofstream(tmp.File("upszone.dat")) << "old";
+  ASSERT_EQ(::chmod(tmp.File("upszone.dat").c_str(), 0640), 0);
+  auto fs = MakePosixFileSystem(tmp.path());
+  ASSERT_EQ(fs->Replace("UPSZONE.DAT", "new content"), kErrNone);
+  struct stat st;
+  ASSERT_EQ(::stat(tmp.File("upszone.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_size, 11);
+  // Nothing but the file itself is left in the directory.
+  int entries = 0;
+  for (const auto& e : stdfs::directory_iterator(tmp.path())) entries += !e.path().empty();
+  EXPECT_EQ(entries, 1);
+  // A directory that cannot be written to refuses, and the file stays.
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0555), 0);
+    EXPECT_EQ(fs->Replace("upszone.dat", "x"), kErrPermissionDenied);
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    EXPECT_EQ(stdfs::file_size(tmp.File("upszone.dat")), 11u);
+  }
+}
+
+// A failed write or a full disk leaves the old content; the new one needs room beside it.
+TEST(MemoryFileServices, AFailedReplaceLeavesTheOldContent) {
+  MemoryFileSystem fs;
+  fs.SetContents("upszone.dat", "0123456789");
+  fs.FailNextWrites(1, kErrDeviceIo);
+  EXPECT_EQ(fs.Replace("upszone.dat", "new"), kErrDeviceIo);
+  fs.SetCapacity(15);
+  EXPECT_EQ(fs.Replace("upszone.dat", "0123456789"), kErrDiskFull);
+  std::string bytes;
+  ASSERT_TRUE(fs.Contents("upszone.dat", bytes));
+  EXPECT_EQ(bytes, "0123456789");
+  EXPECT_EQ(fs.Replace("upszone.dat", "abcde"), kErrNone);
+  ASSERT_TRUE(fs.Contents("upszone.dat", bytes));
+  EXPECT_EQ(bytes, "abcde");
 }
 
 TEST(MemoryFileServices, FaultsOnDemand) {

@@ -72,6 +72,9 @@ class MemoryFileSystem::FolderView : public FileSystem {
     return fs_->Open(name, create, out);
   }
   int Remove(const std::string& name) override { return fs_->Remove(name); }
+  int Replace(const std::string& name, const std::string& bytes) override {
+    return fs_->Replace(name, bytes);
+  }
   int MakeWritable(const std::string& name) override { return fs_->MakeWritable(name); }
   int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) override {
     return fs_->OpenFolder(name, create, out);
@@ -139,6 +142,32 @@ int MemoryFileSystem::Remove(const std::string& name) {
     }
   }
   return kErrFileNotFound;
+}
+
+int MemoryFileSystem::Replace(const std::string& name, const std::string& bytes) {
+  if (!IsPlainDosName(name) || TrimDosName(name).find_first_of("*?") != std::string::npos) {
+    return kErrBadFileName;
+  }
+  if (openError_ != 0) return openError_;
+  if (Folder(name) != nullptr) return kErrPathFileAccess;
+  Entry* e = Find(name);
+  if (e && e->ReadOnly) return kErrPathFileAccess;
+  // The new content is written whole beside the old one, so both take room until the swap.
+  if (failWrites_ > 0) {
+    --failWrites_;
+    return writeError_;
+  }
+  if (UsedBytes() + bytes.size() > capacity_) return kErrDiskFull;
+  ++writes_;
+  ++syncs_;
+  // A new string: files opened before keep the old content, as they do after a rename.
+  auto data = std::make_shared<std::string>(bytes);
+  if (e) {
+    e->Data = std::move(data);
+  } else {
+    entries_.push_back({TrimDosName(name), std::move(data), false});
+  }
+  return kErrNone;
 }
 
 int MemoryFileSystem::MakeWritable(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/system/dos_names.h"
 #include "platform/system/file_system.h"
@@ -145,6 +146,53 @@ class PosixFileSystem : public FileSystem {
     if (!path) return IsPlainDosName(name) ? kErrFileNotFound : kErrBadFileName;
     if (RemoveWithCompanions(*path)) return kErrNone;
     return ::access(dir_.c_str(), W_OK) != 0 ? kErrPermissionDenied : kErrPathFileAccess;
+  }
+
+  int Replace(const std::string& name, const std::string& bytes) override {
+    if (!IsPlainDosName(name) || TrimDosName(name).find_first_of("*?") != std::string::npos) {
+      return kErrBadFileName;
+    }
+    auto existing = ResolveDosName(dir_, name);
+    std::string path = existing ? *existing : PathForNewFile(dir_, name);
+    struct stat st {};
+    if (existing) {
+      if (::stat(path.c_str(), &st) != 0) return FromErrno(errno);
+      if (!S_ISREG(st.st_mode) || ModeReadOnly(st)) return kErrPathFileAccess;
+    }
+    // A hidden name of its own in the same directory (the rename must not cross file systems),
+    // made with O_EXCL so that two writers never share it; a new file gets the usual mode.
+    const std::string base = std::filesystem::path(path).filename().string();
+    std::string temp;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      static unsigned counter = 0;
+      temp = dir_ + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) return FromErrno(errno);
+    }
+    if (fd < 0) return kErrPathFileAccess;
+    int err = kErrNone;
+    PosixFile file(fd, true);  // closes fd
+    if (existing) {
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may give a file to another owner; the mode below holds all the same.
+      }
+      if (::fchmod(fd, st.st_mode & 07777) != 0) err = FromErrno(errno);
+    }
+    if (err == kErrNone) err = file.WriteAt(0, bytes.data(), bytes.size());
+    if (err == kErrNone) err = file.Sync();
+    if (err == kErrNone && ::rename(temp.c_str(), path.c_str()) != 0) err = FromErrno(errno);
+    if (err != kErrNone) {
+      ::unlink(temp.c_str());
+      return err;
+    }
+    // The rename itself is durable once the directory is.
+    int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      if (::fsync(dirFd) != 0) err = kErrDeviceIo;
+      ::close(dirFd);
+    }
+    return err;
   }
 
   int MakeWritable(const std::string& name) override {

@@ -13,6 +13,7 @@
 #include "data/record_access.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
+#include "tools/files/chart_commands.h"
 #include "tools/files/csv.h"
 #include "tools/files/key_check.h"
 #include "tools/files/layouts.h"
@@ -428,7 +429,9 @@ std::string UsageText() {
          "  load FILE [CSV]       stores the rows of CSV (standard input when absent or -),\n"
          "                        creating a known file when it is missing\n"
          "  check FILE            the record manager's integrity check and the key indexes\n"
-         "FILE is a name in the current directory or DIR/NAME; names follow DOS rules.\n";
+         "FILE is a name in the current directory or DIR/NAME; names follow DOS rules.\n"
+         "The charts and settings of the working directory DIR, as CSV:\n" +
+         ChartUsageText();
 }
 
 int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -448,6 +451,15 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     return kExitOk;
   }
   const std::string& command = args[0];
+  if (IsChartCommand(command)) {
+    for (const std::string& a : args) {
+      if (a == "--help") {
+        out << UsageText();
+        return kExitOk;
+      }
+    }
+    return RunChartCommand(args, in, out, err);
+  }
   if (command != "stat" && command != "dump" && command != "load" && command != "check") {
     return cmd.Fail(kExitUsage, "unknown command \"" + command + "\" (try --help)");
   }

@@ -1,7 +1,8 @@
 // shiplog-files, the record file utility: stat, dump, load and check of the program's record
-// files, all through the record manager engine (never the storage underneath it). It owns the
+// files, all through the record manager engine (never the storage underneath it), and the
+// import and export of the chart and settings files as CSV (chart_commands.h). It owns the
 // command line and the report texts; the record layouts come from data/ via layouts.h.
-// It changes no file but the one a load names.
+// It changes no file but the one a load or an import names.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@ namespace shiplog::files {
 
 // Exit codes.
 constexpr int kExitOk = 0;
-constexpr int kExitProblems = 1;  // load: some rows were not stored; check: problems found
+constexpr int kExitProblems = 1;  // load: some rows were not stored; check: problems found;
+                                  // import: the CSV has faults, nothing written
 constexpr int kExitUsage = 2;     // bad arguments, or a CSV that cannot be loaded at all
 constexpr int kExitFile = 3;      // the record file is missing, foreign, damaged or in use
 
