@@ -188,7 +188,7 @@ std::vector<Run> CollapseRuns(const std::vector<PrefixSlot<Zones>>& slots, const
 
 std::string TooManyRecords(size_t needed, const char* file, int holds) {
   return "the chart needs " + std::to_string(needed) + " records; " + file + " holds " +
-         std::to_string(holds) + ": nothing written";
+         std::to_string(holds);
 }
 
 // --- Canadian postal prefixes: letter, digit, letter, numbered in their text order. ----------
