@@ -725,10 +725,12 @@ RateImport ReadRateCsv(std::istream& csv) {
         result.problems.push_back({line, i + 1, Quoted(cell) + " is not an amount of money"});
         continue;
       }
-      if (rate < 0 || rate > kMaxRate) {
+      if (rate < 0 || rate > (weight == 0 ? kMaxLetterRate : kMaxRate)) {
         result.problems.push_back({line, i + 1,
-                                   Quoted(cell) + " is outside 0.00 to 999.99, the rates the "
-                                                  "chart holds"});
+                                   Quoted(cell) + (weight == 0 ? " is outside 0.00 to 9,999.00, "
+                                                                 "the letter rates the settings hold"
+                                                               : " is outside 0.00 to 999.99, the "
+                                                                 "rates the chart holds")});
         continue;
       }
       if (weight == 0) {

@@ -101,8 +101,10 @@ void WriteCanadaZoneCsv(std::ostream& out, const CanadaZoneChart& chart);
 
 // --- rate chart -----------------------------------------------------------------------------
 
-// The highest rate a cell of the rate chart holds (the editor shows 999.99 at most).
+// The highest rate a cell of the rate chart holds (the rate editor shows 999.99 at most and
+// edits a higher one as 0.00), and the highest letter rate (the charges form takes 9,999.00).
 inline constexpr Money kMaxRate = 9999900;
+inline constexpr Money kMaxLetterRate = MoneyFromDollars(9999);
 
 struct RateImport : CsvCheck {
   struct Zone {

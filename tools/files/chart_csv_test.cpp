@@ -321,7 +321,7 @@ TEST(RateCsv, WeightsDownZonesAcrossWithDollarsAndSeparators) {
   RateImport r = ReadRates(
       "Weight,2,003,12,102,32\n"
       "1 lb,$7.50,8.1,\"$ 20.00\",30.5,9\n"
-      "Letter,,,9.50,$12.00,0.00\n"  // zone 32 has no letter rate: a 0.00 there says nothing
+      "Letter,,,\"$1,009.50\",$12.00,0.00\n"  // zone 32 has no letter rate: 0.00 says nothing
       "70 Lbs.,\"$999.99\",,-,31.125,10\n");
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
   ASSERT_EQ(r.zones.size(), 5u);
@@ -339,7 +339,7 @@ TEST(RateCsv, WeightsDownZonesAcrossWithDollarsAndSeparators) {
   data::ShipperSetup setup{};
   setup.LetterRate14 = 5;
   ApplyLetterRates(setup, r);
-  EXPECT_EQ(Money{setup.LetterRate12}, MoneyFromCents(950));
+  EXPECT_EQ(Money{setup.LetterRate12}, MoneyFromCents(100950));
   EXPECT_EQ(Money{setup.LetterRate22}, MoneyFromCents(1200));
   EXPECT_EQ(Money{setup.LetterRate14}, 5);  // not a column: kept
 }
@@ -351,7 +351,7 @@ TEST(RateCsv, FaultsAreReportedWithLineAndColumn) {
       "71,1\n"
       "0,1\n"
       "2,\"1,000.00\",,-1,,,\n"
-      "Letter,5.00\n"
+      "Letter,5.00,,\"10,000\"\n"
       "3,1,,1,,,,,,4\n"
       "1,2\n"
       "ten,1\n"
@@ -369,6 +369,8 @@ TEST(RateCsv, FaultsAreReportedWithLineAndColumn) {
                 "line 5, column 2: \"1,000.00\" is outside 0.00 to 999.99, the rates the chart holds",
                 "line 5, column 4: \"-1\" is outside 0.00 to 999.99, the rates the chart holds",
                 "line 6, column 2: zone 2 has no letter rate",
+                "line 6, column 4: \"10,000\" is outside 0.00 to 9,999.00, the letter rates the "
+                "settings hold",
                 "line 7, column 10: \"4\" is under no zone column",
                 "line 8, column 1: weight 1 is already given on line 2",
                 "line 9, column 1: \"ten\" is not a weight (1 to 70) or Letter",
