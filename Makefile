@@ -38,7 +38,7 @@ FUZZBUILD    ?= build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz: build
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIPLOG_FUZZ=ON
-	cmake --build $(FUZZBUILD) -j $(JOBS) --target input_decoder_fuzz screen_image_fuzz csv_fuzz record_file_fuzz port_map_fuzz
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target input_decoder_fuzz screen_image_fuzz csv_fuzz chart_csv_fuzz record_file_fuzz port_map_fuzz
 	scripts/run-fuzzers.sh $(FUZZBUILD) $(FUZZ_SECONDS) $(CURDIR)/$(BUILD)/bin/shiplog-files
 
 bench: build

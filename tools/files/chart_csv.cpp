@@ -20,6 +20,20 @@ constexpr UsService kServices[] = {UsService::Ground, UsService::ThreeDaySelect,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Spreadsheets saving "CSV UTF-8" put a byte order mark in front of the first header cell; it is
+// no part of the name.
+void SkipByteOrderMark(std::istream& in) {
+  static const char kMark[] = "\xEF\xBB\xBF";
+  for (int i = 0; i < 3; ++i) {
+    if (in.peek() != static_cast<unsigned char>(kMark[i])) {
+      // Only a whole mark is skipped; a partial one is put back as it was.
+      for (int j = i; j > 0; --j) in.unget();
+      return;
+    }
+    in.get();
+  }
+}
+
 std::string Trim(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
@@ -326,6 +340,7 @@ int ZoneFromCode(int code) {
 
 UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
   UsZoneImport result;
+  SkipByteOrderMark(csv);
   CsvReader reader(csv);
 
   std::array<std::string, 4> keys, shown;
@@ -480,6 +495,7 @@ void WriteUsZoneCsv(std::ostream& out, const UsZoneChart& chart) {
 CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& columns,
                                    const CanadaZoneChart& old) {
   CanadaZoneImport result;
+  SkipByteOrderMark(csv);
   CsvReader reader(csv);
   const std::string postalKey = HeaderKey(columns.postal);
   const std::vector<std::string> defaultZoneNames = {"zone", "ground", "standard"};
@@ -619,6 +635,7 @@ void WriteCanadaZoneCsv(std::ostream& out, const CanadaZoneChart& chart) {
 
 RateImport ReadRateCsv(std::istream& csv) {
   RateImport result;
+  SkipByteOrderMark(csv);
   CsvReader reader(csv);
   CsvRow header, row;
   size_t headerLine = 0;
@@ -668,6 +685,14 @@ RateImport ReadRateCsv(std::istream& csv) {
     columnOfZone[static_cast<size_t>(zone)] = i + 1;
   }
   std::vector<size_t> indexOfZone(100, 0);
+  if (std::all_of(header.begin() + 1, header.end(),
+                  [](const std::string& c) { return Trim(c).empty(); })) {
+    result.columnsFault = true;
+    result.problems.push_back({headerLine, 0,
+                               "the header row names no zones (a label, then the zones: "
+                               "Weight,2,3,4 ...)"});
+    return result;
+  }
   for (int zone = 1; zone < 100; ++zone) {
     if (columnOfZone[static_cast<size_t>(zone)] == 0) continue;
     indexOfZone[static_cast<size_t>(zone)] = result.zones.size();
@@ -761,6 +786,7 @@ RateImport ReadRateCsv(std::istream& csv) {
 
 std::string ApplyRates(std::string file, const RateImport& rates) {
   constexpr size_t kLength = sizeof(data::RateRecord);
+  if (rates.weights == 0) return file;  // letter rates only
   for (const RateImport::Zone& z : rates.zones) {
     const size_t offset = static_cast<size_t>(z.zone - 1) * kLength;
     data::RateRecord zero{};
@@ -821,6 +847,7 @@ void WriteShipperCsv(std::ostream& out, const data::ShipperSetup& setup) {
 
 ShipperImport ReadShipperCsv(std::istream& csv, const data::ShipperSetup& old) {
   ShipperImport result;
+  SkipByteOrderMark(csv);
   result.setup = old;
   const data::RecordLayout& layout = ShipperLayout();
   CsvReader reader(csv);

@@ -121,6 +121,8 @@ struct RateImport : CsvCheck {
   size_t weights = 0;           // weight rows read
 };
 
+// Every reader here skips a UTF-8 byte order mark at the start of the input.
+
 // Reads a rate chart: the first row is the header (a label, then zone numbers), then one row
 // per weight (1 to 70, "1 lb" and "1 lbs" too) and at most one "Letter" row, in any order.
 // Money may carry "$" and thousands separators; an empty cell or "-" is 0.00.
@@ -128,7 +130,8 @@ RateImport ReadRateCsv(std::istream& csv);
 
 // The rate file's bytes with the records of the imported zones replaced. Other records stay as
 // they are; a zone whose rates are all 0.00 and whose record lies beyond the end of the file
-// does not make the file longer (such a record reads as zero already).
+// does not make the file longer (such a record reads as zero already). A CSV without weight
+// rows (only letter rates) leaves every record as it is.
 std::string ApplyRates(std::string rateFile, const RateImport& rates);
 // The letter rates of the Letter row into the setup; without one nothing changes.
 void ApplyLetterRates(data::ShipperSetup& setup, const RateImport& rates);

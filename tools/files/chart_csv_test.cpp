@@ -406,6 +406,39 @@ TEST(RateCsv, ApplyKeepsTheOtherRecords) {
   EXPECT_EQ(first, MoneyFromDollars(2));
 }
 
+// A Letter row alone sets letter rates and changes no rate record; a header without zones (a
+// title line in its place) is refused as a whole.
+TEST(RateCsv, LetterRatesAloneAndAHeaderWithoutZones) {
+  RateImport r = ReadRates("Weight,12,22\nLetter,9.50,12.00\n");
+  ASSERT_TRUE(r.ok());
+  const std::string file(30 * sizeof(data::RateRecord), '\x22');
+  EXPECT_EQ(ApplyRates(file, r), file);
+  data::ShipperSetup setup{};
+  ApplyLetterRates(setup, r);
+  EXPECT_EQ(Money{setup.LetterRate22}, MoneyFromCents(1200));
+
+  r = ReadRates("UPS Ground rates 2024\nWeight,2,3\n1,1.00,2.00\n");
+  EXPECT_TRUE(r.columnsFault);
+  EXPECT_EQ(Problems(r), std::vector<std::string>{
+                             "line 1: the header row names no zones (a label, then the zones: "
+                             "Weight,2,3,4 ...)"});
+}
+
+// A byte order mark in front of the header (spreadsheets saving "CSV UTF-8") is no part of it.
+TEST(ChartCsv, AByteOrderMarkIsSkipped) {
+  UsZoneImport us = ReadUs("\xEF\xBB\xBFGround,3 Day Select,2nd Day Air,Next Day Air,ZIP\n5,35,12,22,010\n",
+                           {"zip", {}});
+  ASSERT_TRUE(us.ok()) << ::testing::PrintToString(Problems(us));
+  EXPECT_EQ(Used(us), (std::vector<Entry>{{10, 10, 5, 35, 12, 22}}));
+  std::istringstream shipper("\xEF\xBB\xBF" "CodCharge\r\n2.00\r\n");
+  ShipperImport s = ReadShipperCsv(shipper, {});
+  ASSERT_TRUE(s.ok()) << ::testing::PrintToString(Problems(s));
+  EXPECT_EQ(Money{s.setup.CodCharge}, MoneyFromDollars(2));
+  // Bytes that only begin like a mark are read as they stand.
+  std::istringstream partial("\xEF\xBB" "CodCharge\r\n2.00\r\n");
+  EXPECT_TRUE(ReadShipperCsv(partial, {}).columnsFault);
+}
+
 // --- shipper settings -----------------------------------------------------------------------
 
 TEST(ShipperCsv, OneRowOfNamedFieldsOntoTheRecord) {
