@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "platform/system/dos_names.h"
 #include "platform/system/runtime_errors.h"
 #include "tools/files/files_tool.h"
 
@@ -281,6 +282,26 @@ bool IsOption(const std::string& arg, const std::string& option) {
   return arg == option || arg.rfind(option + "=", 0) == 0;
 }
 
+// The chart or settings file of `dir` that `path` names, if any: an export written over one of
+// them would destroy what it shows.
+std::optional<std::string> ChartFileAt(const std::string& dir, const std::string& path) {
+  for (const char* name : {data::kZoneChartFileName, data::kCanadaZoneChartFileName,
+                           data::kRateFileName, data::kShipperSetupFileName,
+                           data::kPrinterSetupFileName, data::kShipperNumberFileName}) {
+    std::error_code ec;
+    std::optional<std::string> file = sys::ResolveDosName(dir, name);
+    if (file && std::filesystem::equivalent(*file, path, ec)) return *file;
+    // A name the program would take for the chart, in the same directory, even if not there yet.
+    const std::filesystem::path p(path);
+    const std::filesystem::path parent = p.parent_path().empty() ? "." : p.parent_path();
+    if (sys::DosNameMatches(name, p.filename().string()) &&
+        std::filesystem::equivalent(parent, dir, ec)) {
+      return file.value_or(path);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool IsChartCommand(const std::string& command) {
@@ -384,6 +405,9 @@ int RunChartCommand(const std::vector<std::string>& args, std::istream& in, std:
   if (csvPath == "-") {
     out << csv.str();
     return kExitOk;
+  }
+  if (std::optional<std::string> chart = ChartFileAt(dirName, csvPath)) {
+    return r.Fail(kExitUsage, csvPath + ": is the chart file " + *chart + ", not written");
   }
   std::ofstream csvFile(csvPath, std::ios::binary | std::ios::trunc);
   csvFile << csv.str();

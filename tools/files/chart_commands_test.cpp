@@ -278,6 +278,13 @@ TEST_F(ChartCommandsTest, Arguments) {
     EXPECT_EQ(r.err, c.err);
   }
   EXPECT_FALSE(fs::exists(Path("out.csv")));  // a failed export leaves no file behind
+  // An export is never written over a chart file.
+  Write("UPSZONE.DAT", std::string(2304, '\0'));
+  RunResult over = Run({"export-zones", "@", "@/upszone.dat"});
+  EXPECT_EQ(over.code, kExitUsage);
+  EXPECT_EQ(over.err, "shiplog-files: " + dir_ + "/upszone.dat: is the chart file " + dir_ +
+                          "/UPSZONE.DAT, not written\n");
+  EXPECT_EQ(Read("UPSZONE.DAT"), std::string(2304, '\0'));
   RunResult help = Run({"export-zones", "--help"});
   EXPECT_EQ(help.code, kExitOk);
   EXPECT_NE(help.out.find("import-zones-canada DIR [CSV] [--postal NAME] [--zone NAME]"),

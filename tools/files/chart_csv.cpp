@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "tools/files/csv.h"
@@ -127,18 +126,15 @@ std::string ThreeDigits(int value) {
 std::string ZoneText(int zone) { return zone == 0 ? "-" : std::to_string(zone); }
 
 // Finds the header row: the first row in which every name of `wanted` (header keys; empty ones
-// are not looked for) is a cell. Rows before it are skipped, CSV faults in them reported.
-// Returns false (problems set) when no row has them all.
+// are not looked for) is a cell. Rows before it (a title, the origin, notes) are skipped as text,
+// whatever their CSV syntax. False when no row has them all.
 bool FindHeader(CsvReader& reader, const std::vector<std::string>& wanted, CsvRow& header,
-                size_t& headerLine, CsvCheck& check) {
+                size_t& headerLine) {
   CsvRow row;
   for (;;) {
     const CsvReader::Result r = reader.Next(row);
     if (r == CsvReader::kEnd) return false;
-    if (r == CsvReader::kError) {
-      check.problems.push_back({reader.RowLine(), 0, reader.Error()});
-      continue;
-    }
+    if (r == CsvReader::kError) continue;
     bool all = true;
     for (const std::string& name : wanted) {
       if (name.empty()) continue;
@@ -361,7 +357,7 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
 
   CsvRow header;
   size_t headerLine = 0;
-  if (!FindHeader(reader, wanted, header, headerLine, result)) {
+  if (!FindHeader(reader, wanted, header, headerLine)) {
     std::string names;
     for (size_t s = 0; s < 4; ++s) {
       if (keys[s].empty()) continue;
@@ -507,10 +503,7 @@ CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& c
   for (;;) {
     const CsvReader::Result r = reader.Next(row);
     if (r == CsvReader::kEnd) break;
-    if (r == CsvReader::kError) {
-      result.problems.push_back({reader.RowLine(), 0, reader.Error()});
-      continue;
-    }
+    if (r == CsvReader::kError) continue;  // a row above the header is text, skipped
     auto has = [&](const std::string& key) {
       return std::any_of(row.begin(), row.end(),
                          [&](const std::string& c) { return HeaderKey(c) == key; });

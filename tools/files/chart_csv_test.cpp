@@ -60,6 +60,7 @@ TEST(ZoneCodes, ThreeDigitServiceCodesMapToTheProgramsZones) {
 TEST(UsZoneCsv, ACarriersChart) {
   const std::string csv =
       "UPS Zone Chart,,,,,,\r\n"
+      "Zones for \"Ground\" and air,,,\r\n"  // text above the header, whatever its quotes
       "For shipments from ZIP codes 606-00 to 606-99,,,,,,\r\n"
       "\r\n"
       "Dest. ZIP,Ground,3 Day Select,2nd Day Air,2nd Day Air A.M.,Next Day Air Saver,Next Day Air\r\n"
@@ -75,7 +76,7 @@ TEST(UsZoneCsv, ACarriersChart) {
   UsZoneImport r = ReadUs(csv);
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
   EXPECT_EQ(Used(r), (std::vector<Entry>{{4, 5, 5, 35, 12, 22},
-                                         {6, 9, 0, 0, 14, 24},
+                                         {6, 9, 0, 0, 14, 24},  // Alaska and Hawaii: air only
                                          {10, 89, 5, 35, 12, 22},
                                          {100, 199, 4, 34, 12, 22},
                                          {967, 968, 0, 0, 16, 26},
