@@ -6,7 +6,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-
 #include <sstream>
 
 #include "platform/system/dos_names.h"
@@ -18,9 +17,9 @@ namespace {
 
 constexpr size_t kMaxProblemsShown = 100;
 
-const char* const kCommands[] = {"import-zones", "import-zones-canada", "import-rates",
-                                 "import-shipper", "export-zones", "export-zones-canada",
-                                 "export-rates", "export-shipper"};
+const char* const kCommands[] = {"import-zones",   "import-zones-canada", "import-rates",
+                                 "import-shipper", "export-zones",        "export-zones-canada",
+                                 "export-rates",   "export-shipper"};
 
 bool IsImport(const std::string& command) { return command.rfind("import-", 0) == 0; }
 
@@ -170,9 +169,9 @@ int ImportRates(sys::FileSystem& dir, std::istream& csv, Reporter& r) {
       e != sys::kErrNone) {
     return r.FileFail(rateName, e, "cannot be written, left as it was");
   }
-  Written(r, rateName, written,
-          std::to_string(rates.zones.size()) + " zones, " + std::to_string(rates.weights) +
-              " weights");
+  Written(
+      r, rateName, written,
+      std::to_string(rates.zones.size()) + " zones, " + std::to_string(rates.weights) + " weights");
   if (!rates.letterRow) return kExitOk;
   data::ShipperSetup setup{};
   CopyRecord(oldSetup, &setup, sizeof setup);
@@ -233,7 +232,8 @@ int Export(const ChartRequest& req, sys::FileSystem& dir, std::ostream& csvOut, 
     // The letter rates: a missing settings file holds zeros, as the program creates it.
     std::string setupBytes;
     bool exists = false;
-    if (int e = ReadWhole(dir, data::kShipperSetupFileName, setupBytes, exists); e != sys::kErrNone) {
+    if (int e = ReadWhole(dir, data::kShipperSetupFileName, setupBytes, exists);
+        e != sys::kErrNone) {
       return r.FileFail(data::kShipperSetupFileName, e, "cannot be read");
     }
     data::ShipperSetup setup{};
@@ -285,9 +285,9 @@ bool IsOption(const std::string& arg, const std::string& option) {
 // The chart or settings file of `dir` that `path` names, if any: an export written over one of
 // them would destroy what it shows.
 std::optional<std::string> ChartFileAt(const std::string& dir, const std::string& path) {
-  for (const char* name : {data::kZoneChartFileName, data::kCanadaZoneChartFileName,
-                           data::kRateFileName, data::kShipperSetupFileName,
-                           data::kPrinterSetupFileName, data::kShipperNumberFileName}) {
+  for (const char* name :
+       {data::kZoneChartFileName, data::kCanadaZoneChartFileName, data::kRateFileName,
+        data::kShipperSetupFileName, data::kPrinterSetupFileName, data::kShipperNumberFileName}) {
     std::error_code ec;
     std::optional<std::string> file = sys::ResolveDosName(dir, name);
     if (file && std::filesystem::equivalent(*file, path, ec)) return *file;
@@ -320,7 +320,8 @@ std::string ChartUsageText() {
          "  import-rates DIR [CSV]  the rate chart (upsrates.dat, letter rates in upsshipr.dat)\n"
          "  import-shipper DIR [CSV]  the shipper settings (upsshipr.dat) from one CSV row\n"
          "  export-zones | export-zones-canada | export-rates | export-shipper DIR [CSV]\n"
-         "                        the same files as CSV (standard output when CSV is absent or -)\n";
+         "                        the same files as CSV (standard output when CSV is absent or "
+         "-)\n";
 }
 
 int RunChartRequest(const ChartRequest& request, sys::FileSystem& dir, const std::string& dirName,

@@ -54,9 +54,11 @@ const char kCanadaZones[] =
 const char kRates[] =
     "Weight,2,3,4,5,6,7,8,12,14,22,24,32,33,51,87\r\n"
     "Letter,,,,,,,,$9.50,$14.00,$12.25,$16.00,,,,$20.00\r\n"
-    "1,$7.50,$7.80,$8.10,$8.40,$8.70,$9.00,$9.30,$20.00,$40.00,$30.00,$50.00,$9.00,$9.50,$15.00,$25.00\r\n"
+    "1,$7.50,$7.80,$8.10,$8.40,$8.70,$9.00,$9.30,$20.00,$40.00,$30.00,$50.00,$9.00,$9.50,$15.00,$"
+    "25.00\r\n"
     "2 lbs,7.75,8.05,8.35,8.65,8.95,9.25,9.55,21.00,41.00,31.00,51.00,10.00,10.50,16.00,26.00\r\n"
-    "70,\"$101.10\",102.20,103.30,104.40,105.50,106.60,107.70,\"$310.00\",410.00,\"$515.25\",610.00,"
+    "70,\"$101.10\",102.20,103.30,104.40,105.50,106.60,107.70,\"$310.00\",410.00,\"$515.25\",610."
+    "00,"
     "150.00,155.00,160.00,\"$425.50\"\r\n";
 
 class ChartCommandsTest : public ::testing::Test {
@@ -106,8 +108,9 @@ class ChartCommandsTest : public ::testing::Test {
     EXPECT_EQ(r.out, "upsczone.dat written: 4 of 168 records for 825 postal prefixes\n");
     r = Run({"import-rates", "@"}, kRates);
     ASSERT_EQ(r.code, kExitOk) << r.err;
-    EXPECT_EQ(r.out, "upsrates.dat written: 15 zones, 3 weights\n"
-                     "upsshipr.dat written: 5 letter rates\n");
+    EXPECT_EQ(r.out,
+              "upsrates.dat written: 15 zones, 3 weights\n"
+              "upsshipr.dat written: 5 letter rates\n");
     r = Run({"import-shipper", "@"},
             "ShipperName,ShipperAddress,ShipperZipFrom,ShipperZipTo,CodCharge,RecordHistory\r\n"
             "Acme Widgets,\"1 Main St, Suite 2\",606-00,606-99,4.50,1\r\n");
@@ -219,25 +222,41 @@ TEST_F(ChartCommandsTest, AFaultyInputWritesNothing) {
   } cases[] = {
       {{"import-zones", "@"},
        "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n010,5,35,12,22\n011,9,35,12,22\n",
-       kExitProblems, "line 3: Ground zone \"9\" is not one of 2 to 8\n"},
-      {{"import-zones", "@"}, [] {
+       kExitProblems,
+       "line 3: Ground zone \"9\" is not one of 2 to 8\n"},
+      {{"import-zones", "@"},
+       [] {
          std::string csv = "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n";
-         for (int p = 1; p <= 200; ++p) csv += std::to_string(p) + "," + (p % 2 ? "2" : "3") + ",,,\n";
+         for (int p = 1; p <= 200; ++p)
+           csv += std::to_string(p) + "," + (p % 2 ? "2" : "3") + ",,,\n";
          return csv;
        }(),
-       kExitProblems, "the chart needs 200 records; upszone.dat holds 192\n"},
-      {{"import-zones", "@"}, "Zip,Grnd\n010,5\n", kExitUsage,
+       kExitProblems,
+       "the chart needs 200 records; upszone.dat holds 192\n"},
+      {{"import-zones", "@"},
+       "Zip,Grnd\n010,5\n",
+       kExitUsage,
        "no header row names the columns \"Ground\", \"3 Day Select\", \"2nd Day Air\", "
        "\"Next Day Air\"\n"},
-      {{"import-zones-canada", "@"}, "Postal,Zone\nA0A,51\nb0b,50\n", kExitProblems,
+      {{"import-zones-canada", "@"},
+       "Postal,Zone\nA0A,51\nb0b,50\n",
+       kExitProblems,
        "line 3: zone \"50\" is not one of 51 to 54, 87 to 89\n"},
-      {{"import-rates", "@"}, "Weight,2,12\nLetter,,1.00\n1,5.00,6.00\n2,5.25,$6.OO\n",
-       kExitProblems, "line 4, column 3: \"$6.OO\" is not an amount of money\n"},
-      {{"import-rates", "@"}, "Weight,2,10\n1,5.00,6.00\n", kExitProblems,
+      {{"import-rates", "@"},
+       "Weight,2,12\nLetter,,1.00\n1,5.00,6.00\n2,5.25,$6.OO\n",
+       kExitProblems,
+       "line 4, column 3: \"$6.OO\" is not an amount of money\n"},
+      {{"import-rates", "@"},
+       "Weight,2,10\n1,5.00,6.00\n",
+       kExitProblems,
        "line 1, column 3: \"10\" is not a zone of the rate chart\n"},
-      {{"import-shipper", "@"}, "CodCharge,RecordBills\n1.00,yes\n", kExitProblems,
+      {{"import-shipper", "@"},
+       "CodCharge,RecordBills\n1.00,yes\n",
+       kExitProblems,
        "line 2, column 2: RecordBills: \"yes\" is not a whole number from -32768 to 32767\n"},
-      {{"import-shipper", "@"}, "CodCharge\n", kExitProblems,
+      {{"import-shipper", "@"},
+       "CodCharge\n",
+       kExitProblems,
        "the CSV has no row of values under its header\n"},
   };
   for (const Case& c : cases) {
@@ -256,20 +275,30 @@ TEST_F(ChartCommandsTest, Arguments) {
     std::string err;
   } cases[] = {
       {{"import-zones"}, kExitUsage, "shiplog-files: import-zones: DIR is missing\n"},
-      {{"import-zones", "@/none"}, kExitFile, "shiplog-files: " + dir_ + "/none: no such directory\n"},
-      {{"import-zones", "@", "@/missing.csv"}, kExitUsage,
+      {{"import-zones", "@/none"},
+       kExitFile,
+       "shiplog-files: " + dir_ + "/none: no such directory\n"},
+      {{"import-zones", "@", "@/missing.csv"},
+       kExitUsage,
        "shiplog-files: " + dir_ + "/missing.csv: cannot read the file\n"},
-      {{"import-zones", "@", "a.csv", "b.csv"}, kExitUsage,
+      {{"import-zones", "@", "a.csv", "b.csv"},
+       kExitUsage,
        "shiplog-files: import-zones: unexpected argument \"b.csv\"\n"},
-      {{"import-zones", "@", "--ground"}, kExitUsage, "shiplog-files: --ground needs a column name\n"},
-      {{"import-zones", "@", "--zip=A", "--zip", "B"}, kExitUsage,
+      {{"import-zones", "@", "--ground"},
+       kExitUsage,
+       "shiplog-files: --ground needs a column name\n"},
+      {{"import-zones", "@", "--zip=A", "--zip", "B"},
+       kExitUsage,
        "shiplog-files: --zip given twice\n"},
-      {{"import-rates", "@", "--zip=A"}, kExitUsage,
+      {{"import-rates", "@", "--zip=A"},
+       kExitUsage,
        "shiplog-files: unknown option \"--zip=A\" for import-rates\n"},
-      {{"import-zones-canada", "@", "--ground", "G"}, kExitUsage,
+      {{"import-zones-canada", "@", "--ground", "G"},
+       kExitUsage,
        "shiplog-files: unknown option \"--ground\" for import-zones-canada\n"},
       {{"export-zones", "@"}, kExitFile, "shiplog-files: " + dir_ + "/upszone.dat: no such file\n"},
-      {{"export-rates", "@", "@/out.csv"}, kExitFile,
+      {{"export-rates", "@", "@/out.csv"},
+       kExitFile,
        "shiplog-files: " + dir_ + "/upsrates.dat: no such file\n"},
   };
   for (const auto& c : cases) {
@@ -322,7 +351,8 @@ TEST(ChartRequests, AFailedWriteLeavesTheFileAsItWas) {
   std::ostringstream csvOut, out, err;
   dir.FailNextWrites(1, sys::kErrDiskFull);
   EXPECT_EQ(RunChartRequest(request, dir, "data", csv, csvOut, out, err), kExitFile);
-  EXPECT_EQ(err.str(), "shiplog-files: data/upszone.dat: cannot be written, left as it was: Disk full\n");
+  EXPECT_EQ(err.str(),
+            "shiplog-files: data/upszone.dat: cannot be written, left as it was: Disk full\n");
   std::string bytes;
   ASSERT_TRUE(dir.Contents("upszone.dat", bytes));
   EXPECT_EQ(bytes, std::string(2304, '\x01'));
@@ -354,7 +384,8 @@ TEST_F(ChartCommandsTest, TheProgramItself) {
   EXPECT_EQ(Read("other/upszone.dat"), Read("upszone.dat"));
   Write("bad.csv", "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n010,1,,,\n");
   EXPECT_EQ(shell("'" + bin + "' import-zones other bad.csv 2>&1", out), 1);
-  EXPECT_EQ(out, "line 2: Ground zone \"1\" is not one of 2 to 8\nshiplog-files: nothing written\n");
+  EXPECT_EQ(out,
+            "line 2: Ground zone \"1\" is not one of 2 to 8\nshiplog-files: nothing written\n");
   EXPECT_EQ(Read("other/upszone.dat"), Read("upszone.dat"));
 }
 

@@ -187,7 +187,8 @@ std::vector<Run> CollapseRuns(const std::vector<PrefixSlot<Zones>>& slots, const
   std::vector<Run> runs;
   for (size_t p = 0; p < slots.size(); ++p) {
     if (slots[p].line == 0 || slots[p].zones == none) continue;
-    if (!runs.empty() && runs.back().last + 1 == p && slots[runs.back().last].zones == slots[p].zones) {
+    if (!runs.empty() && runs.back().last + 1 == p &&
+        slots[runs.back().last].zones == slots[p].zones) {
       runs.back().last = p;
     } else {
       runs.push_back({p, p});
@@ -258,7 +259,8 @@ bool ReadRateMoney(const std::string& cell, Money& out) {
   if (!decimals.empty() && !AllDigits(decimals)) return false;
   if (decimals.size() > 4 || whole.size() > 12) return false;
   Money value = 0;
-  if (!ParseMoney((whole.empty() ? "0" : whole) + (decimals.empty() ? "" : "." + decimals), value)) {
+  if (!ParseMoney((whole.empty() ? "0" : whole) + (decimals.empty() ? "" : "." + decimals),
+                  value)) {
     return false;
   }
   out = negative ? -value : value;
@@ -293,7 +295,8 @@ bool ReadWeight(const std::string& cell, bool& letter, int& weight) {
   while (digits < lower.size() && IsDigit(lower[digits])) ++digits;
   if (digits == 0 || digits > 4) return false;
   const std::string unit = Trim(std::string_view(lower).substr(digits));
-  if (!unit.empty() && unit != "lb" && unit != "lbs" && unit != "lb." && unit != "lbs.") return false;
+  if (!unit.empty() && unit != "lb" && unit != "lbs" && unit != "lb." && unit != "lbs.")
+    return false;
   weight = std::stoi(lower.substr(0, digits));
   return true;
 }
@@ -316,8 +319,8 @@ int ZoneFromCode(int code) {
   if (code >= 1 && code <= 99) return code;
   if (code < 100 || code > 399) return -1;
   const int service = code / 100, rest = code % 100;
-  const bool distance = rest >= 2 && rest <= 8;        // the bands of the 48 states
-  const bool extended = rest >= 20 && rest <= 29;      // Alaska, Hawaii, Puerto Rico
+  const bool distance = rest >= 2 && rest <= 8;    // the bands of the 48 states
+  const bool extended = rest >= 20 && rest <= 29;  // Alaska, Hawaii, Puerto Rico
   switch (service) {
     case 1:  // Next Day Air
       if (distance) return 22;
@@ -351,7 +354,8 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
   wanted.push_back(zipKey);
   if (std::all_of(keys.begin(), keys.end(), [](const std::string& k) { return k.empty(); })) {
     result.columnsFault = true;
-    result.problems.push_back({0, 0, "every service column is named none: there is nothing to read"});
+    result.problems.push_back(
+        {0, 0, "every service column is named none: there is nothing to read"});
     return result;
   }
 
@@ -380,10 +384,10 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
   for (size_t s = 0; s < 4; ++s) {
     if (col[s] == zipCol) {
       result.columnsFault = true;
-      result.problems.push_back(
-          {headerLine, 0,
-           "column " + std::to_string(zipCol + 1) + " cannot hold both the ZIP prefixes and the " +
-               shown[s] + " zones (name the prefix column with --zip)"});
+      result.problems.push_back({headerLine, 0,
+                                 "column " + std::to_string(zipCol + 1) +
+                                     " cannot hold both the ZIP prefixes and the " + shown[s] +
+                                     " zones (name the prefix column with --zip)"});
       return result;
     }
   }
@@ -416,7 +420,8 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
     for (size_t s = 0; s < 4; ++s) {
       if (col[s] < 0) continue;
       const std::string cell = Cell(row, static_cast<size_t>(col[s]));
-      const std::string what = std::string(charges::ServiceName(kServices[s])) + " zone " + Quoted(cell);
+      const std::string what =
+          std::string(charges::ServiceName(kServices[s])) + " zone " + Quoted(cell);
       int number = 0;
       const ZoneCell kind = ReadZoneCell(cell, number);
       if (kind == ZoneCell::kNoService) continue;
@@ -468,8 +473,12 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
   }
   for (size_t i = 0; i < runs.size(); ++i) {
     const Zones& z = slots[runs[i].first].zones;
-    result.chart[i] = {static_cast<int16_t>(runs[i].first), static_cast<int16_t>(runs[i].last),
-                       z[0], z[1], z[2], z[3]};
+    result.chart[i] = {static_cast<int16_t>(runs[i].first),
+                       static_cast<int16_t>(runs[i].last),
+                       z[0],
+                       z[1],
+                       z[2],
+                       z[3]};
   }
   result.records = runs.size();
   return result;
@@ -480,7 +489,8 @@ void WriteUsZoneCsv(std::ostream& out, const UsZoneChart& chart) {
   for (const data::ZoneChartEntry& e : chart) {
     const int low = e.ZipLow, high = e.ZipHigh;
     if (low == 0 && high == 0) continue;  // an empty slot
-    const std::string zip = low == high ? ThreeDigits(low) : ThreeDigits(low) + "-" + ThreeDigits(high);
+    const std::string zip =
+        low == high ? ThreeDigits(low) : ThreeDigits(low) + "-" + ThreeDigits(high);
     WriteCsvRow(out, {zip, ZoneText(e.GroundZone), ZoneText(e.ThreeDayZone),
                       ZoneText(e.SecondDayZone), ZoneText(e.NextDayZone)});
   }
@@ -522,8 +532,8 @@ CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& c
     }
   }
   if (headerLine == 0) {
-    std::string names = columns.zone.empty() ? "\"Zone\", \"Ground\" or \"Standard\""
-                                             : Quoted(columns.zone);
+    std::string names =
+        columns.zone.empty() ? "\"Zone\", \"Ground\" or \"Standard\"" : Quoted(columns.zone);
     if (!postalKey.empty()) names += " and " + Quoted(columns.postal);
     result.columnsFault = true;
     result.problems.push_back({0, 0, "no header row names the column " + names});
@@ -560,13 +570,13 @@ CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& c
     const std::string postal = Cell(row, static_cast<size_t>(postalCol));
     int low = 0, high = 0;
     if (!ReadRange(postal, ReadPostalPrefix, low, high)) {
-      result.problems.push_back({line, 0,
-                                 Quoted(postal) +
-                                     " is not a postal prefix or a range of them (G0A, A0A-A9Z)"});
+      result.problems.push_back(
+          {line, 0, Quoted(postal) + " is not a postal prefix or a range of them (G0A, A0A-A9Z)"});
       continue;
     }
     if (low > high) {
-      result.problems.push_back({line, 0, "the range " + Quoted(postal) + " ends before it starts"});
+      result.problems.push_back(
+          {line, 0, "the range " + Quoted(postal) + " ends before it starts"});
       continue;
     }
     const std::string cell = Cell(row, static_cast<size_t>(zoneCol));
@@ -577,14 +587,16 @@ CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& c
       continue;
     }
     if (kind == ZoneCell::kNumber && !charges::ValidCanadaZone(number)) {
-      result.problems.push_back({line, 0, "zone " + Quoted(cell) + " is not one of 51 to 54, 87 to 89"});
+      result.problems.push_back(
+          {line, 0, "zone " + Quoted(cell) + " is not one of 51 to 54, 87 to 89"});
       continue;
     }
     bool taken = false;
     for (int p = low; p <= high && !taken; ++p) {
       if (slots[static_cast<size_t>(p)].line != 0) {
         result.problems.push_back({line, 0,
-                                   "postal prefix " + PostalPrefix(p) + " is already given on line " +
+                                   "postal prefix " + PostalPrefix(p) +
+                                       " is already given on line " +
                                        std::to_string(slots[static_cast<size_t>(p)].line)});
         taken = true;
       }
@@ -663,14 +675,15 @@ RateImport ReadRateCsv(std::istream& csv) {
     const int zone = kind == ZoneCell::kNumber ? ZoneFromCode(number) : -1;
     if (zone < 0 || !charges::ValidZone(zone)) {
       zoneOf[i] = -1;
-      result.problems.push_back({headerLine, i + 1,
-                                 Quoted(cell) + " is not a zone of the rate chart"});
+      result.problems.push_back(
+          {headerLine, i + 1, Quoted(cell) + " is not a zone of the rate chart"});
       continue;
     }
     if (columnOfZone[static_cast<size_t>(zone)] != 0) {
       zoneOf[i] = -1;
       result.problems.push_back({headerLine, i + 1,
-                                 "zone " + std::to_string(zone) + " is already the zone of column " +
+                                 "zone " + std::to_string(zone) +
+                                     " is already the zone of column " +
                                      std::to_string(columnOfZone[static_cast<size_t>(zone)])});
       continue;
     }
@@ -710,16 +723,17 @@ RateImport ReadRateCsv(std::istream& csv) {
       continue;
     }
     if (!letter && (weight < 1 || weight > data::kRateWeights)) {
-      result.problems.push_back({line, 1, "weight " + std::to_string(weight) +
-                                              " is outside 1 to 70, the weights of the rate chart"});
+      result.problems.push_back({line, 1,
+                                 "weight " + std::to_string(weight) +
+                                     " is outside 1 to 70, the weights of the rate chart"});
       continue;
     }
     if (lineOfWeight[static_cast<size_t>(weight)] != 0) {
-      result.problems.push_back({line, 1,
-                                 (weight == 0 ? std::string("the Letter row")
-                                              : "weight " + std::to_string(weight)) +
-                                     " is already given on line " +
-                                     std::to_string(lineOfWeight[static_cast<size_t>(weight)])});
+      result.problems.push_back(
+          {line, 1,
+           (weight == 0 ? std::string("the Letter row") : "weight " + std::to_string(weight)) +
+               " is already given on line " +
+               std::to_string(lineOfWeight[static_cast<size_t>(weight)])});
       continue;
     }
     lineOfWeight[static_cast<size_t>(weight)] = line;
@@ -744,18 +758,19 @@ RateImport ReadRateCsv(std::istream& csv) {
         continue;
       }
       if (rate < 0 || rate > (weight == 0 ? kMaxLetterRate : kMaxRate)) {
-        result.problems.push_back({line, i + 1,
-                                   Quoted(cell) + (weight == 0 ? " is outside 0.00 to 9,999.00, "
-                                                                 "the letter rates the settings hold"
-                                                               : " is outside 0.00 to 999.99, the "
-                                                                 "rates the chart holds")});
+        result.problems.push_back(
+            {line, i + 1,
+             Quoted(cell) + (weight == 0 ? " is outside 0.00 to 9,999.00, "
+                                           "the letter rates the settings hold"
+                                         : " is outside 0.00 to 999.99, the "
+                                           "rates the chart holds")});
         continue;
       }
       if (weight == 0) {
         if (!charges::IsLetterZone(zone)) {
           if (rate != 0) {
-            result.problems.push_back({line, i + 1,
-                                       "zone " + std::to_string(zone) + " has no letter rate"});
+            result.problems.push_back(
+                {line, i + 1, "zone " + std::to_string(zone) + " has no letter rate"});
           }
           continue;
         }
@@ -884,8 +899,10 @@ ShipperImport ReadShipperCsv(std::istream& csv, const data::ShipperSetup& old) {
     }
     if (IsBlankRow(row) && header.size() != 1) continue;
     if (valueLine != 0) {
-      result.problems.push_back({line, 0, "a second row of values (the settings are one row, "
-                                          "given on line " + std::to_string(valueLine) + ")"});
+      result.problems.push_back({line, 0,
+                                 "a second row of values (the settings are one row, "
+                                 "given on line " +
+                                     std::to_string(valueLine) + ")"});
       continue;
     }
     valueLine = line;

@@ -61,9 +61,9 @@ struct UsZoneColumns {
 };
 
 struct UsZoneImport : CsvCheck {
-  UsZoneChart chart{};   // the new chart, records 1 to `records` used, the rest empty
+  UsZoneChart chart{};  // the new chart, records 1 to `records` used, the rest empty
   size_t records = 0;
-  size_t prefixes = 0;   // ZIP prefixes that have a zone of some service
+  size_t prefixes = 0;  // ZIP prefixes that have a zone of some service
 };
 
 // Reads a zone chart: rows before the header (the first row naming the service columns) are
@@ -87,7 +87,7 @@ struct CanadaZoneColumns {
 struct CanadaZoneImport : CsvCheck {
   CanadaZoneChart chart{};
   size_t records = 0;
-  size_t prefixes = 0;   // letter-digit-letter postal prefixes that have a zone
+  size_t prefixes = 0;  // letter-digit-letter postal prefixes that have a zone
 };
 
 // As ReadUsZoneCsv for postal prefixes (letter, digit, letter; any case) and one zone each.
@@ -111,8 +111,8 @@ struct RateImport : CsvCheck {
     int zone = 0;
     data::RateRecord rates{};
   };
-  std::vector<Zone> zones;    // the zone columns of the header, in ascending zone order
-  bool letterRow = false;     // the CSV has a Letter row
+  std::vector<Zone> zones;  // the zone columns of the header, in ascending zone order
+  bool letterRow = false;   // the CSV has a Letter row
   struct Letter {
     int zone = 0;
     Money rate = 0;

@@ -17,8 +17,8 @@ struct Entry {
 };
 
 std::ostream& operator<<(std::ostream& os, const Entry& e) {
-  return os << e.low << "-" << e.high << ":" << e.ground << "/" << e.threeDay << "/"
-            << e.secondDay << "/" << e.nextDay;
+  return os << e.low << "-" << e.high << ":" << e.ground << "/" << e.threeDay << "/" << e.secondDay
+            << "/" << e.nextDay;
 }
 
 // The used records of a chart as plain values.
@@ -26,8 +26,8 @@ std::vector<Entry> Used(const UsZoneImport& r) {
   std::vector<Entry> out;
   for (size_t i = 0; i < r.records; ++i) {
     const data::ZoneChartEntry& e = r.chart[i];
-    out.push_back({e.ZipLow, e.ZipHigh, e.GroundZone, e.ThreeDayZone, e.SecondDayZone,
-                   e.NextDayZone});
+    out.push_back(
+        {e.ZipLow, e.ZipHigh, e.GroundZone, e.ThreeDayZone, e.SecondDayZone, e.NextDayZone});
   }
   return out;
 }
@@ -47,10 +47,10 @@ UsZoneImport ReadUs(const std::string& csv, const UsZoneColumns& columns = {}) {
 TEST(ZoneCodes, ThreeDigitServiceCodesMapToTheProgramsZones) {
   const struct {
     int code, zone;
-  } cases[] = {{2, 2},     {8, 8},     {35, 35},   {12, 12},   {302, 32},  {308, 38},
-               {202, 12},  {205, 12},  {208, 12},  {224, 14},  {225, 15},  {226, 16},
-               {102, 22},  {108, 22},  {124, 24},  {126, 26},  {301, -1},  {309, -1},
-               {242, -1},  {135, -1},  {400, -1},  {0, -1},    {999, -1},  {100, -1}};
+  } cases[] = {{2, 2},    {8, 8},    {35, 35},  {12, 12},  {302, 32}, {308, 38},
+               {202, 12}, {205, 12}, {208, 12}, {224, 14}, {225, 15}, {226, 16},
+               {102, 22}, {108, 22}, {124, 24}, {126, 26}, {301, -1}, {309, -1},
+               {242, -1}, {135, -1}, {400, -1}, {0, -1},   {999, -1}, {100, -1}};
   for (const auto& c : cases) EXPECT_EQ(ZoneFromCode(c.code), c.zone) << c.code;
 }
 
@@ -63,7 +63,8 @@ TEST(UsZoneCsv, ACarriersChart) {
       "Zones for \"Ground\" and air,,,\r\n"  // text above the header, whatever its quotes
       "For shipments from ZIP codes 606-00 to 606-99,,,,,,\r\n"
       "\r\n"
-      "Dest. ZIP,Ground,3 Day Select,2nd Day Air,2nd Day Air A.M.,Next Day Air Saver,Next Day Air\r\n"
+      "Dest. ZIP,Ground,3 Day Select,2nd Day Air,2nd Day Air A.M.,Next Day Air Saver,Next Day "
+      "Air\r\n"
       "004-005,005,305,205,245,135,105\r\n"
       "006-009,-,-,224,-,-,124\r\n"
       "010-013,005,305,205,245,135,105\r\n"
@@ -104,7 +105,8 @@ TEST(UsZoneCsv, ColumnsByNameInAnyCaseAndOrderOrNamedExplicitly) {
 
   UsZoneColumns columns;
   columns.zip = "ZIP";
-  r = ReadUs("NEXT DAY AIR,zip,ups ground,2ND  DAY AIR,3 day SELECT\n22,600-606,4,12,34\n", columns);
+  r = ReadUs("NEXT DAY AIR,zip,ups ground,2ND  DAY AIR,3 day SELECT\n22,600-606,4,12,34\n",
+             columns);
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
   EXPECT_EQ(Used(r), (std::vector<Entry>{{600, 606, 4, 34, 12, 22}}));
 
@@ -120,13 +122,13 @@ TEST(UsZoneCsv, ColumnsByNameInAnyCaseAndOrderOrNamedExplicitly) {
   columns.service[0] = "Grnd";
   r = ReadUs("Dest. ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n010,5,35,12,22\n", columns);
   EXPECT_TRUE(r.columnsFault);
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "no header row names the columns \"Grnd\", \"3 Day Select\", "
-                             "\"2nd Day Air\", \"Next Day Air\""});
+  EXPECT_EQ(Problems(r),
+            std::vector<std::string>{"no header row names the columns \"Grnd\", \"3 Day Select\", "
+                                     "\"2nd Day Air\", \"Next Day Air\""});
   r = ReadUs("ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air,ground\n010,5,35,12,22,5\n");
   EXPECT_TRUE(r.columnsFault);
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "line 1: columns 2 and 6 are both named \"Ground\""});
+  EXPECT_EQ(Problems(r),
+            std::vector<std::string>{"line 1: columns 2 and 6 are both named \"Ground\""});
 }
 
 // Neighbouring prefixes with the same four zones become one record, whatever the row order;
@@ -138,9 +140,9 @@ TEST(UsZoneCsv, AdjacentPrefixesWithTheSameZonesCollapse) {
       "100,2,32,12,22\n"
       "101-102,2,32,12,22\n"
       "103,2,32,12,22\n"
-      "104,3,32,12,22\n"      // one zone differs
-      "106,3,32,12,22\n"      // 105 is not given
-      "107,-,-,-,-\n"         // no service
+      "104,3,32,12,22\n"  // one zone differs
+      "106,3,32,12,22\n"  // 105 is not given
+      "107,-,-,-,-\n"     // no service
       "108,3,32,12,22\n"
       "302,5,35,12,22\n");
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
@@ -156,7 +158,8 @@ TEST(UsZoneCsv, AdjacentPrefixesWithTheSameZonesCollapse) {
 TEST(UsZoneCsv, AChartBeyondTheRecordsIsRefusedWithTheCountNeeded) {
   auto alternating = [](int prefixes) {
     std::string csv = "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n";
-    for (int p = 1; p <= prefixes; ++p) csv += std::to_string(p) + "," + (p % 2 ? "2" : "3") + ",,,\n";
+    for (int p = 1; p <= prefixes; ++p)
+      csv += std::to_string(p) + "," + (p % 2 ? "2" : "3") + ",,,\n";
     return csv;
   };
   UsZoneImport r = ReadUs(alternating(192));
@@ -165,27 +168,27 @@ TEST(UsZoneCsv, AChartBeyondTheRecordsIsRefusedWithTheCountNeeded) {
   r = ReadUs(alternating(230));
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.columnsFault);
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "the chart needs 230 records; upszone.dat holds 192"});
+  EXPECT_EQ(Problems(r),
+            std::vector<std::string>{"the chart needs 230 records; upszone.dat holds 192"});
 }
 
 // Each faulty row is named by its line (a quoted field over two lines counts both), and the
 // whole input is checked: no chart comes back when any row is wrong.
 TEST(UsZoneCsv, FaultsAreReportedWithTheirLines) {
   UsZoneImport r = ReadUs(
-      "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n"   // 1
-      "010,9,35,12,22\n"                                     // 2
-      "011,5,33,13,22\n"                                     // 3
-      "012,5,35,105,22\n"                                    // 4
-      "013,5,35,12,five\n"                                   // 5
-      "014,5,309,12,22\n"                                    // 6
-      "\"0\n15\",5,35,12,22\n"                               // 7-8
-      "020-019,5,35,12,22\n"                                 // 9
-      "021-030,5,35,12,22\n"                                 // 10
-      "030,5,35,12,22\n"                                     // 11
-      "000,5,35,12,22\n"                                     // 12
-      "040,5,\"3\"5,12,22\n"                                 // 13
-      "1000,5,35,12,22\n");                                  // 14
+      "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n"  // 1
+      "010,9,35,12,22\n"                                    // 2
+      "011,5,33,13,22\n"                                    // 3
+      "012,5,35,105,22\n"                                   // 4
+      "013,5,35,12,five\n"                                  // 5
+      "014,5,309,12,22\n"                                   // 6
+      "\"0\n15\",5,35,12,22\n"                              // 7-8
+      "020-019,5,35,12,22\n"                                // 9
+      "021-030,5,35,12,22\n"                                // 10
+      "030,5,35,12,22\n"                                    // 11
+      "000,5,35,12,22\n"                                    // 12
+      "040,5,\"3\"5,12,22\n"                                // 13
+      "1000,5,35,12,22\n");                                 // 14
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.columnsFault);
   EXPECT_EQ(r.records, 0u);
@@ -253,11 +256,11 @@ TEST(CanadaZoneCsv, PostalRangesCollapseAndKeepTheFourthByte) {
       "Canada zones,,\n"
       "Postal Code,Standard,Express\n"
       "A0A-A9Z,54,89\n"
-      "b0a - B9Z,054,89\n"      // follows A9Z: one record with it
+      "b0a - B9Z,054,89\n"  // follows A9Z: one record with it
       "G0A,53,\n"
       "G0B-G0R,53,\n"
-      "G0T,53,\n"               // G0S is missing
-      "H0A,-,87\n"              // no ground service
+      "G0T,53,\n"   // G0S is missing
+      "H0A,-,87\n"  // no ground service
       "M5V,51,87\n",
       {}, old);
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
@@ -288,18 +291,20 @@ TEST(CanadaZoneCsv, FaultsAndOverflow) {
       "B9Z-B0A,51\n"
       "A5A,51\n"
       "C0A,x\n");
-  EXPECT_EQ(Problems(r), (std::vector<std::string>{
-                             "line 2: zone \"55\" is not one of 51 to 54, 87 to 89",
-                             "line 3: \"M5\" is not a postal prefix or a range of them (G0A, A0A-A9Z)",
-                             "line 4: the range \"B9Z-B0A\" ends before it starts",
-                             "line 6: zone \"x\" is not a zone number"}));
+  EXPECT_EQ(Problems(r),
+            (std::vector<std::string>{
+                "line 2: zone \"55\" is not one of 51 to 54, 87 to 89",
+                "line 3: \"M5\" is not a postal prefix or a range of them (G0A, A0A-A9Z)",
+                "line 4: the range \"B9Z-B0A\" ends before it starts",
+                "line 6: zone \"x\" is not a zone number"}));
   r = ReadCanada("Postal,Zone\nA0A-A9Z,51\nA5A,52\n");
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "line 3: postal prefix A5A is already given on line 2"});
+  EXPECT_EQ(Problems(r),
+            std::vector<std::string>{"line 3: postal prefix A5A is already given on line 2"});
   r = ReadCanada("Postal,Ground zone\nA0A,51\n");
   EXPECT_TRUE(r.columnsFault);
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "no header row names the column \"Zone\", \"Ground\" or \"Standard\""});
+  EXPECT_EQ(Problems(r),
+            std::vector<std::string>{
+                "no header row names the column \"Zone\", \"Ground\" or \"Standard\""});
 
   std::string csv = "Postal,Zone\n";
   for (int i = 0; i < 169; ++i) {
@@ -307,8 +312,8 @@ TEST(CanadaZoneCsv, FaultsAndOverflow) {
            (i % 2 ? "51" : "52") + "\n";
   }
   r = ReadCanada(csv);
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "the chart needs 169 records; upsczone.dat holds 168"});
+  EXPECT_EQ(Problems(r),
+            std::vector<std::string>{"the chart needs 169 records; upsczone.dat holds 168"});
 }
 
 // --- rates ----------------------------------------------------------------------------------
@@ -347,7 +352,7 @@ TEST(RateCsv, WeightsDownZonesAcrossWithDollarsAndSeparators) {
 
 TEST(RateCsv, FaultsAreReportedWithLineAndColumn) {
   RateImport r = ReadRates(
-      "Weight,2,9,12,13,2,99,22,32\n"     // 9, 13, 99: no place; 2 twice
+      "Weight,2,9,12,13,2,99,22,32\n"  // 9, 13, 99: no place; 2 twice
       "1,7.50,1,12.3x,1,1,1\n"
       "71,1\n"
       "0,1\n"
@@ -358,28 +363,29 @@ TEST(RateCsv, FaultsAreReportedWithLineAndColumn) {
       "ten,1\n"
       "4,\"1,00\",,1.23456,,,,$,--\n");
   EXPECT_FALSE(r.columnsFault);
-  EXPECT_EQ(Problems(r),
-            (std::vector<std::string>{
-                "line 1, column 3: \"9\" is not a zone of the rate chart",
-                "line 1, column 5: \"13\" is not a zone of the rate chart",
-                "line 1, column 6: zone 2 is already the zone of column 2",
-                "line 1, column 7: \"99\" is not a zone of the rate chart",
-                "line 2, column 4: \"12.3x\" is not an amount of money",
-                "line 3, column 1: weight 71 is outside 1 to 70, the weights of the rate chart",
-                "line 4, column 1: weight 0 is outside 1 to 70, the weights of the rate chart",
-                "line 5, column 2: \"1,000.00\" is outside 0.00 to 999.99, the rates the chart holds",
-                "line 5, column 4: \"-1\" is outside 0.00 to 999.99, the rates the chart holds",
-                "line 6, column 2: zone 2 has no letter rate",
-                "line 6, column 4: \"10,000\" is outside 0.00 to 9,999.00, the letter rates the "
-                "settings hold",
-                "line 7, column 10: \"4\" is under no zone column",
-                "line 8, column 1: weight 1 is already given on line 2",
-                "line 9, column 1: \"ten\" is not a weight (1 to 70) or Letter",
-                "line 10, column 2: \"1,00\" is not an amount of money",
-                "line 10, column 4: \"1.23456\" is not an amount of money",
-                "line 10, column 8: \"$\" is not an amount of money",
-                "line 10, column 9: \"--\" is not an amount of money",
-            }));
+  EXPECT_EQ(
+      Problems(r),
+      (std::vector<std::string>{
+          "line 1, column 3: \"9\" is not a zone of the rate chart",
+          "line 1, column 5: \"13\" is not a zone of the rate chart",
+          "line 1, column 6: zone 2 is already the zone of column 2",
+          "line 1, column 7: \"99\" is not a zone of the rate chart",
+          "line 2, column 4: \"12.3x\" is not an amount of money",
+          "line 3, column 1: weight 71 is outside 1 to 70, the weights of the rate chart",
+          "line 4, column 1: weight 0 is outside 1 to 70, the weights of the rate chart",
+          "line 5, column 2: \"1,000.00\" is outside 0.00 to 999.99, the rates the chart holds",
+          "line 5, column 4: \"-1\" is outside 0.00 to 999.99, the rates the chart holds",
+          "line 6, column 2: zone 2 has no letter rate",
+          "line 6, column 4: \"10,000\" is outside 0.00 to 9,999.00, the letter rates the "
+          "settings hold",
+          "line 7, column 10: \"4\" is under no zone column",
+          "line 8, column 1: weight 1 is already given on line 2",
+          "line 9, column 1: \"ten\" is not a weight (1 to 70) or Letter",
+          "line 10, column 2: \"1,00\" is not an amount of money",
+          "line 10, column 4: \"1.23456\" is not an amount of money",
+          "line 10, column 8: \"$\" is not an amount of money",
+          "line 10, column 9: \"--\" is not an amount of money",
+      }));
 }
 
 // Only the imported zones' records change; an all-zero zone beyond the end does not lengthen
@@ -427,16 +433,21 @@ TEST(RateCsv, LetterRatesAloneAndAHeaderWithoutZones) {
 
 // A byte order mark in front of the header (spreadsheets saving "CSV UTF-8") is no part of it.
 TEST(ChartCsv, AByteOrderMarkIsSkipped) {
-  UsZoneImport us = ReadUs("\xEF\xBB\xBFGround,3 Day Select,2nd Day Air,Next Day Air,ZIP\n5,35,12,22,010\n",
-                           {"zip", {}});
+  UsZoneImport us =
+      ReadUs("\xEF\xBB\xBFGround,3 Day Select,2nd Day Air,Next Day Air,ZIP\n5,35,12,22,010\n",
+             {"zip", {}});
   ASSERT_TRUE(us.ok()) << ::testing::PrintToString(Problems(us));
   EXPECT_EQ(Used(us), (std::vector<Entry>{{10, 10, 5, 35, 12, 22}}));
-  std::istringstream shipper("\xEF\xBB\xBF" "CodCharge\r\n2.00\r\n");
+  std::istringstream shipper(
+      "\xEF\xBB\xBF"
+      "CodCharge\r\n2.00\r\n");
   ShipperImport s = ReadShipperCsv(shipper, {});
   ASSERT_TRUE(s.ok()) << ::testing::PrintToString(Problems(s));
   EXPECT_EQ(Money{s.setup.CodCharge}, MoneyFromDollars(2));
   // Bytes that only begin like a mark are read as they stand.
-  std::istringstream partial("\xEF\xBB" "CodCharge\r\n2.00\r\n");
+  std::istringstream partial(
+      "\xEF\xBB"
+      "CodCharge\r\n2.00\r\n");
   EXPECT_TRUE(ReadShipperCsv(partial, {}).columnsFault);
 }
 
@@ -472,11 +483,12 @@ TEST(ShipperCsv, OneRowOfNamedFieldsOntoTheRecord) {
 
   std::istringstream bad("ShipperName,CodCharge\n" + std::string(41, 'x') + ",$4\n");
   ShipperImport refused = ReadShipperCsv(bad, old);
-  EXPECT_EQ(Problems(refused),
-            (std::vector<std::string>{
-                "line 2, column 1: ShipperName: text of 41 characters is longer than the field (40)",
-                "line 2, column 2: CodCharge: \"$4\" is not an amount in dollars with at most four "
-                "decimals"}));
+  EXPECT_EQ(
+      Problems(refused),
+      (std::vector<std::string>{
+          "line 2, column 1: ShipperName: text of 41 characters is longer than the field (40)",
+          "line 2, column 2: CodCharge: \"$4\" is not an amount in dollars with at most four "
+          "decimals"}));
   EXPECT_EQ(std::memcmp(&refused.setup, &old, sizeof old), 0);
 
   std::istringstream two("CodCharge\n1\n2\n");
@@ -486,8 +498,8 @@ TEST(ShipperCsv, OneRowOfNamedFieldsOntoTheRecord) {
   std::istringstream unknown("CodCharge,Colour\n1,2\n");
   ShipperImport columns = ReadShipperCsv(unknown, old);
   EXPECT_TRUE(columns.columnsFault);
-  EXPECT_EQ(Problems(columns), std::vector<std::string>{
-                                   "line 1: unknown column \"Colour\" for ShipperSetup records"});
+  EXPECT_EQ(Problems(columns),
+            std::vector<std::string>{"line 1: unknown column \"Colour\" for ShipperSetup records"});
 }
 
 }  // namespace
