@@ -71,6 +71,16 @@ bool IsBlankRow(const CsvRow& row) {
   return std::all_of(row.begin(), row.end(), [](const std::string& c) { return Trim(c).empty(); });
 }
 
+// A chart printed over several pages repeats its header on each: such a row is no chart row.
+bool SameHeader(const CsvRow& row, const CsvRow& header) {
+  for (size_t i = 0; i < std::max(row.size(), header.size()); ++i) {
+    if (HeaderKey(i < row.size() ? row[i] : "") != HeaderKey(i < header.size() ? header[i] : "")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Lowered(std::string_view text) {
@@ -403,7 +413,7 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
       result.problems.push_back({line, 0, reader.Error()});
       continue;
     }
-    if (IsBlankRow(row)) continue;
+    if (IsBlankRow(row) || SameHeader(row, header)) continue;
     const std::string zip = Cell(row, static_cast<size_t>(zipCol));
     int low = 0, high = 0;
     if (!ReadRange(zip, ReadZipPrefix, low, high)) {
@@ -566,7 +576,7 @@ CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& c
       result.problems.push_back({line, 0, reader.Error()});
       continue;
     }
-    if (IsBlankRow(row)) continue;
+    if (IsBlankRow(row) || SameHeader(row, header)) continue;
     const std::string postal = Cell(row, static_cast<size_t>(postalCol));
     int low = 0, high = 0;
     if (!ReadRange(postal, ReadPostalPrefix, low, high)) {

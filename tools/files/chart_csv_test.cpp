@@ -72,6 +72,8 @@ TEST(UsZoneCsv, ACarriersChart) {
       "015-089,05,035,012,245,135,022\r\n"
       "090-099,,,,,,\r\n"
       "100-199,4,304,204,244,134,104\r\n"
+      "DEST. ZIP,Ground,3 Day Select,2nd Day Air,2nd Day Air A.M.,Next Day Air Saver,"
+      "Next Day Air\r\n"  // the header again, as on every page of a printed chart
       "967-968,n/a,N/A,226,,,126\r\n"
       "\"995 - 999\",NONE,--,226,,,126\r\n";
   UsZoneImport r = ReadUs(csv);
