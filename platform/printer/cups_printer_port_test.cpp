@@ -107,7 +107,9 @@ struct FakeServer {
   class Client : public CupsClient {
    public:
     explicit Client(FakeServer& server) : s_(server) {}
-    int StartJob(const std::string& queue, const std::string& title, int& jobId) override {
+    int StartJob(const std::string& queue, const std::string& title, const std::string& format,
+                 int& jobId) override {
+      EXPECT_EQ(format, kCupsRawFormat);
       if (int e = Take(s_.StartErrors)) return e;
       s_.Jobs.push_back({queue, title, "", false, false});
       jobId = current_ = static_cast<int>(s_.Jobs.size());

@@ -1,0 +1,28 @@
+// Painting laid-out pages (page_layout.h) with cairo: a PDF document of every page, or a PNG
+// image of one, each into memory. The glyphs are DejaVu Sans Mono's (fonts-dejavu-core, found
+// through fontconfig), which has every code page 437 glyph; each character is drawn in its own
+// cell of the grid, the glyph scaled to the cell's width (condensed narrower, double width
+// wider), its baseline 9 points below the top of its 12-point line. The only code including
+// cairo.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/printer/page_layout.h"
+
+namespace shiplog::printer {
+
+inline constexpr const char* kPrintFontFamily = "DejaVu Sans Mono";
+inline constexpr double kPrintFontHeight = 11.0;  // points: the glyphs' height in every pitch
+inline constexpr double kBaselineOffset = 9.0;     // from the top of the line to the baseline
+inline constexpr double kPngDotsPerInch = 150.0;
+
+// The PDF of every page of `layout` in `pdf`: true, or false and the reason in `why`. A layout
+// without pages gives one blank page.
+bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why);
+
+// A PNG image of page `pageIndex` (0 is the first) at kPngDotsPerInch, black on white.
+bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why);
+
+}  // namespace shiplog::printer
