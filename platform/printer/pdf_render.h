@@ -2,7 +2,7 @@
 // image of one, each into memory. The glyphs are DejaVu Sans Mono's (fonts-dejavu-core, found
 // through fontconfig), which has every code page 437 glyph; each character is drawn in its own
 // cell of the grid, the glyph scaled to the cell's width (condensed narrower, double width
-// wider), its baseline 9 points below the top of its 12-point line. The only code including
+// wider), its baseline 9.5 points below the top of its 12-point line. The only code including
 // cairo.
 #pragma once
 
@@ -14,8 +14,11 @@
 namespace shiplog::printer {
 
 inline constexpr const char* kPrintFontFamily = "DejaVu Sans Mono";
-inline constexpr double kPrintFontHeight = 11.0;  // points: the glyphs' height in every pitch
-inline constexpr double kBaselineOffset = 9.0;     // from the top of the line to the baseline
+// The glyphs' height in every pitch, and the baseline's place in the 12-point line: the font's
+// whole height (ascent 0.93, descent 0.24 of it) stays within the line, so that nothing of the
+// first or last line of a label page is cut at the page's edge.
+inline constexpr double kPrintFontHeight = 10.0;  // points
+inline constexpr double kBaselineOffset = 9.5;    // from the top of the line to the baseline
 inline constexpr double kPngDotsPerInch = 150.0;
 
 // The PDF of every page of `layout` in `pdf`: true, or false and the reason in `why`. A layout
