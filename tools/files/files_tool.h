@@ -1,7 +1,8 @@
 // shiplog-files, the record file utility: stat, dump, load and check of the program's record
-// files, all through the record manager engine (never the storage underneath it). It owns the
-// command line and the report texts; the record layouts come from data/ via layouts.h.
-// It changes no file but the one a load names.
+// files, all through the record manager engine (never the storage underneath it), and render of
+// a spool file's printed pages (render_command.h). It owns the command line and the report
+// texts; the record layouts come from data/ via layouts.h.
+// It changes no file but the one a load names and the one a render writes.
 #pragma once
 
 #include <cstddef>
