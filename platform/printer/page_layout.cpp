@@ -16,18 +16,22 @@ class Layouter {
  public:
   Layouter(const PageFormat& format, PageLayout& layout) : format_(format), layout_(layout) {
     for (PrinterPurpose p : kPrinterPurposes) {
-      sequences_[static_cast<size_t>(p)] = ControlSequence(format.PrinterType, p);
+      std::string_view s = ControlSequence(format.PrinterType, p);
+      sequences_[static_cast<size_t>(p)] = s;
+      if (!s.empty()) startsSequence_[static_cast<unsigned char>(s[0])] = true;
     }
   }
 
   void Run(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
-      if (size_t n = MatchSequence(bytes, i); n > 0) {
-        i += n;
-        continue;
-      }
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (startsSequence_[c]) {
+        if (size_t n = MatchSequence(bytes, i); n > 0) {
+          i += n;
+          continue;
+        }
+      }
       if (c == kCr) {
         x_ = 0;
       } else if (c == kLf) {
@@ -109,6 +113,7 @@ class Layouter {
   const PageFormat& format_;
   PageLayout& layout_;
   std::array<std::string_view, std::size(kPrinterPurposes)> sequences_;
+  std::array<bool, 256> startsSequence_{};  // the first bytes of the type's sequences
   Page page_;
   int line_ = 0;
   float x_ = 0;
