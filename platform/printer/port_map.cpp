@@ -74,7 +74,7 @@ std::string TakePaper(std::string_view& target, PortRoute& route) {
   if (ToUpper(page) != "PAGE") return "";
   PaperSize size;
   if (!ParsePaperSize(paper, size) || size == PaperSize::Label) {
-    return "page " + Quoted(paper) + " is no report paper (letter or a4)";
+    return Quoted(paper) + " is no paper (letter or a4)";
   }
   route.Paper = size;
   target = beforePage;
@@ -149,7 +149,7 @@ LineResult ReadLine(std::string_view line) {
         r.Problem = "after render only \"page letter\" or \"page a4\" may follow";
       } else if (words.size() == 4 &&
                  (!ParsePaperSize(words[3], paper) || paper == PaperSize::Label)) {
-        r.Problem = "page " + Quoted(words[3]) + " is no report paper (letter or a4)";
+        r.Problem = Quoted(words[3]) + " is no paper (letter or a4)";
       }
       r.Route.Paper = paper;
     }
