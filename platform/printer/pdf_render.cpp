@@ -1,13 +1,21 @@
 // cairo's PDF and image surfaces, written to memory; the glyphs placed one by one on the grid.
 #include "platform/printer/pdf_render.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include "platform/printer/pdf_join.h"
 
 #include "core/cp437.h"
 
@@ -28,13 +36,75 @@ struct ContextDeleter {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
+// The font file fontconfig gives for kPrintFontFamily, looked up once; empty when none.
+const std::string& PrintFontFile() {
+  static const std::string file = [] {
+    std::string path;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kPrintFontFamily));
+    if (!pattern) return path;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+      FcChar8* name = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) {
+        path = reinterpret_cast<const char*>(name);
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+  }();
+  return file;
+}
+
+// A FreeType face of the print font of the caller's own (nullptr when it cannot be had: the
+// caller uses cairo's toy font of the family). Each rendering thread has its own, so that the
+// threads do not wait on one another for the face's lock in cairo. The face and its library are
+// released when cairo lets go of the font face.
+cairo_font_face_t* OwnPrintFontFace() {
+  struct Owned {
+    FT_Library Library = nullptr;
+    FT_Face Face = nullptr;
+  };
+  const std::string& file = PrintFontFile();
+  if (file.empty()) return nullptr;
+  auto owned = std::make_unique<Owned>();
+  if (FT_Init_FreeType(&owned->Library) != 0) return nullptr;
+  if (FT_New_Face(owned->Library, file.c_str(), 0, &owned->Face) != 0) {
+    FT_Done_FreeType(owned->Library);
+    return nullptr;
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(owned->Face, 0);
+  static cairo_user_data_key_t key;
+  auto release = [](void* data) {
+    Owned* o = static_cast<Owned*>(data);
+    FT_Done_Face(o->Face);
+    FT_Done_FreeType(o->Library);
+    delete o;
+  };
+  if (cairo_font_face_set_user_data(face, &key, owned.get(), release) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    FT_Done_Face(owned->Face);
+    FT_Done_FreeType(owned->Library);
+    return nullptr;
+  }
+  owned.release();
+  return face;
+}
+
 // Paints pages on one cairo context: the font chosen once, each code page 437 byte's glyph
 // index looked up once.
 class Painter {
  public:
   explicit Painter(cairo_t* cr) : cr_(cr) {
-    cairo_select_font_face(cr_, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
+    if (cairo_font_face_t* face = OwnPrintFontFace()) {
+      cairo_set_font_face(cr_, face);
+      cairo_font_face_destroy(face);  // the context holds it
+    } else {
+      cairo_select_font_face(cr_, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                             CAIRO_FONT_WEIGHT_NORMAL);
+    }
     cairo_set_font_size(cr_, kPrintFontHeight);
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
     for (int code = 0; code < 256; ++code) {
@@ -85,9 +155,9 @@ bool Failed(cairo_status_t status, std::string& why) {
   return true;
 }
 
-}  // namespace
-
-bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why) {
+// The pages [begin, end) of `layout` as a PDF document of their own.
+bool RenderPdfPart(const PageLayout& layout, size_t begin, size_t end, std::string& pdf,
+                   std::string& why) {
   pdf.clear();
   Surface surface(cairo_pdf_surface_create_for_stream(AppendToString, &pdf, layout.Width,
                                                       layout.Height));
@@ -96,15 +166,45 @@ bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why) {
   Context cr(cairo_create(surface.get()));
   if (Failed(cairo_status(cr.get()), why)) return false;
   Painter painter(cr.get());
-  for (const Page& page : layout.Pages) {
-    painter.PaintPage(layout, page);
+  for (size_t i = begin; i < end; ++i) {
+    painter.PaintPage(layout, layout.Pages[i]);
     cairo_show_page(cr.get());
   }
-  if (layout.Pages.empty()) cairo_show_page(cr.get());
+  if (begin == end) cairo_show_page(cr.get());
   if (Failed(cairo_status(cr.get()), why)) return false;
   cr.reset();
   cairo_surface_finish(surface.get());
   return !Failed(cairo_surface_status(surface.get()), why);
+}
+
+}  // namespace
+
+bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why) {
+  const size_t pages = layout.Pages.size();
+  size_t parts = std::min<size_t>(kMaxRenderThreads, std::thread::hardware_concurrency());
+  parts = std::min(parts, pages / kMinPagesPerPart);
+  if (parts <= 1) return RenderPdfPart(layout, 0, pages, pdf, why);
+  // The parts on threads of their own, each a document of its own, then joined.
+  std::vector<std::string> docs(parts), whys(parts);
+  std::vector<char> ok(parts, 0);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < parts; ++k) {
+    threads.emplace_back([&, k] {
+      ok[k] = RenderPdfPart(layout, pages * k / parts, pages * (k + 1) / parts, docs[k], whys[k]);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t k = 0; k < parts; ++k) {
+    if (!ok[k]) {
+      why = whys[k];
+      return false;
+    }
+  }
+  if (!JoinPdfDocuments(docs, pdf)) {
+    why = "the rendered parts could not be joined";
+    return false;
+  }
+  return true;
 }
 
 bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why) {

@@ -3,7 +3,8 @@
 // through fontconfig), which has every code page 437 glyph; each character is drawn in its own
 // cell of the grid, the glyph scaled to the cell's width (condensed narrower, double width
 // wider), its baseline 9.5 points below the top of its 12-point line. The only code including
-// cairo.
+// cairo, FreeType and fontconfig (the font file is found once; each rendering thread opens a
+// FreeType face of its own).
 #pragma once
 
 #include <string>
@@ -20,6 +21,12 @@ inline constexpr const char* kPrintFontFamily = "DejaVu Sans Mono";
 inline constexpr double kPrintFontHeight = 10.0;  // points
 inline constexpr double kBaselineOffset = 9.5;    // from the top of the line to the baseline
 inline constexpr double kPngDotsPerInch = 150.0;
+
+// A long job is rendered in parts on up to kMaxRenderThreads threads, each part of at least
+// kMinPagesPerPart pages a document of its own, and the parts joined into one (pdf_join.h):
+// cairo's PDF surface costs about 200 ns a glyph, and a manifest copy has some 800,000.
+inline constexpr size_t kMaxRenderThreads = 8;
+inline constexpr size_t kMinPagesPerPart = 16;
 
 // The PDF of every page of `layout` in `pdf`: true, or false and the reason in `why`. A layout
 // without pages gives one blank page.
