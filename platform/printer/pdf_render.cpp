@@ -36,23 +36,28 @@ struct ContextDeleter {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
-// The font file fontconfig gives for kPrintFontFamily, looked up once; empty when none.
+// The font file fontconfig gives for kPrintFontFamily, looked up once; empty when none. The
+// look-up has a configuration of its own, released after it, so that fontconfig's default one
+// is never made (it is never released).
 const std::string& PrintFontFile() {
   static const std::string file = [] {
     std::string path;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kPrintFontFamily));
-    if (!pattern) return path;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-      FcChar8* name = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) {
-        path = reinterpret_cast<const char*>(name);
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return path;
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kPrintFontFamily))) {
+      FcConfigSubstitute(config, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result = FcResultNoMatch;
+      if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) {
+          path = reinterpret_cast<const char*>(name);
+        }
+        FcPatternDestroy(match);
       }
-      FcPatternDestroy(match);
+      FcPatternDestroy(pattern);
     }
-    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return path;
   }();
   return file;
