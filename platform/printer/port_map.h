@@ -39,7 +39,8 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 // of the line after "device" (blanks inside are part of it); it cannot hold a #. A queue name
 // is 1 to 127 of the characters A-Z a-z 0-9 _ . - . A port not named in the map spools.
 // The pdf folder is absolute like a device path (blanks inside are part of it); the words
-// "page letter" or "page a4" at the end of the line choose the report paper. After a queue name
+// "page letter" or "page a4" at the end of the line choose the report paper (so a folder path
+// ending in a blank, "page" and one more word is refused as a paper). After a queue name
 // come "render" and then, in render mode only, "page letter" or "page a4". The words render and
 // page and the paper name are in any case. The printer type and whether a job is for labels
 // come from the printer setup with each job (printer_port.h JobFormat), not from the map: label
