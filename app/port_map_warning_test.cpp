@@ -48,7 +48,7 @@ TEST(PortMapWarning, TheProblemsAreNamedInAWarningBox) {
   const std::vector<std::string> box = {
       "- WARNING -",
       "The printer port map PORTS.MAP has problems:",
-      "line 3: unknown kind \"pdf\" (spool, device or cups)",
+      "line 3: unknown kind \"fax\" (spool, device, cups or pdf)",
       "line 5: device path \"lp0\" is not absolute",
       "Ports without a usable line print to print/PORT.prn.",
   };

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/bench_registry.h"
+#include "bench/manifest_day.h"
 #include "core/text.h"
 #include "data/chart_files.h"
 #include "data/file_specs.h"
@@ -37,69 +38,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kEntries = 10000;
+constexpr int kEntries = kManifestDayEntries;
 constexpr int kRounds = 5;
 
 double Nanos(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
-// A day's mix: ground zones 2 to 8 and the air, 3 Day and Canadian zones, weights 1 to 70,
-// letters, residential, COD, declared value, call tags and Ground Track.
-std::string DayCsv(int count) {
-  static const int kZones[] = {2, 3, 4, 5, 6, 7, 8, 12, 14, 22, 24, 34, 52, 87};
-  std::string csv =
-      "ReferenceNo,Attention,Company,Address,City,State,Zip,Residential,Zone,Weight,Oversize,"
-      "DeclaredValue,CodAmount,CallTag,GroundTrac\r\n";
-  char row[256];
-  for (int i = 0; i < count; ++i) {
-    const int zone = kZones[i % 14];
-    const int weight = i % 23 == 0 && zone >= 12 && zone <= 24 ? 99 : 1 + i % 70;
-    std::snprintf(row, sizeof row,
-                  "R%09d,NAME %d,COMPANY %d,%d MAIN ST,SPRINGFIELD,IL,62701,%d,%d,%d,%d,%d.00,%d.00,%d,%d\r\n",
-                  i, i % 997, i % 313, i % 500, i % 3 == 0, zone, weight, i % 17 == 0, i % 11 == 0 ? 250 : 0,
-                  i % 13 == 0 ? 45 : 0, i % 29 == 0, i % 7 == 0);
-    csv += row;
-  }
-  return csv;
-}
-
-bool Load(const std::string& file, const std::string& csv) {
-  std::istringstream in(csv);
-  std::ostringstream out, err;
-  const int code = files::RunShiplogFiles({"load", file}, in, out, err);
-  if (code != files::kExitOk) std::fprintf(stderr, "print: load %s: %s", file.c_str(), err.str().c_str());
-  return code == files::kExitOk;
-}
-
-// Rates for every zone the day uses and the fees of the setup.
-bool WriteCharts(data::ChartFiles& charts) {
-  if (data::LoadChartFiles(charts) != 0) return false;
-  for (int zone : {2, 3, 4, 5, 6, 7, 8, 12, 14, 22, 24, 34, 52, 87}) {
-    for (int w = 1; w <= data::kRateWeights; ++w) {
-      charts.RateRecord.Rate[w - 1] = MoneyFromCents(300 + 25 * w + 10 * zone);
-    }
-    if (data::WriteRateRecord(charts, zone) != 0) return false;
-  }
-  data::ShipperSetup& s = charts.ShipperSetup;
-  SetField(s.ShipperName, "ACME WIDGETS");
-  SetField(s.ShipperAddress, "100 FACTORY RD");
-  SetField(s.ShipperCityStateZip, "SPRINGFIELD IL 62701");
-  s.CodCharge = MoneyFromCents(250);
-  s.CallTagCharge = MoneyFromCents(300);
-  s.InsuranceRate = MoneyFromCents(25);
-  s.ResidentialCharge = MoneyFromCents(50);
-  s.GroundTrackCharge = MoneyFromCents(75);
-  s.LetterRate12 = MoneyFromCents(900);
-  s.LetterRate22 = MoneyFromCents(1200);
-  s.OptionFlags = data::kOptionPrintAltManifest;
-  std::memcpy(charts.PrinterSetup.StandardPrinterPort, "LPT1", 4);
-  charts.PrinterSetup.StandardPrinterType = 1;
-  return true;
-}
-
 int RunPrint() {
   sys::TempDir root(true, "shiplog-print");
   if (root.path().empty()) return 1;
-  if (!Load(root.path() + "/shiplog.dat", DayCsv(kEntries))) return 1;
+  if (!LoadManifestDay(root.path() + "/shiplog.dat", ManifestDayCsv(kEntries))) return 1;
 
   auto files = sys::MakePosixFileSystem(root.path());
   auto manager = recman::MakeSqliteRecordManager(root.path());
@@ -111,7 +58,7 @@ int RunPrint() {
     return 1;
   }
   data::ChartFiles charts(*files);
-  if (!WriteCharts(charts)) {
+  if (!WriteManifestDayCharts(charts)) {
     std::fprintf(stderr, "print: the chart files cannot be written\n");
     return 1;
   }

@@ -4,38 +4,6 @@
 #include "core/text.h"
 
 namespace shiplog::reports {
-namespace {
-
-// LaserJet: portrait, medium stroke, the pitch, PC-8 symbol set, as one run of 20 bytes.
-constexpr std::string_view kLaserJetNormal = "\x1b&l0O\x1b(s0B\x1b&k0S\x1b(10U";
-constexpr std::string_view kLaserJetCondensed = "\x1b&l0O\x1b(s0B\x1b&k2S\x1b(10U";
-static_assert(kLaserJetNormal.size() == 20 && kLaserJetCondensed.size() == 20);
-
-}  // namespace
-
-std::string_view ControlSequence(int printerType, PrinterPurpose purpose) {
-  switch (printerType) {
-    case kPrinterEpson:
-      switch (purpose) {
-        case PrinterPurpose::NormalPitch: return "\x12\x1bP";
-        case PrinterPurpose::CondensedPitch: return "\x0f";
-        case PrinterPurpose::DoubleWidthOn: return std::string_view("\x12\x1bW\x01", 4);
-        case PrinterPurpose::DoubleWidthOff: return std::string_view("\x12\x1bW\x00", 4);
-      }
-      break;
-    case kPrinterLaserJet:
-      if (purpose == PrinterPurpose::NormalPitch) return kLaserJetNormal;
-      if (purpose == PrinterPurpose::CondensedPitch) return kLaserJetCondensed;
-      break;
-    case kPrinterOkidata:
-      if (purpose == PrinterPurpose::NormalPitch) return "\x1e";
-      if (purpose == PrinterPurpose::CondensedPitch) return "\x1d";
-      break;
-    default:
-      break;
-  }
-  return {};
-}
 
 std::string PortOf(const data::PrinterSetup& setup, LogicalPrinter printer) {
   const char* field = printer == LogicalPrinter::Standard ? setup.StandardPrinterPort
@@ -57,8 +25,13 @@ int TypeOf(const data::PrinterSetup& setup, LogicalPrinter printer) {
 }
 
 PrinterChannel::PrinterChannel(printer::PrinterPorts& ports, RuntimeErrorHandler& errors,
-                               const data::PrinterSetup& setup, LogicalPrinter printer)
-    : ports_(ports), errors_(errors), portName_(PortOf(setup, printer)), type_(TypeOf(setup, printer)) {}
+                               const data::PrinterSetup& setup, LogicalPrinter printer,
+                               int labelLines)
+    : ports_(ports), errors_(errors), portName_(PortOf(setup, printer)), type_(TypeOf(setup, printer)) {
+  format_.PrinterType = type_;
+  format_.Labels = printer == LogicalPrinter::Label;
+  format_.LabelLines = format_.Labels ? labelLines : 0;
+}
 
 PrinterChannel::~PrinterChannel() {
   if (port_) port_->Close();
@@ -66,7 +39,7 @@ PrinterChannel::~PrinterChannel() {
 
 void PrinterChannel::Open() {
   if (port_) return;
-  RetryUntilDone(errors_, [&] { return ports_.Open(portName_, port_); });
+  RetryUntilDone(errors_, [&] { return ports_.Open(portName_, format_, port_); });
 }
 
 void PrinterChannel::Send(std::string_view bytes) {

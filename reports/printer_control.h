@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "data/chart_records.h"
+#include "platform/printer/printer_codes.h"
 #include "platform/printer/printer_port.h"
 #include "reports/runtime_error.h"
 
@@ -18,17 +19,14 @@ namespace shiplog::reports {
 
 enum class LogicalPrinter { Standard, CodTag, Label };
 
-// Printer types of the printer setup: 0 unknown, 1 Epson, 2 LaserJet, 3 Okidata; 4 is accepted
-// by the setup and sends nothing, like 0.
-inline constexpr int kPrinterUnknown = 0;
-inline constexpr int kPrinterEpson = 1;
-inline constexpr int kPrinterLaserJet = 2;
-inline constexpr int kPrinterOkidata = 3;
-
-enum class PrinterPurpose { NormalPitch, CondensedPitch, DoubleWidthOn, DoubleWidthOff };
-
-// The bytes a printer type gets for a purpose (empty where the type has none).
-std::string_view ControlSequence(int printerType, PrinterPurpose purpose);
+// Printer types of the printer setup and their control sequences: one table, in
+// platform/printer/printer_codes.h, which the page renderer reads back too.
+using printer::kPrinterUnknown;
+using printer::kPrinterEpson;
+using printer::kPrinterLaserJet;
+using printer::kPrinterOkidata;
+using printer::PrinterPurpose;
+using printer::ControlSequence;
 
 // Printed lines end with CR LF; a page is ejected with one form feed byte, without a line end.
 inline constexpr std::string_view kLineEnd = "\r\n";
@@ -49,8 +47,11 @@ int TypeOf(const data::PrinterSetup& setup, LogicalPrinter printer);
 // when the channel is made, so a report keeps the port and type it started with.
 class PrinterChannel {
  public:
+  // The job is opened with its format (printer_port.h JobFormat): the printer type, and for
+  // the label printer label stock of `labelLines` lines (the shipper setup's label height;
+  // 0: not known), so that a port that renders pages lays them out as the paper takes them.
   PrinterChannel(printer::PrinterPorts& ports, RuntimeErrorHandler& errors,
-                 const data::PrinterSetup& setup, LogicalPrinter printer);
+                 const data::PrinterSetup& setup, LogicalPrinter printer, int labelLines = 0);
   ~PrinterChannel();  // a channel left open (the program ending) is closed
   PrinterChannel(const PrinterChannel&) = delete;
   PrinterChannel& operator=(const PrinterChannel&) = delete;
@@ -82,6 +83,7 @@ class PrinterChannel {
   RuntimeErrorHandler& errors_;
   std::string portName_;
   int type_;
+  printer::JobFormat format_;
   std::unique_ptr<printer::PrinterPort> port_;
   std::string pending_;  // the line being sent with its line end
 };

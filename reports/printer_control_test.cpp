@@ -104,6 +104,33 @@ TEST_F(ChannelTest, LinesControlsAndTheFormFeedGoOutAsComposed) {
   EXPECT_EQ(ports.Printed("LPT3"), "\r\n");
 }
 
+TEST_F(ChannelTest, TheJobIsOpenedWithThePrinterTypeAndTheStock) {
+  // Types: standard 1, COD tags 2, labels 3.
+  const data::PrinterSetup setup = PrinterSetupOf("LPT1", "LPT2", "LPT3", kPrinterEpson);
+  const struct {
+    LogicalPrinter Printer;
+    int LabelLines;
+    int Type;
+    bool Labels;
+    int Lines;
+  } cases[] = {
+      {LogicalPrinter::Standard, 0, kPrinterEpson, false, 0},
+      {LogicalPrinter::CodTag, 0, kPrinterLaserJet, false, 0},
+      {LogicalPrinter::Standard, 20, kPrinterEpson, false, 0},  // only the label printer has labels
+      {LogicalPrinter::Label, 20, kPrinterOkidata, true, 20},
+      {LogicalPrinter::Label, 0, kPrinterOkidata, true, 0},
+  };
+  for (const auto& c : cases) {
+    PrinterChannel channel(ports, handler, setup, c.Printer, c.LabelLines);
+    channel.Open();
+    channel.Close();
+    const printer::JobFormat& f = ports.Jobs().back().Format;
+    EXPECT_EQ(f.PrinterType, c.Type);
+    EXPECT_EQ(f.Labels, c.Labels);
+    EXPECT_EQ(f.LabelLines, c.Lines);
+  }
+}
+
 TEST_F(ChannelTest, AFaultOnALineResendsThatLineOnly) {
   PrinterChannel channel(ports, handler, PrinterSetupOf("LPT1", "", "", 0), LogicalPrinter::Standard);
   channel.Open();

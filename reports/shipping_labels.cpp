@@ -154,7 +154,8 @@ void DrawExplanationBox(ReportContext& r) {
 }  // namespace
 
 void PrintShippingLabel(ReportContext& r) {
-  PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Label);
+  PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Label,
+                     r.Charts.ShipperSetup.LabelHeight);
   out.Open();
   out.Control(PrinterPurpose::NormalPitch);
   WriteLabel(out, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber);

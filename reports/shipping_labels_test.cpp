@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer/mapped_printer_ports.h"
+#include "platform/printer/page_layout.h"
+#include "platform/printer/pdf_test_support.h"
 #include "reports/label_tag_test_support.h"
 
 namespace shiplog::reports {
@@ -307,6 +310,69 @@ TEST_F(LabelRunTest, APrinterFaultResendsOnlyThePieceThatFailed) {
   EXPECT_EQ(dialogs.MessageLines[1], "Printer out of paper-Reset Printer to Continue!");
   EXPECT_EQ(ports.Printed("LPT3"), ShortLabel("1001", "ZETA"));
   EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace shiplog::reports
+
+namespace shiplog::reports {
+namespace {
+
+TEST_F(LabelTest, TheLabelJobIsOpenedForLabelsOfTheLabelHeight) {
+  printer::TestPrinterPorts fresh;
+  ReportContext ctx = ContextOn(fresh);
+  Layout(0, 0, 20, true);
+  charts.PrinterSetup.LabelPrinterType = 3;
+  current = Consignee("1001");
+  PrintShippingLabel(ctx);
+  ASSERT_EQ(fresh.Jobs().size(), 1u);
+  const printer::JobFormat& f = fresh.Jobs()[0].Format;
+  EXPECT_EQ(f.PrinterType, 3);
+  EXPECT_TRUE(f.Labels);
+  EXPECT_EQ(f.LabelLines, 20);
+}
+
+TEST_F(LabelTest, OnAPdfPortEachLabelIsOnePageOfTheLabelHeightAsTheStockTakesIt) {
+  if (!printer::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+  sys::MemoryFileSystem dir;
+  printer::PortBackends backends;
+  backends.PdfFolders = [&dir](const std::string&, std::unique_ptr<sys::FileSystem>& out) {
+    return dir.OpenFolder("pdf", true, out);
+  };
+  printer::MappedPrinterPorts pdfPorts(dir, printer::ParsePortMap("LPT3 = pdf /srv/labels\n"),
+                                       backends);
+  ReportContext ctx = ContextOn(pdfPorts);
+  Layout(0, 0, 20, true);
+  current = Consignee("1001");
+  PrintShippingLabel(ctx);
+  current = Consignee("1002");
+  PrintShippingLabel(ctx);
+  const auto files = dir.Folder("pdf")->List("*.pdf");
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& file : files) {
+    std::string pdf;
+    ASSERT_TRUE(dir.Folder("pdf")->Contents(file.Name, pdf));
+    const auto pages = printer::testing::ReadPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u) << file.Name;
+    EXPECT_NEAR(pages[0].Height, 20 * printer::kLineHeight, 0.5);
+    EXPECT_NEAR(pages[0].Width, printer::kLabelPageWidth, 0.5);
+    // Type 0: the opening line, the return address (lines 1-3), an empty line, the box (5-9),
+    // an empty line, the consignee on line 11, after 5 blanks; the box after 23 blanks.
+    auto lineOf = [](const printer::testing::PdfWord& w) {
+      return static_cast<int>((w.YMin + w.YMax) / 2 / printer::kLineHeight);
+    };
+    const printer::testing::PdfWord* from = printer::testing::FindWord(pages[0], "From:");
+    const printer::testing::PdfWord* box = printer::testing::FindWord(pages[0], "************************");
+    const printer::testing::PdfWord* to = printer::testing::FindWord(pages[0], "To:");
+    ASSERT_TRUE(from && box && to);
+    EXPECT_EQ(lineOf(*from), 1);
+    EXPECT_NEAR(from->XMin, 0, 0.6);
+    EXPECT_EQ(lineOf(*box), 5);
+    EXPECT_NEAR(box->XMin, 23 * printer::kNormalAdvance, 0.6);
+    EXPECT_NEAR(box->XMax, 47 * printer::kNormalAdvance, 0.6);  // the whole box is on the label
+    EXPECT_EQ(lineOf(*to), 11);
+    EXPECT_NEAR(to->XMin, 5 * printer::kNormalAdvance, 0.6);
+  }
 }
 
 }  // namespace

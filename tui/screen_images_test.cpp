@@ -1,6 +1,6 @@
 // The seven stored screen images: each unpacks to exactly its readable source, uses the stored
 // form the program expects, and shows the rows of its screen layout, with the value cells free.
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 #include "platform/terminal/null_terminal.h"
 #include "screens/screen_images.h"
 #include "tools/screen_pack/screen_source.h"
@@ -29,10 +29,10 @@ std::string Row(std::initializer_list<std::pair<int, std::string>> pieces) {
     std::size_t pos = 0;
     int c = col;
     char32_t cp = 0;
-    while (pos < text.size() && term::DecodeUtf8(text, pos, cp)) row.at(static_cast<std::size_t>(c++ - 1)) = cp;
+    while (pos < text.size() && shiplog::DecodeUtf8(text, pos, cp)) row.at(static_cast<std::size_t>(c++ - 1)) = cp;
   }
   std::string out;
-  for (char32_t cp : row) term::AppendUtf8(out, cp);
+  for (char32_t cp : row) shiplog::AppendUtf8(out, cp);
   return out;
 }
 
@@ -55,7 +55,7 @@ class ScreenImagesTest : public ::testing::Test {
   }
   std::string Text(int row) {
     std::string s;
-    for (int c = 1; c <= 80; ++c) s += term::Cp437ToUtf8(screen_.Display().Char(row, c));
+    for (int c = 1; c <= 80; ++c) s += shiplog::Cp437ToUtf8(screen_.Display().Char(row, c));
     return s;
   }
   int Attr(int row, int col) { return screen_.Display().Attr(row, col); }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 #include "platform/terminal/headless.h"
 #include "platform/terminal/pc_keys.h"
 
@@ -14,7 +14,7 @@ using term::HeadlessTerminal;
 // A UTF-8 row padded with blanks to 80 glyphs.
 std::string Row(std::string_view utf8) {
   std::string cp;
-  term::Utf8ToCp437(utf8, cp);
+  shiplog::Utf8ToCp437(utf8, cp);
   return std::string(utf8) + std::string(80 - cp.size(), ' ');
 }
 

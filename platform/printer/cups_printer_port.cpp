@@ -11,6 +11,8 @@
 namespace shiplog::printer {
 namespace {
 
+static_assert(std::string_view(kCupsRawFormat) == CUPS_FORMAT_RAW &&
+              std::string_view(kCupsPdfFormat) == CUPS_FORMAT_PDF);
 static_assert(kIppOk == IPP_STATUS_OK && kIppForbidden == IPP_STATUS_ERROR_FORBIDDEN &&
               kIppNotAuthenticated == IPP_STATUS_ERROR_NOT_AUTHENTICATED &&
               kIppNotAuthorized == IPP_STATUS_ERROR_NOT_AUTHORIZED &&
@@ -36,7 +38,8 @@ class LibCups : public CupsClient {
   explicit LibCups(std::string server) : server_(std::move(server)) {}
   ~LibCups() override { Disconnect(); }
 
-  int StartJob(const std::string& queue, const std::string& title, int& jobId) override {
+  int StartJob(const std::string& queue, const std::string& title, const std::string& format,
+               int& jobId) override {
     queue_ = queue;
     int err = Connect();
     if (err != kIppOk) return err;
@@ -51,7 +54,7 @@ class LibCups : public CupsClient {
       }
       return err;
     }
-    if (cupsStartDocument(http_, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+    if (cupsStartDocument(http_, queue.c_str(), jobId, title.c_str(), format.c_str(), 1) !=
         HTTP_STATUS_CONTINUE) {
       err = LastError();
       Cancel(jobId);
@@ -199,9 +202,11 @@ Verdict Judge(const CupsJobStatus& s) {
 
 class CupsJob : public PrinterPort {
  public:
-  CupsJob(std::string queue, std::string title, CupsClientFactory clients, CupsOptions options)
+  CupsJob(std::string queue, std::string title, std::string format, CupsClientFactory clients,
+          CupsOptions options)
       : queue_(std::move(queue)),
         title_(std::move(title)),
+        format_(std::move(format)),
         clients_(std::move(clients)),
         options_(options) {}
   ~CupsJob() override {
@@ -213,7 +218,7 @@ class CupsJob : public PrinterPort {
   int Start() {
     client_ = clients_();
     jobId_ = 0;
-    int err = client_->StartJob(queue_, title_, jobId_);
+    int err = client_->StartJob(queue_, title_, format_, jobId_);
     if (err != kIppOk) return CupsErrorNumber(err);
     live_ = true;
     finished_ = false;
@@ -271,7 +276,7 @@ class CupsJob : public PrinterPort {
     return CupsErrorNumber(ippStatus);
   }
 
-  std::string queue_, title_;
+  std::string queue_, title_, format_;
   CupsClientFactory clients_;
   CupsOptions options_;
   std::unique_ptr<CupsClient> client_;
@@ -326,8 +331,8 @@ std::unique_ptr<CupsClient> MakeLibCupsClient(const std::string& server) {
 
 int OpenCupsJob(const std::string& queue, const std::string& title,
                 const CupsClientFactory& clients, const CupsOptions& options,
-                std::unique_ptr<PrinterPort>& out) {
-  auto job = std::make_unique<CupsJob>(queue, title, clients, options);
+                std::unique_ptr<PrinterPort>& out, const std::string& format) {
+  auto job = std::make_unique<CupsJob>(queue, title, format, clients, options);
   int err = job->Start();
   if (err != sys::kErrNone) return err;
   out = std::move(job);

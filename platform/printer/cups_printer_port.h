@@ -1,5 +1,6 @@
-// The CUPS back end: a job on a print queue that takes raw jobs, named by the port map. Owns
-// one job from the port's open to its close (create the job and start its one raw document,
+// The CUPS back end: a job on a print queue named by the port map, its one document raw (the
+// printer's bytes) or a PDF (render mode, render_printer_port.h). Owns
+// one job from the port's open to its close (create the job and start its one document,
 // send the bytes, finish the document, watch the job a moment) and the table from the print
 // server's answers to the run-time error numbers. The server calls sit behind CupsClient
 // (libcups in the real one); nothing here includes the libcups headers or knows a port name.
@@ -47,6 +48,11 @@ inline constexpr int kPrinterIdle = 3, kPrinterProcessing = 4, kPrinterStopped =
 //   server-error-not-accepting-jobs, any other        25 device fault (the job is refused)
 int CupsErrorNumber(int ippStatus);
 
+// The document formats of a job: the printer's own bytes, or a PDF the server's filters turn
+// into what its printer takes.
+inline constexpr const char* kCupsRawFormat = "application/vnd.cups-raw";
+inline constexpr const char* kCupsPdfFormat = "application/pdf";
+
 // What the server says of a job and its queue.
 struct CupsJobStatus {
   int JobState = 0;
@@ -63,9 +69,10 @@ int CupsReasonsErrorNumber(const CupsJobStatus& status);
 class CupsClient {
  public:
   virtual ~CupsClient() = default;
-  // Connects, creates a job on `queue` and starts its one document in the raw format
-  // (Create-Job, Send-Document as the last document).
-  virtual int StartJob(const std::string& queue, const std::string& title, int& jobId) = 0;
+  // Connects, creates a job on `queue` and starts its one document in `format` (a MIME type:
+  // kCupsRawFormat, kCupsPdfFormat) (Create-Job, Send-Document as the last document).
+  virtual int StartJob(const std::string& queue, const std::string& title,
+                       const std::string& format, int& jobId) = 0;
   // Sends bytes of the document.
   virtual int Send(std::string_view bytes) = 0;
   // Ends the document: the job is released for printing.
@@ -99,8 +106,9 @@ struct CupsOptions {
 // everything the job had before it; nothing of it was printed. After a failed Close, trying
 // again looks at the job once more (stopped, or waiting on a stopped queue: it prints when the
 // queue is started again) or, for a job the server aborted or cancelled, sends it again.
+// The document is raw unless `format` names another.
 int OpenCupsJob(const std::string& queue, const std::string& title,
                 const CupsClientFactory& clients, const CupsOptions& options,
-                std::unique_ptr<PrinterPort>& out);
+                std::unique_ptr<PrinterPort>& out, const std::string& format = kCupsRawFormat);
 
 }  // namespace shiplog::printer

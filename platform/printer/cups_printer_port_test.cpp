@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "platform/printer/cupsd_test_support.h"
+#include "platform/printer/pdf_test_support.h"
 #include "platform/printer/mapped_printer_ports.h"
 
 namespace shiplog::printer {
@@ -107,7 +108,9 @@ struct FakeServer {
   class Client : public CupsClient {
    public:
     explicit Client(FakeServer& server) : s_(server) {}
-    int StartJob(const std::string& queue, const std::string& title, int& jobId) override {
+    int StartJob(const std::string& queue, const std::string& title, const std::string& format,
+                 int& jobId) override {
+      EXPECT_EQ(format, kCupsRawFormat);
       if (int e = Take(s_.StartErrors)) return e;
       s_.Jobs.push_back({queue, title, "", false, false});
       jobId = current_ = static_cast<int>(s_.Jobs.size());
@@ -337,6 +340,13 @@ std::string Queues(const Cupsd& cupsd) {
          "Accepting No\n"
          "Shared No\n"
          "</Printer>\n"
+         "<Printer Render>\n"
+         "Info queue of a printer that takes PDF\n"
+         "DeviceURI capture:" + cupsd.File("render.out") + "\n"
+         "State Idle\n"
+         "Accepting Yes\n"
+         "Shared No\n"
+         "</Printer>\n"
          "<Printer NoPaper>\n"
          "DeviceURI paperout:/nowhere\n"
          "State Idle\n"
@@ -359,7 +369,8 @@ class LiveCups : public ::testing::Test {
     ports_ = std::make_unique<MappedPrinterPorts>(
         dir_,
         ParsePortMap("LPT1 = cups Raw\nLPT2 = cups Refusing\nLPT3 = cups NoPaper\n"
-                     "LPT4 = cups NoSuchQueue\n"),
+                     "LPT4 = cups NoSuchQueue\nLPT5 = cups Render render page a4\n"
+                     "LPT6 = cups NoSuchQueue render\n"),
         backends);
   }
   void TearDown() override {
@@ -389,6 +400,28 @@ TEST_F(LiveCups, EveryByteValueArrivesOnTheRawQueueAsSent) {
   ASSERT_EQ(job->Write("TWO"), sys::kErrNone);
   ASSERT_EQ(job->Close(), sys::kErrNone);
   EXPECT_TRUE(cupsd_.WaitForFile("out.prn", expected.size() + 3) == expected + "TWO");
+}
+
+TEST_F(LiveCups, ARenderModeJobArrivesAsPdf) {
+  std::unique_ptr<PrinterPort> job;
+  ASSERT_EQ(ports_->Open("LPT5", JobFormat{.PrinterType = 1}, job), sys::kErrNone);
+  ASSERT_EQ(job->Write("\x0f" "MANIFEST\x12\x1bP\r\n\fPAGE TWO\r\n\f"), sys::kErrNone);
+  ASSERT_EQ(job->Close(), sys::kErrNone);
+  std::string pdf;
+  for (int i = 0; i < 100 && pdf.find("%%EOF") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pdf = Cupsd::ReadAll(cupsd_.File("render.out"));
+  }
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-") << pdf.substr(0, 40);
+  if (testing::HavePdfToText()) {
+    auto pages = testing::ReadPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NEAR(pages[0].Height, 842, 0.5);  // the map's a4
+    EXPECT_NE(testing::FindWord(pages[0], "MANIFEST"), nullptr);
+    EXPECT_NE(testing::FindWord(pages[1], "TWO"), nullptr);
+  }
+  // A missing queue fails the open, as in raw mode.
+  EXPECT_EQ(ports_->Open("LPT6", job), sys::kErrDeviceUnavailable);
 }
 
 TEST_F(LiveCups, AQueueThatRefusesJobsOrIsMissingFailsTheOpen) {

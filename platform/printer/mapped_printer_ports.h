@@ -1,9 +1,12 @@
 // The program's printer ports: each port goes where the port map (port_map.h) sends it, the
-// spool file print/PORT.prn, a device file or a CUPS queue; every port the map does not name
+// spool file print/PORT.prn, a device file, a CUPS queue (raw, or rendered to PDF) or a folder
+// of PDF files (render_printer_port.h); every port the map does not name
 // spools. Owns the choice of back end per port and the program's way of making its ports; the
 // back ends own their devices. A port name is only looked up here, never made a path.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/printer/device_printer_port.h"
 #include "platform/printer/port_map.h"
 #include "platform/printer/printer_port.h"
+#include "platform/printer/render_printer_port.h"
 #include "platform/printer/spool_printer_ports.h"
 #include "platform/system/file_system.h"
 
@@ -23,6 +27,10 @@ struct PortBackends {
   DeviceOptions DeviceSettings;
   CupsClientFactory Cups;      // empty: libcups on the server it is set up for
   CupsOptions CupsSettings;
+  // The folder of a pdf route; empty: OpenPdfFolder, the real folder of that path.
+  std::function<int(const std::string& path, std::unique_ptr<sys::FileSystem>& out)> PdfFolders;
+  // Seconds since the epoch for the PDF file names; empty: the system clock.
+  std::function<int64_t()> Clock;
 };
 
 class MappedPrinterPorts : public PrinterPorts {
@@ -33,12 +41,14 @@ class MappedPrinterPorts : public PrinterPorts {
   const PortMap& Map() const { return map_; }
 
  protected:
-  int OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) override;
+  int OpenPort(const std::string& port, const JobFormat& format,
+               std::unique_ptr<PrinterPort>& out) override;
 
  private:
   SpoolPrinterPorts spool_;
   PortMap map_;
   PortBackends backends_;
+  int pdfCounter_ = 1;  // the next counter of a PDF file name, for every pdf port
 };
 
 // What the program starts with: its ports, and the port map's problems to show the operator.

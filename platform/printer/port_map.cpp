@@ -2,6 +2,7 @@
 #include "platform/printer/port_map.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/text.h"
 #include "platform/printer/printer_port.h"
@@ -37,6 +38,47 @@ bool IsQueueName(std::string_view name) {
     if (!ok) return false;
   }
   return true;
+}
+
+// The words of `s`, split at blanks and tabs.
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !IsBlank(s[i])) ++i;
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+// The last word of `s` (after its last blank) and what comes before it, trimmed.
+std::string_view LastWord(std::string_view s, std::string_view& before) {
+  size_t blank = s.find_last_of(" \t");
+  if (blank == std::string_view::npos) {
+    before = {};
+    return s;
+  }
+  before = TrimBlanks(s.substr(0, blank));
+  return s.substr(blank + 1);
+}
+
+// Takes "page PAPER" off the end of `target` into `route`: "" when it is not there or names
+// letter or a4, else the problem.
+std::string TakePaper(std::string_view& target, PortRoute& route) {
+  std::string_view beforePaper, beforePage;
+  std::string_view paper = LastWord(target, beforePaper);
+  if (beforePaper.empty()) return "";
+  std::string_view page = LastWord(beforePaper, beforePage);
+  if (ToUpper(page) != "PAGE") return "";
+  PaperSize size;
+  if (!ParsePaperSize(paper, size) || size == PaperSize::Label) {
+    return Quoted(paper) + " is no paper (letter or a4)";
+  }
+  route.Paper = size;
+  target = beforePage;
+  return "";
 }
 
 // The route of one line, or the reason it has none ("" with nothing to route: a blank line).
@@ -79,7 +121,7 @@ LineResult ReadLine(std::string_view line) {
   std::string kind = ToUpper(rest.substr(0, wordEnd));
   std::string_view target = TrimBlanks(rest.substr(wordEnd));
   if (kind.empty()) {
-    r.Problem = "nothing after \"=\" (spool, device or cups)";
+    r.Problem = "nothing after \"=\" (spool, device, cups or pdf)";
   } else if (kind == "SPOOL") {
     if (!target.empty()) r.Problem = "spool takes nothing after it";
     r.Route.Kind = PortKind::Spool;
@@ -93,14 +135,44 @@ LineResult ReadLine(std::string_view line) {
     }
     r.Route.Kind = PortKind::Device;
   } else if (kind == "CUPS") {
+    // The queue name, then "render" and its "page PAPER".
+    r.Route.Kind = PortKind::Cups;
+    std::vector<std::string_view> words = Words(target);
+    const std::string second = words.size() > 1 ? ToUpper(words[1]) : "";
+    if (second == "RENDER" || second == "PAGE") {
+      target = words[0];
+      r.Route.Render = second == "RENDER";
+      PaperSize paper = PaperSize::Letter;
+      if (second == "PAGE") {
+        r.Problem = "page needs render before it";
+      } else if (words.size() != 2 && (words.size() != 4 || ToUpper(words[2]) != "PAGE")) {
+        r.Problem = "after render only \"page letter\" or \"page a4\" may follow";
+      } else if (words.size() == 4 &&
+                 (!ParsePaperSize(words[3], paper) || paper == PaperSize::Label)) {
+        r.Problem = Quoted(words[3]) + " is no paper (letter or a4)";
+      }
+      r.Route.Paper = paper;
+    }
+    if (!r.Problem.empty()) return r;
     if (target.empty()) {
       r.Problem = "cups needs the name of a queue";
     } else if (!IsQueueName(target)) {
       r.Problem = Quoted(target) + " is no CUPS queue name";
     }
-    r.Route.Kind = PortKind::Cups;
+  } else if (kind == "PDF") {
+    // The operator's own folder, absolute for the same reason as a device file.
+    r.Route.Kind = PortKind::Pdf;
+    r.Route.Render = true;
+    r.Problem = TakePaper(target, r.Route);
+    if (!r.Problem.empty()) return r;
+    if (target.empty()) {
+      r.Problem = "pdf needs the path of a folder";
+    } else if (target.front() != '/') {
+      r.Problem = "pdf folder " + Quoted(target) + " is not absolute";
+    }
   } else {
-    r.Problem = "unknown kind " + Quoted(rest.substr(0, wordEnd)) + " (spool, device or cups)";
+    r.Problem = "unknown kind " + Quoted(rest.substr(0, wordEnd)) +
+                " (spool, device, cups or pdf)";
   }
   if (!r.Problem.empty()) return r;
   r.Route.Target = std::string(target);

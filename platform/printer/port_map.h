@@ -1,5 +1,6 @@
 // The port map: the operator's file PORTS.MAP in the data directory that says where each logical
-// port (LPT1 ...) prints: the spool file, a device file, or a CUPS queue. Owns the file's format,
+// port (LPT1 ...) prints: the spool file, a device file, a folder of PDF files, or a CUPS queue
+// (raw, or in render mode as PDF). Owns the file's format,
 // its reading and the checks of every line; opens no device and no queue (the ports of
 // mapped_printer_ports.h do), and never turns a port name into a path.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printer/page_layout.h"
 #include "platform/system/file_system.h"
 
 namespace shiplog::printer {
@@ -26,18 +28,31 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 //     LPT1 = spool                    print/LPT1.prn in the data directory (the default)
 //     LPT2 = device /dev/usb/lp0      a device file, by its absolute path
 //     LPT3 = cups RawLabelPrinter     a CUPS queue that takes raw jobs
+//     LPT4 = pdf /srv/shiplog/pdf     each job one PDF file in that folder (absolute path)
+//     LPT5 = pdf /srv/pdf page a4     the same on A4 pages (page letter, the default, or a4)
+//     LPT6 = cups Office render       a CUPS queue that gets each job as a PDF
+//     LPT7 = cups Office render page a4
 //
 // Blanks and tabs around the parts do not matter, nor the case of the port name and of the kind
 // word; blank lines and lines of only a comment are skipped; a line may end in CR LF. The port
 // name follows the printer setup's rules (CheckPortName). The device path is absolute, the rest
 // of the line after "device" (blanks inside are part of it); it cannot hold a #. A queue name
 // is 1 to 127 of the characters A-Z a-z 0-9 _ . - . A port not named in the map spools.
-enum class PortKind { Spool, Device, Cups };
+// The pdf folder is absolute like a device path (blanks inside are part of it); the words
+// "page letter" or "page a4" at the end of the line choose the report paper (so a folder path
+// ending in a blank, "page" and one more word is refused as a paper). After a queue name
+// come "render" and then, in render mode only, "page letter" or "page a4". The words render and
+// page and the paper name are in any case. The printer type and whether a job is for labels
+// come from the printer setup with each job (printer_port.h JobFormat), not from the map: label
+// printer jobs get label pages whatever the page word says.
+enum class PortKind { Spool, Device, Cups, Pdf };
 
 struct PortRoute {
   PortKind Kind = PortKind::Spool;
-  std::string Target;  // the device path or the queue name; empty for the spool
+  std::string Target;  // the device path, the queue name or the pdf folder; empty for the spool
   int Line = 0;        // where the map says so
+  bool Render = false;                  // pdf, and cups in render mode: the job as a PDF
+  PaperSize Paper = PaperSize::Letter;  // the report paper of a rendering route
 };
 
 struct PortMap {

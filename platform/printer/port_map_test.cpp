@@ -19,8 +19,11 @@ std::string RouteText(const PortMap& map) {
   for (const auto& [port, route] : map.Routes) {
     const char* kind = route.Kind == PortKind::Spool    ? "spool"
                        : route.Kind == PortKind::Device ? "device"
+                       : route.Kind == PortKind::Pdf    ? "pdf"
                                                         : "cups";
-    out += port + " " + kind + " [" + route.Target + "] line " + std::to_string(route.Line) + "\n";
+    out += port + " " + kind + " [" + route.Target + "] line " + std::to_string(route.Line);
+    if (route.Render) out += std::string(" render ") + PaperSizeName(route.Paper);
+    out += "\n";
   }
   return out;
 }
@@ -43,6 +46,27 @@ TEST(PortMapFormat, TheThreeKindsWithCommentsBlankLinesAndAnySpacing) {
             "LPT3 cups [RawLabelPrinter] line 5\n"
             "LPT4 cups [Office_Raw-2.b] line 8\n");
   EXPECT_TRUE(map.Problems.empty());
+}
+
+TEST(PortMapFormat, PdfFoldersAndRenderQueuesWithTheirPaper) {
+  const std::string text =
+      "LPT1 = pdf /srv/shiplog/pdf\n"
+      "LPT2 = PDF /srv/my pdf files   page A4  # blanks inside the folder\n"
+      "LPT3 = pdf /srv/pdf Page letter\n"
+      "LPT4 = cups Office render\n"
+      "LPT5 = cups Office RENDER page a4\r\n"
+      "LPT6 = cups Raw\n"
+      "LPT7 = pdf /srv/page\n";  // a folder called page is a folder
+  PortMap map = ParsePortMap(text);
+  EXPECT_EQ(RouteText(map),
+            "LPT1 pdf [/srv/shiplog/pdf] line 1 render letter\n"
+            "LPT2 pdf [/srv/my pdf files] line 2 render a4\n"
+            "LPT3 pdf [/srv/pdf] line 3 render letter\n"
+            "LPT4 cups [Office] line 4 render letter\n"
+            "LPT5 cups [Office] line 5 render a4\n"
+            "LPT6 cups [Raw] line 6\n"
+            "LPT7 pdf [/srv/page] line 7 render letter\n");
+  EXPECT_TRUE(map.Problems.empty()) << map.Problems[0];
 }
 
 TEST(PortMapFormat, AnEmptyTextOrOnlyCommentsRouteNothing) {
@@ -72,9 +96,19 @@ TEST(PortMapFormat, LinesThatCannotBeUsedAreNamedByNumberAndRouteNothing) {
       {"/dev/lp0 = spool", "line 2: \"/dev/lp0\" is no port name"},
       {"LPT123456 = spool", "line 2: \"LPT123456\" is no port name"},
       {"$(reboot) = spool", "line 2: \"$(reboot)\" is no port name"},
-      {"LPT2 =", "line 2: nothing after \"=\" (spool, device or cups)"},
-      {"LPT2 = pdf out.pdf", "line 2: unknown kind \"pdf\" (spool, device or cups)"},
-      {"LPT2 = shell lpr", "line 2: unknown kind \"shell\" (spool, device or cups)"},
+      {"LPT2 =", "line 2: nothing after \"=\" (spool, device, cups or pdf)"},
+      {"LPT2 = pdf out", "line 2: pdf folder \"out\" is not absolute"},
+      {"LPT2 = pdf", "line 2: pdf needs the path of a folder"},
+      {"LPT2 = pdf page a4", "line 2: pdf needs the path of a folder"},
+      {"LPT2 = pdf /srv/pdf page legal", "line 2: \"legal\" is no paper (letter or a4)"},
+      {"LPT2 = pdf /srv/pdf page label", "line 2: \"label\" is no paper (letter or a4)"},
+      {"LPT2 = cups Q page a4", "line 2: page needs render before it"},
+      {"LPT2 = cups Q render a4", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
+      {"LPT2 = cups Q render page", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
+      {"LPT2 = cups Q render page a4 x", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
+      {"LPT2 = cups Q render page label", "line 2: \"label\" is no paper (letter or a4)"},
+      {"LPT2 = cups q;rm render", "line 2: \"q;rm\" is no CUPS queue name"},
+      {"LPT2 = shell lpr", "line 2: unknown kind \"shell\" (spool, device, cups or pdf)"},
       {"LPT2 = spool print/LPT2.prn", "line 2: spool takes nothing after it"},
       {"LPT2 = device", "line 2: device needs the path of the device file"},
       {"LPT2 = device   # nothing", "line 2: device needs the path of the device file"},
@@ -118,7 +152,7 @@ TEST(PortMapFormat, EveryBadLineIsReportedInOrder) {
   PortMap map = ParsePortMap("x\n\n# c\nLPT1 = spool\nLPT2 = fax\r\nLPT1 = spool\n");
   ASSERT_EQ(map.Problems.size(), 3u);
   EXPECT_EQ(map.Problems[0], "line 1: no \"=\" after the port name");
-  EXPECT_EQ(map.Problems[1], "line 5: unknown kind \"fax\" (spool, device or cups)");
+  EXPECT_EQ(map.Problems[1], "line 5: unknown kind \"fax\" (spool, device, cups or pdf)");
   EXPECT_EQ(map.Problems[2], "line 6: LPT1 is mapped on line 4 already");
 }
 

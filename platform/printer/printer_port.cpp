@@ -46,13 +46,14 @@ class PrinterPorts::Job : public PrinterPort {
   bool closed_ = false;
 };
 
-int PrinterPorts::Open(std::string_view name, std::unique_ptr<PrinterPort>& out) {
+int PrinterPorts::Open(std::string_view name, const JobFormat& format,
+                       std::unique_ptr<PrinterPort>& out) {
   std::string port;
   int err = CheckPortName(name, port);
   if (err != sys::kErrNone) return err;
   if (open_.count(port) != 0) return sys::kErrFileAlreadyOpen;
   std::unique_ptr<PrinterPort> job;
-  err = OpenPort(port, job);
+  err = OpenPort(port, format, job);
   if (err != sys::kErrNone) return err;
   open_.insert(port);
   out = std::make_unique<Job>(*this, port, std::move(job));

@@ -24,6 +24,16 @@ inline constexpr size_t kMaxPortNameLength = 8;
 // name is only ever looked up: it never becomes a path of its own and never reaches a shell.
 int CheckPortName(std::string_view name, std::string& port);
 
+// What a job's bytes are made for, as the printer setup says: the printer type whose control
+// sequences they hold and the stock they go on. Back ends that pass the bytes on as they are
+// (spool files, device files, raw CUPS queues) ignore it; the rendering ones (a folder of PDF
+// files, a CUPS queue in render mode: render_printer_port.h) lay the pages out by it.
+struct JobFormat {
+  int PrinterType = 0;  // printer_codes.h: 0 none, 1 Epson, 2 LaserJet, 3 Okidata
+  bool Labels = false;  // the label printer's stock: one page per label
+  int LabelLines = 0;   // a label's height in lines at 6 per inch; 0 or less: 36 (6 inches)
+};
+
 // One open job on a logical port.
 class PrinterPort {
  public:
@@ -54,11 +64,16 @@ class PrinterPorts {
   // sys::kErrFileAlreadyOpen while the port has a job open here, else the back end's. On the
   // job: a Close after a successful one is 0, a Write after it sys::kErrBadFileNumber; a job
   // dropped without Close is closed all the same. A job must not outlive its ports.
-  int Open(std::string_view name, std::unique_ptr<PrinterPort>& out);
+  int Open(std::string_view name, std::unique_ptr<PrinterPort>& out) {
+    return Open(name, JobFormat{}, out);
+  }
+  // The same for bytes made for `format` (the printer channel says what it sends).
+  int Open(std::string_view name, const JobFormat& format, std::unique_ptr<PrinterPort>& out);
 
  protected:
   // The back end's open of a checked port name (upper case letters and digits).
-  virtual int OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) = 0;
+  virtual int OpenPort(const std::string& port, const JobFormat& format,
+                       std::unique_ptr<PrinterPort>& out) = 0;
 
  private:
   class Job;

@@ -60,7 +60,8 @@ class SpoolJob : public PrinterPort {
 
 }  // namespace
 
-int SpoolPrinterPorts::OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) {
+int SpoolPrinterPorts::OpenPort(const std::string& port, const JobFormat& /*format*/,
+                                std::unique_ptr<PrinterPort>& out) {
   std::unique_ptr<sys::FileSystem> folder;
   int err = dataDir_.OpenFolder(kSpoolFolderName, true, folder);
   if (err != sys::kErrNone) return err;

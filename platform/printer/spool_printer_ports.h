@@ -39,7 +39,8 @@ class SpoolPrinterPorts : public PrinterPorts {
   explicit SpoolPrinterPorts(sys::FileSystem& dataDir) : dataDir_(dataDir) {}
 
  protected:
-  int OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) override;
+  int OpenPort(const std::string& port, const JobFormat& format,
+               std::unique_ptr<PrinterPort>& out) override;
 
  private:
   sys::FileSystem& dataDir_;

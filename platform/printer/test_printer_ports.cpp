@@ -43,10 +43,11 @@ std::string TestPrinterPorts::Printed(std::string_view name) const {
   return bytes;
 }
 
-int TestPrinterPorts::OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) {
+int TestPrinterPorts::OpenPort(const std::string& port, const JobFormat& format,
+                               std::unique_ptr<PrinterPort>& out) {
   int err = TakeFault(openFaults_, ++openAttempts_);
   if (err != sys::kErrNone) return err;
-  jobs_.push_back({port, {}, false});
+  jobs_.push_back({port, {}, false, format});
   out = std::make_unique<Port>(*this, jobs_.size() - 1);
   return sys::kErrNone;
 }

@@ -19,6 +19,7 @@ class TestPrinterPorts : public PrinterPorts {
     std::string Port;     // the checked name ("LPT1")
     std::string Bytes;    // what its successful writes delivered, in order
     bool Closed = false;  // closed (explicitly, or by dropping the job)
+    JobFormat Format;     // what the opener said the bytes are made for
   };
 
   // Faults, counted from the call: 1 is the next open (or write, on any port), 2 the one after.
@@ -40,7 +41,8 @@ class TestPrinterPorts : public PrinterPorts {
   int Closes() const { return closes_; }
 
  protected:
-  int OpenPort(const std::string& port, std::unique_ptr<PrinterPort>& out) override;
+  int OpenPort(const std::string& port, const JobFormat& format,
+               std::unique_ptr<PrinterPort>& out) override;
 
  private:
   class Port;

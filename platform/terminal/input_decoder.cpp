@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace shiplog::term {

@@ -19,7 +19,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 #include "platform/terminal/ncurses_guard.h"
 #include "platform/terminal/ncurses_look.h"
 

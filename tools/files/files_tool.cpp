@@ -19,6 +19,7 @@
 #include "tools/files/layouts.h"
 #include "tools/files/record_csv.h"
 #include "tools/files/record_file.h"
+#include "tools/files/render_command.h"
 
 namespace shiplog::files {
 namespace {
@@ -429,6 +430,7 @@ std::string UsageText() {
          "  load FILE [CSV]       stores the rows of CSV (standard input when absent or -),\n"
          "                        creating a known file when it is missing\n"
          "  check FILE            the record manager's integrity check and the key indexes\n"
+         + RenderUsageText() +
          "FILE is a name in the current directory or DIR/NAME; names follow DOS rules.\n"
          "The charts and settings of the working directory DIR, as CSV:\n" +
          ChartUsageText();
@@ -460,6 +462,7 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     }
     return RunChartCommand(args, in, out, err);
   }
+  if (command == "render") return RunRender({args.begin() + 1, args.end()}, out, err);
   if (command != "stat" && command != "dump" && command != "load" && command != "check") {
     return cmd.Fail(kExitUsage, "unknown command \"" + command + "\" (try --help)");
   }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 
 namespace shiplog::screenpack {
 namespace {
@@ -125,9 +125,9 @@ PackResult ParseScreenSource(std::string_view text, ScreenSource& out) {
             return Fail(rowLineNo, Describe(row, "more than 80 columns between the bars"));
           if (chars) {
             char32_t cp = 0;
-            if (!term::DecodeUtf8(*body, pos, cp))
+            if (!shiplog::DecodeUtf8(*body, pos, cp))
               return Fail(rowLineNo, Describe(row, "bad UTF-8 at column " + std::to_string(column + 1)));
-            int code = term::UnicodeToCp437(cp);
+            int code = shiplog::UnicodeToCp437(cp);
             if (code < 0) {
               char buf[16];
               std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));

@@ -1,10 +1,10 @@
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace shiplog::term {
+namespace shiplog {
 namespace {
 
 TEST(Cp437, EveryCodeHasItsOwnGlyphAndMapsBack) {
@@ -69,4 +69,4 @@ TEST(Cp437, MalformedUtf8IsRejected) {
 }
 
 }  // namespace
-}  // namespace shiplog::term
+}  // namespace shiplog

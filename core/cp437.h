@@ -1,5 +1,6 @@
 // Code page 437 <-> Unicode: the 256 PC glyphs (0-31 as the PC shows them, 127 as the house,
-// 128-255 the standard upper half) and small UTF-8 helpers for screen sources and terminals.
+// 128-255 the standard upper half) and small UTF-8 helpers for screen sources, terminals and the
+// printed page renderer.
 // Pure value code: no terminal, no files, no global state.
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace shiplog::term {
+namespace shiplog {
 
 // Unicode code point of the glyph a PC shows for this code. Code 0 maps to U+0000 (shown as a
 // blank by the back ends) so that every code has a distinct code point and the table round-trips.
@@ -37,4 +38,4 @@ bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& codePoint);
 // given, stores the byte offset of the first bad character there.
 bool Utf8ToCp437(std::string_view utf8, std::string& out, std::size_t* errorOffset = nullptr);
 
-}  // namespace shiplog::term
+}  // namespace shiplog

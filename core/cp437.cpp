@@ -1,9 +1,9 @@
 // Code page 437 glyph table and UTF-8 helpers.
-#include "platform/terminal/cp437.h"
+#include "core/cp437.h"
 
 #include <array>
 
-namespace shiplog::term {
+namespace shiplog {
 namespace {
 
 // Sixteen glyphs per line, codes 0-255. Code 0 is U+0000 (a blank on the PC).
@@ -128,4 +128,4 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out, std::size_t* errorOffs
   return ok;
 }
 
-}  // namespace shiplog::term
+}  // namespace shiplog

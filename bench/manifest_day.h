@@ -1,0 +1,74 @@
+// The manifest benchmarks' day (shiplog-bench print and render): a log book of a day's mix of
+// packages loaded with the shiplog-files library, and the chart files that price it, with the
+// standard printer on LPT1, Epson. Benchmarks only.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "core/money.h"
+#include "core/text.h"
+#include "data/chart_files.h"
+#include "tools/files/files_tool.h"
+
+namespace shiplog::bench {
+
+inline constexpr int kManifestDayEntries = 10000;
+
+// A day's mix: ground zones 2 to 8 and the air, 3 Day and Canadian zones, weights 1 to 70,
+// letters, residential, COD, declared value, call tags and Ground Track.
+inline std::string ManifestDayCsv(int count) {
+  static const int kZones[] = {2, 3, 4, 5, 6, 7, 8, 12, 14, 22, 24, 34, 52, 87};
+  std::string csv =
+      "ReferenceNo,Attention,Company,Address,City,State,Zip,Residential,Zone,Weight,Oversize,"
+      "DeclaredValue,CodAmount,CallTag,GroundTrac\r\n";
+  char row[256];
+  for (int i = 0; i < count; ++i) {
+    const int zone = kZones[i % 14];
+    const int weight = i % 23 == 0 && zone >= 12 && zone <= 24 ? 99 : 1 + i % 70;
+    std::snprintf(row, sizeof row,
+                  "R%09d,NAME %d,COMPANY %d,%d MAIN ST,SPRINGFIELD,IL,62701,%d,%d,%d,%d,%d.00,%d.00,%d,%d\r\n",
+                  i, i % 997, i % 313, i % 500, i % 3 == 0, zone, weight, i % 17 == 0, i % 11 == 0 ? 250 : 0,
+                  i % 13 == 0 ? 45 : 0, i % 29 == 0, i % 7 == 0);
+    csv += row;
+  }
+  return csv;
+}
+
+inline bool LoadManifestDay(const std::string& file, const std::string& csv) {
+  std::istringstream in(csv);
+  std::ostringstream out, err;
+  const int code = files::RunShiplogFiles({"load", file}, in, out, err);
+  if (code != files::kExitOk) std::fprintf(stderr, "load %s: %s", file.c_str(), err.str().c_str());
+  return code == files::kExitOk;
+}
+
+// Rates for every zone the day uses and the fees of the setup.
+inline bool WriteManifestDayCharts(data::ChartFiles& charts) {
+  if (data::LoadChartFiles(charts) != 0) return false;
+  for (int zone : {2, 3, 4, 5, 6, 7, 8, 12, 14, 22, 24, 34, 52, 87}) {
+    for (int w = 1; w <= data::kRateWeights; ++w) {
+      charts.RateRecord.Rate[w - 1] = MoneyFromCents(300 + 25 * w + 10 * zone);
+    }
+    if (data::WriteRateRecord(charts, zone) != 0) return false;
+  }
+  data::ShipperSetup& s = charts.ShipperSetup;
+  SetField(s.ShipperName, "ACME WIDGETS");
+  SetField(s.ShipperAddress, "100 FACTORY RD");
+  SetField(s.ShipperCityStateZip, "SPRINGFIELD IL 62701");
+  s.CodCharge = MoneyFromCents(250);
+  s.CallTagCharge = MoneyFromCents(300);
+  s.InsuranceRate = MoneyFromCents(25);
+  s.ResidentialCharge = MoneyFromCents(50);
+  s.GroundTrackCharge = MoneyFromCents(75);
+  s.LetterRate12 = MoneyFromCents(900);
+  s.LetterRate22 = MoneyFromCents(1200);
+  s.OptionFlags = data::kOptionPrintAltManifest;
+  std::memcpy(charts.PrinterSetup.StandardPrinterPort, "LPT1", 4);
+  charts.PrinterSetup.StandardPrinterType = 1;
+  return true;
+}
+
+}  // namespace shiplog::bench

@@ -1,0 +1,38 @@
+// Painting laid-out pages (page_layout.h) with cairo: a PDF document of every page, or a PNG
+// image of one, each into memory. The glyphs are DejaVu Sans Mono's (fonts-dejavu-core, found
+// through fontconfig), which has every code page 437 glyph; each character is drawn in its own
+// cell of the grid, the glyph scaled to the cell's width (condensed narrower, double width
+// wider), its baseline 9.5 points below the top of its 12-point line. The only code including
+// cairo, FreeType and fontconfig (the font file is found once; each rendering thread opens a
+// FreeType face of its own).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/printer/page_layout.h"
+
+namespace shiplog::printer {
+
+inline constexpr const char* kPrintFontFamily = "DejaVu Sans Mono";
+// The glyphs' height in every pitch, and the baseline's place in the 12-point line: the font's
+// whole height (ascent 0.93, descent 0.24 of it) stays within the line, so that nothing of the
+// first or last line of a label page is cut at the page's edge.
+inline constexpr double kPrintFontHeight = 10.0;  // points
+inline constexpr double kBaselineOffset = 9.5;    // from the top of the line to the baseline
+inline constexpr double kPngDotsPerInch = 150.0;
+
+// A long job is rendered in parts on up to kMaxRenderThreads threads, each part of at least
+// kMinPagesPerPart pages a document of its own, and the parts joined into one (pdf_join.h):
+// cairo's PDF surface costs about 200 ns a glyph, and a manifest copy has some 800,000.
+inline constexpr size_t kMaxRenderThreads = 8;
+inline constexpr size_t kMinPagesPerPart = 16;
+
+// The PDF of every page of `layout` in `pdf`: true, or false and the reason in `why`. A layout
+// without pages gives one blank page.
+bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why);
+
+// A PNG image of page `pageIndex` (0 is the first) at kPngDotsPerInch, black on white.
+bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why);
+
+}  // namespace shiplog::printer

@@ -1,0 +1,46 @@
+// Rendering destinations: a job whose bytes are laid out as printed pages (page_layout.h) and
+// rendered to a PDF (pdf_render.h) when it is closed, the PDF then going to a destination job,
+// one file in a folder of PDF files or a CUPS job in PDF format. Owns the gathering of a job,
+// its rendering and the naming of the PDF files; the destinations own their delivery.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/printer/page_layout.h"
+#include "platform/printer/printer_port.h"
+#include "platform/system/file_system.h"
+
+namespace shiplog::printer {
+
+// The page format of a job on a rendering port: the job's printer type, label pages of the
+// label height for the label printer's jobs, else `reportPaper` (the port map's letter or a4).
+PageFormat PageFormatOf(const JobFormat& job, PaperSize reportPaper);
+
+// A job that takes every piece (0 always), and at Close lays the bytes out in `format`,
+// renders them and sends the PDF to `destination` as one piece, then closes it. A job of no
+// bytes closes the destination without sending anything. A destination that fails keeps its
+// error for Close, which may be tried again: the PDF is rendered once and sent again only when
+// the destination did not take it. A PDF that cannot be rendered is 57 (Device I/O error).
+std::unique_ptr<PrinterPort> MakeRenderJob(const PageFormat& format,
+                                           std::unique_ptr<PrinterPort> destination);
+
+// One PDF file in `folder`, named "PORT-YYYYMMDD-HHMMSS-NNN.pdf": the port, the date and time
+// `opened` (local time) and the first counter from `counter` up whose name the folder does not
+// hold yet (counter is left after it). The file is made at the first Write, which writes at
+// its start; the same piece sent again after a failure overwrites what part of it got through.
+// Close makes the file durable (a sync). No Write, no file. Errors are the folder's run-time
+// error numbers as the spool gives them (61 disk full, 70 permission denied, 75, 57 ...).
+std::unique_ptr<PrinterPort> MakePdfFileJob(std::unique_ptr<sys::FileSystem> folder,
+                                            const std::string& port, int64_t opened,
+                                            int& counter);
+
+// The file name of that job for a counter ("LPT1-20261221-032501-001.pdf").
+std::string PdfFileName(const std::string& port, int64_t opened, int counter);
+
+// The folder `path` (absolute, from the port map) as a directory of files: 0 and the folder,
+// 76 (Path not found) when there is no such folder, 75 when it is no folder.
+int OpenPdfFolder(const std::string& path, std::unique_ptr<sys::FileSystem>& out);
+
+}  // namespace shiplog::printer

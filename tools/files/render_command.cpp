@@ -1,0 +1,133 @@
+// The render command: the spool file read whole, laid out, painted, written to OUT.
+#include "tools/files/render_command.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/printer/page_layout.h"
+#include "platform/printer/pdf_render.h"
+#include "tools/files/files_tool.h"
+
+namespace shiplog::files {
+namespace {
+
+// A spool file larger than this is no one print job's worth of pages.
+constexpr std::streamoff kMaxSpoolBytes = 256LL * 1024 * 1024;
+
+int Fail(std::ostream& err, int code, const std::string& why) {
+  err << "shiplog-files: render: " << why << "\n";
+  return code;
+}
+
+bool ParseNumber(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = std::stoi(text);
+  return value >= low && value <= high;
+}
+
+}  // namespace
+
+std::string RenderUsageText() {
+  return "  render FILE OUT [--type N] [--page letter|a4|label] [--label-lines N] [--png[=PAGE]]\n"
+         "                        the printed pages of spool file FILE as a PDF in OUT, or one\n"
+         "                        page (default 1) as a PNG; --type is the printer type the\n"
+         "                        bytes are for (0-4, default 1 Epson), --label-lines the label\n"
+         "                        height of label pages (default 36, 6 inches); FILE and OUT\n"
+         "                        are paths\n";
+}
+
+int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  printer::PageFormat format;
+  format.PrinterType = kRenderDefaultType;
+  bool png = false;
+  int pngPage = 1;
+  // An option's value: "--opt VALUE" or "--opt=VALUE".
+  auto value = [&](size_t& i, const std::string& name, std::string& v) {
+    const std::string& a = args[i];
+    if (a == name) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    }
+    v = a.substr(name.size() + 1);
+    return true;
+  };
+  auto is = [](const std::string& a, const std::string& name) {
+    return a == name || a.rfind(name + "=", 0) == 0;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string v;
+    if (a == "--help") {
+      out << "usage: shiplog-files render FILE OUT [OPTIONS]\n" << RenderUsageText();
+      return kExitOk;
+    }
+    if (is(a, "--type")) {
+      if (!value(i, "--type", v) || !ParseNumber(v, 0, 4, format.PrinterType)) {
+        return Fail(err, kExitUsage, "--type needs a printer type 0 to 4");
+      }
+    } else if (is(a, "--page")) {
+      if (!value(i, "--page", v) || !printer::ParsePaperSize(v, format.Paper)) {
+        return Fail(err, kExitUsage, "--page needs letter, a4 or label");
+      }
+    } else if (is(a, "--label-lines")) {
+      if (!value(i, "--label-lines", v) || !ParseNumber(v, 1, 999, format.LabelLines)) {
+        return Fail(err, kExitUsage, "--label-lines needs a number of lines 1 to 999");
+      }
+    } else if (a == "--png") {
+      png = true;
+    } else if (a.rfind("--png=", 0) == 0) {
+      png = true;
+      if (!ParseNumber(a.substr(6), 1, 999999, pngPage)) {
+        return Fail(err, kExitUsage, "--png= needs a page number");
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Fail(err, kExitUsage, "unknown option \"" + a + "\"");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return Fail(err, kExitUsage, "needs FILE and OUT");
+  const std::string& from = positional[0];
+  const std::string& to = positional[1];
+
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return Fail(err, kExitFile, from + ": cannot be read");
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size > kMaxSpoolBytes) return Fail(err, kExitFile, from + ": larger than 256 MiB");
+  in.seekg(0);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return Fail(err, kExitFile, from + ": cannot be read");
+
+  const printer::PageLayout layout = printer::LayOutPages(bytes, format);
+  std::string document, why;
+  if (png) {
+    if (static_cast<size_t>(pngPage) > std::max<size_t>(layout.Pages.size(), 1)) {
+      return Fail(err, kExitUsage, from + " has " + std::to_string(layout.Pages.size()) +
+                                       " pages, no page " + std::to_string(pngPage));
+    }
+    if (!printer::RenderPng(layout, static_cast<size_t>(pngPage - 1), document, why)) {
+      return Fail(err, kExitFile, why);
+    }
+  } else if (!printer::RenderPdf(layout, document, why)) {
+    return Fail(err, kExitFile, why);
+  }
+  std::ofstream file(to, std::ios::binary | std::ios::trunc);
+  file.write(document.data(), static_cast<std::streamsize>(document.size()));
+  file.close();
+  if (!file) return Fail(err, kExitFile, to + ": cannot be written");
+  if (png) {
+    out << to << ": page " << pngPage << " of " << layout.Pages.size() << "\n";
+  } else {
+    out << to << ": " << layout.Pages.size() << (layout.Pages.size() == 1 ? " page" : " pages")
+        << " (" << printer::PaperSizeName(format.Paper) << ")\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace shiplog::files
