@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ enum Status : int16_t {
   kEndAbortError = 39,      // End or Abort without an open transaction
   kKeyTypeError = 49,
   kFileExists = 59,
+  kConflict = 80,  // a removal met a record it was not told it may remove
   kLostPosition = 82,
   kRecordInUse = 84,
   kFileInUse = 85,
@@ -240,6 +242,18 @@ class RecordManager {
                        int16_t keyNumber) = 0;
 
   virtual bool Loaded() const = 0;
+
+  // Removes the record file `name` (DOS rules) with its companions, but only while no station
+  // has it open, and only when `mayGo` (when given) accepts every record it holds, read while
+  // no station can open it: 0 removed, 85 open here or at another station (or being replaced),
+  // 80 a record `mayGo` refused (the file stays as it is), 12 missing, 11 not a plain name, 30
+  // not a record file of this engine, 20 not loaded. An engine that cannot tell whether another
+  // station uses the file gives 1 and removes nothing.
+  using RecordFilter = std::function<bool(const uint8_t* record, size_t length)>;
+  virtual int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo) {
+    (void)name, (void)mayGo;
+    return kInvalidOperation;
+  }
 };
 
 struct RecordManagerOptions {
