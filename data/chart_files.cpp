@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/money.h"
+
 namespace shiplog::data {
 namespace {
 
@@ -191,6 +193,54 @@ int WritePrinterSetup(ChartFiles& c) {
 
 int WriteShipperNumber(ChartFiles& c) {
   return WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber);
+}
+
+int WithShipperSetupLocked(ChartFiles& c,
+                           const std::function<int(data::ShipperSetup& setup, bool& write)>& step) {
+  if (!c.ShipperFile) {
+    const int err = FixedRecordFile::Open(c.Fs, kShipperSetupFileName, sizeof(data::ShipperSetup),
+                                          true, c.ShipperFile);
+    if (err != kErrNone) return err;
+  }
+  FixedRecordFile& file = *c.ShipperFile;
+  int err = file.Lock();
+  if (err != kErrNone) return err;
+  data::ShipperSetup fresh;
+  err = file.Read(1, &fresh);
+  if (err == kErrNone) {
+    c.ShipperSetup = fresh;
+    bool write = false;
+    err = step(c.ShipperSetup, write);
+    if (err == kErrNone && write) err = file.Write(1, &c.ShipperSetup);
+  }
+  const int unlocked = file.Unlock();
+  return err != kErrNone ? err : unlocked;
+}
+
+int TakeDefaultReference(ChartFiles& c, int64_t& taken) {
+  taken = 0;
+  int64_t number = 0;
+  const int err = WithShipperSetupLocked(c, [&](data::ShipperSetup& setup, bool& write) {
+    number = setup.DefaultRefNo;
+    if (number != 0) {
+      setup.DefaultRefNo = number + kMoneyScale;
+      write = true;
+    }
+    return kErrNone;
+  });
+  if (err == kErrNone) taken = number;
+  return err;
+}
+
+int GiveBackDefaultReference(ChartFiles& c, int64_t taken) {
+  return WithShipperSetupLocked(c, [&](data::ShipperSetup& setup, bool& write) {
+    const int64_t now = setup.DefaultRefNo;
+    if (taken != 0 && now == taken + kMoneyScale) {
+      setup.DefaultRefNo = taken;
+      write = true;
+    }
+    return kErrNone;
+  });
 }
 
 void SetPostalHigh(CanadaZoneEntry& entry, std::string_view prefix) {
