@@ -427,7 +427,8 @@ class SqliteRecordManager final : public RecordManager {
   // --- removal ---------------------------------------------------------------------------
 
  public:
-  int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo) override {
+  int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
+                     const std::function<bool()>& remove) override {
     if (!loaded_) return kRecordManagerInactive;
     if (!sys::IsPlainDosName(name)) return kInvalidFileName;
     std::optional<std::string> path = sys::ResolveDosName(directory_, name);
@@ -460,7 +461,7 @@ class SqliteRecordManager final : public RecordManager {
       sqlite3_close_v2(db);
       if (status != kOk) return status;
     }
-    if (!sys::RemoveWithCompanions(*path)) return kAccessDenied;
+    if (!(remove ? remove() : sys::RemoveWithCompanions(*path))) return kAccessDenied;
     SyncDirectory(*path);
     return kOk;
   }

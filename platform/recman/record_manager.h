@@ -245,13 +245,16 @@ class RecordManager {
 
   // Removes the record file `name` (DOS rules) with its companions, but only while no station
   // has it open, and only when `mayGo` (when given) accepts every record it holds, read while
-  // no station can open it: 0 removed, 85 open here or at another station (or being replaced),
-  // 80 a record `mayGo` refused (the file stays as it is), 12 missing, 11 not a plain name, 30
-  // not a record file of this engine, 20 not loaded. An engine that cannot tell whether another
-  // station uses the file gives 1 and removes nothing.
+  // no station can open it. `remove`, when given, does the removal itself (the caller's file
+  // services) while the engine still keeps every station out, and says whether it worked.
+  // 0 removed, 85 open here or at another station (or being replaced), 80 a record `mayGo`
+  // refused (the file stays as it is), 46 the removal failed, 12 missing, 11 not a plain name,
+  // 30 not a record file of this engine, 20 not loaded. An engine that cannot tell whether
+  // another station uses the file gives 1 and removes nothing.
   using RecordFilter = std::function<bool(const uint8_t* record, size_t length)>;
-  virtual int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo) {
-    (void)name, (void)mayGo;
+  virtual int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
+                             const std::function<bool()>& remove = nullptr) {
+    (void)name, (void)mayGo, (void)remove;
     return kInvalidOperation;
   }
 };
