@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace shiplog::recman::testing {
@@ -19,6 +20,10 @@ class StationChannel {
   // Tells the parent `c` (a step reached).
   void Tell(char c) {
     if (::write(out_, &c, 1) != 1) _exit(90);
+  }
+  // Tells the parent a number.
+  void TellNumber(int64_t n) {
+    if (::write(out_, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(90);
   }
   // Waits for the parent's next word; _exit when the parent is gone.
   char Await() {
@@ -71,6 +76,10 @@ class OtherStation {
   char Hear() {
     char c = 0;
     return ::read(in_, &c, 1) == 1 ? c : 0;
+  }
+  // The child's next number; false when it ended without one.
+  bool HearNumber(int64_t& n) {
+    return ::read(in_, &n, sizeof n) == static_cast<ssize_t>(sizeof n);
   }
   void Say(char c) {
     if (::write(out_, &c, 1) != 1) {
