@@ -49,6 +49,11 @@ struct ChartFiles {
   data::ShipperSetup ShipperSetup{};
   data::PrinterSetup PrinterSetup{};
   data::ShipperNumber ShipperNumber{};
+  // The two numbers the stations take from upsshipr.dat, as this station last read or wrote
+  // them there: WriteShipperSetup keeps another station's advance of a number this station did
+  // not change.
+  int64_t StoredDefaultRefNo = 0;
+  int32_t StoredNextPickupRecordNo = 0;
 
   // The files LoadChartFiles found shorter than their records (upszone.dat under 2304 bytes,
   // upsczone.dat under 1512, upsshipr.dat under 300, upsprtr.dat under 18, upsno.dat under 10),
@@ -86,7 +91,10 @@ int WriteCanadaZoneRecord(ChartFiles& charts, int i);
 int ReadZoneChart(ChartFiles& charts);
 int ReadCanadaZoneChart(ChartFiles& charts);
 
-// Record 1 of upsshipr.dat from or to ShipperSetup.
+// Record 1 of upsshipr.dat from or to ShipperSetup. The write (of a setup editor) goes under
+// the file's lock and keeps the numbers other stations take: a DefaultRefNo or
+// NextPickupRecordNo that this station has not changed since it last read the file is written
+// as the file holds it now, so that a stale copy never takes a number back.
 int ReadShipperSetup(ChartFiles& charts);
 int WriteShipperSetup(ChartFiles& charts);
 

@@ -133,6 +133,42 @@ TEST(StationsNumbers, AStaleCopyInMemoryNeitherTakesATakenNumberNorUndoesAnother
   EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, 0);
 }
 
+// A setup editor at one station saves the whole record it holds; the numbers another station
+// took meanwhile stay taken, unless the operator typed a number of his own.
+TEST(StationsNumbers, ASetupEditorsSaveKeepsTheNumbersAnotherStationTook) {
+  sys::TempDir dir;
+  WriteSetup(dir.path(), MoneyFromDollars(700), 10000005);
+  auto filesA = sys::MakePosixFileSystem(dir.path());
+  auto filesB = sys::MakePosixFileSystem(dir.path());
+  ChartFiles a(*filesA), b(*filesB);
+  ASSERT_EQ(LoadChartFiles(a), 0);
+  ASSERT_EQ(LoadChartFiles(b), 0);
+  int64_t taken = 0;
+  ASSERT_EQ(TakeDefaultReference(b, taken), 0);
+  ASSERT_EQ(WithShipperSetupLocked(b,
+                                   [](ShipperSetup& setup, bool& write) {
+                                     setup.NextPickupRecordNo = 10000006;  // b's finalize
+                                     write = true;
+                                     return 0;
+                                   }),
+            0);
+
+  a.ShipperSetup.CodCharge = MoneyFromCents(375);  // the operator's change at a
+  ASSERT_EQ(WriteShipperSetup(a), 0);
+  ShipperSetup stored = ReadSetup(dir.path());
+  EXPECT_EQ(Money{stored.CodCharge}, MoneyFromCents(375));
+  EXPECT_EQ(Money{stored.DefaultRefNo}, MoneyFromDollars(701));
+  EXPECT_EQ(int32_t{stored.NextPickupRecordNo}, 10000006);
+  EXPECT_EQ(Money{a.ShipperSetup.DefaultRefNo}, MoneyFromDollars(701));
+
+  // A number typed at a is what the operator wants: it is written.
+  a.ShipperSetup.DefaultRefNo = MoneyFromDollars(900);
+  ASSERT_EQ(WriteShipperSetup(a), 0);
+  stored = ReadSetup(dir.path());
+  EXPECT_EQ(Money{stored.DefaultRefNo}, MoneyFromDollars(900));
+  EXPECT_EQ(int32_t{stored.NextPickupRecordNo}, 10000006);
+}
+
 ShipmentRecord Entry(const std::string& ref) {
   ShipmentRecord e = BlankShipmentRecord();
   SetField(e.ReferenceNo, ref);
