@@ -193,6 +193,15 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       return false;
     }
     form.LastReference = FieldText(e.ReferenceNo);
+    // The lock of the read-back guards the entry while it is saved, not after: read once more
+    // without one, so that an idle station does not keep other stations (and their finalize)
+    // from the entry it just stored. The log file stays positioned on it.
+    {
+      data::ShipmentRecord scratch = data::BlankShipmentRecord();
+      std::string key = FieldText(e.ReferenceNo);
+      data::GetRecord(s.Access, s.LogFileName, 0, scratch, key, "", "EQ");
+      s.Access.Status = 0;
+    }
 
     if (!form.CustomerFound &&
         (s.Charts.ShipperSetup.OptionFlags & data::kOptionNewCustomers) != 0) {

@@ -47,8 +47,9 @@ int FirstInvalidEntryField(const data::ShipmentRecord& entry);
 // insert, in one locked step (data::TakeDefaultReference); when another station took the offered
 // number meanwhile, the entry gets the number the file holds now. An update first reads
 // the stored entry again by the number the form opened on (or switched to) and is refused with a
-// warning when it is gone. Returns true when the entry was stored and the form has been left
-// (LeaveEntryForm).
+// warning when it is gone. A new entry's read-back lock is let go once it is stored (a plain
+// read of it), so that other stations can change it or close the day with it. Returns true
+// when the entry was stored and the form has been left (LeaveEntryForm).
 bool SaveEntry(Shiplog& s, EntryFormState& form);
 
 // Leaves the form. Abandoned (saved false): CurrentEntry is read back by the last reference; when
