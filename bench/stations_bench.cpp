@@ -6,7 +6,7 @@
 //
 // Line: `stations entry ours NS baseline NS ratio X.XX`, NS nanoseconds of wall time per entry:
 // ours is two processes (forked, each with an engine and files of its own) entering 1,000 each
-// at once, the baseline one process entering 2,000. Best of three runs each, taking turns, each
+// at once, the baseline one process entering 2,000. Best of five runs each, taking turns, each
 // in a fresh directory on the temporary directory's disk (the figure is about synced writes to
 // the disk, which the stations take turns at). The stations figure is held to a ratio of at
 // most 1.3.
@@ -142,7 +142,7 @@ double TimeStations(int stations) {
 
 int RunStationsBench() {
   double ours = 1e300, baseline = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     const double o = TimeStations(2);
     const double b = TimeStations(1);
     if (o < 0 || b < 0) return 1;
