@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "data/bill_record.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "data/record_manager_error.h"
@@ -88,6 +89,43 @@ TEST(FinalizeStations, AnEntryStoredAfterTheDayWasReadStaysForTheNextDay) {
     EXPECT_FALSE(desk.Has(data::kFinalizeJournalFileName));
     EXPECT_TRUE(testing::BoxLines(desk.dialogs).empty());
   }
+}
+
+// Two stations finalize at the same moment: the second finds the first one's journal under the
+// lock of upsshipr.dat and completes that day instead of closing another under the same number.
+// One bill, one advance, every entry in the history once.
+TEST(FinalizeStations, TwoFinalizesAtOnceCloseOneDay) {
+  sys::TempDir dir;
+  WriteShipperSettings(dir.path(), 700, true, true);
+  SeedLog(dir.path(), Entries(1001, 5));
+  Desk first(dir.path());
+  Desk second(dir.path());
+  first.Start();
+  second.Start();
+  FinalizeOutcome secondOut;
+  FinalizeOptions options;
+  options.AtPoint = [&](FinalizePoint point) {
+    if (point != FinalizePoint::JournalWritten) return;
+    second.terminal.PushScript("<Wait 100><Enter>");  // its box: the day it completed
+    secondOut = FinalizeDay(second.ctx, "07-05-2025", MoneyFromCents(999));
+  };
+  const FinalizeOutcome firstOut = FinalizeDay(first.ctx, "07-04-2025", MoneyFromCents(5000), options);
+
+  EXPECT_TRUE(secondOut.Resumed);
+  EXPECT_EQ(secondOut.PickupRecordNo, 700);
+  EXPECT_EQ(secondOut.Revenue, MoneyFromCents(5000));  // the first one's day, not its own
+  EXPECT_TRUE(secondOut.Complete);
+  EXPECT_TRUE(firstOut.Complete);
+  EXPECT_EQ(firstOut.PickupRecordNo, 700);
+  EXPECT_EQ(firstOut.Copied + secondOut.Copied, 5);
+  EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName)),
+            (std::vector<std::string>{"1001", "1002", "1003", "1004", "1005"}));
+  EXPECT_TRUE(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName).empty());
+  const auto bills = ReadAll<data::BillRecord>(dir.path(), data::kBillFileName);
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(int32_t{bills[0].BillPickupRecordNo}, 700);
+  EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 701);
+  EXPECT_FALSE(first.Has(data::kFinalizeJournalFileName));
 }
 
 // The other station is a process of its own that keeps entering packages, with the log book
