@@ -161,9 +161,19 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     }
     form.LastReference = FieldText(e.ReferenceNo);
   } else {
-    // 4. A new entry, read back locked as it is inserted.
+    // 4. A new entry, read back locked as it is inserted. An entry numbered with the default
+    // reference number the form offered takes the number first, under the lock of upsshipr.dat:
+    // the number the file holds now, which is a later one when another station took the offered
+    // number meanwhile, so that no two stations store one number.
     const std::string instructions = ReplaceChar(FieldText(e.Instructions), '\0', ' ');
     std::memcpy(e.Instructions, instructions.data(), sizeof e.Instructions);
+    const Money offered = s.Charts.ShipperSetup.DefaultRefNo;
+    Money taken = 0;
+    if (offered != 0 && ReferenceNumberValue(FieldText(e.ReferenceNo)) == offered) {
+      reports::RetryUntilDone(s.RuntimeErrors,
+                              [&] { return data::TakeDefaultReference(s.Charts, taken); });
+      if (taken != 0 && taken != offered) SetField(e.ReferenceNo, DefaultReferenceText(taken));
+    }
     bool inserted = false;
     data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
       std::string key = FieldText(e.ReferenceNo);
@@ -172,19 +182,26 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       return inserted ? int16_t{0} : s.Access.Status;
     });
     if (!inserted) {
-      // Not stored: the form stays open with the typed entry, the default number is not used up
-      // and no customer is offered yet; F10 tries again, Esc asks before it goes.
+      // Not stored: the form stays open with the typed entry, the default number is given back
+      // (unless another station has taken the next one) and no customer is offered yet; F10
+      // tries again, Esc asks before it goes.
+      if (taken != 0) {
+        reports::RetryUntilDone(s.RuntimeErrors,
+                                [&] { return data::GiveBackDefaultReference(s.Charts, taken); });
+      }
       form.SaveFailed = true;
       return false;
     }
-
-    const Money defaultRefNo = s.Charts.ShipperSetup.DefaultRefNo;
-    if (defaultRefNo != 0 && ReferenceNumberValue(FieldText(e.ReferenceNo)) == defaultRefNo) {
-      s.Charts.ShipperSetup.DefaultRefNo = defaultRefNo + kMoneyScale;
-      reports::RetryUntilDone(s.RuntimeErrors,
-                              [&] { return data::WriteShipperSetup(s.Charts); });
-    }
     form.LastReference = FieldText(e.ReferenceNo);
+    // The lock of the read-back guards the entry while it is saved, not after: read once more
+    // without one, so that an idle station does not keep other stations (and their finalize)
+    // from the entry it just stored. The log file stays positioned on it.
+    {
+      data::ShipmentRecord scratch = data::BlankShipmentRecord();
+      std::string key = FieldText(e.ReferenceNo);
+      data::GetRecord(s.Access, s.LogFileName, 0, scratch, key, "", "EQ");
+      s.Access.Status = 0;
+    }
 
     if (!form.CustomerFound &&
         (s.Charts.ShipperSetup.OptionFlags & data::kOptionNewCustomers) != 0) {

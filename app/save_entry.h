@@ -42,10 +42,14 @@ int FirstInvalidEntryField(const data::ShipmentRecord& entry);
 // reminder was answered N (field 14), the check failed (its first failing field), or the entry
 // could not be stored (the same field; form.SaveFailed set). A failed insert or update is shown
 // in the record manager error dialog, where RETURN tries a busy file again; the typed entry stays
-// on the form, DefaultRefNo is not advanced and no customer is offered. An update first reads
+// on the form, DefaultRefNo is given back and no customer is offered. A new entry carrying the
+// default reference number the form offered takes the number from upsshipr.dat before the
+// insert, in one locked step (data::TakeDefaultReference); when another station took the offered
+// number meanwhile, the entry gets the number the file holds now. An update first reads
 // the stored entry again by the number the form opened on (or switched to) and is refused with a
-// warning when it is gone. Returns true when the entry was stored and the form has been left
-// (LeaveEntryForm).
+// warning when it is gone. A new entry's read-back lock is let go once it is stored (a plain
+// read of it), so that other stations can change it or close the day with it. Returns true
+// when the entry was stored and the form has been left (LeaveEntryForm).
 bool SaveEntry(Shiplog& s, EntryFormState& form);
 
 // Leaves the form. Abandoned (saved false): CurrentEntry is read back by the last reference; when

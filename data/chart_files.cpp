@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/money.h"
+
 namespace shiplog::data {
 namespace {
 
@@ -90,6 +92,11 @@ int NoteIfShort(ChartFiles& c, FixedRecordFile& file, int records) {
   return kErrNone;
 }
 
+void NoteStoredNumbers(ChartFiles& c) {
+  c.StoredDefaultRefNo = c.ShipperSetup.DefaultRefNo;
+  c.StoredNextPickupRecordNo = c.ShipperSetup.NextPickupRecordNo;
+}
+
 }  // namespace
 
 int LoadChartFiles(ChartFiles& c) {
@@ -116,6 +123,7 @@ int LoadChartFiles(ChartFiles& c) {
   err = FixedRecordFile::Open(c.Fs, kRateFileName, sizeof(data::RateRecord), true, c.RateFile);
   if (err != kErrNone) return err;
   err = LoadSettings(c.Fs, kShipperSetupFileName, c.ShipperSetup, c.ShipperFile);
+  if (err == kErrNone) NoteStoredNumbers(c);
   if (err == kErrNone) err = NoteIfShort(c, *c.ShipperFile, 1);
   if (err != kErrNone) return err;
   std::unique_ptr<FixedRecordFile> printer;
@@ -176,13 +184,34 @@ int ReadShipperSetup(ChartFiles& c) {
   if (!c.ShipperFile) return kErrBadFileNumber;
   data::ShipperSetup fresh;
   int err = c.ShipperFile->Read(1, &fresh);
-  if (err == kErrNone) c.ShipperSetup = fresh;
+  if (err == kErrNone) {
+    c.ShipperSetup = fresh;
+    NoteStoredNumbers(c);
+  }
   return err;
 }
 
 int WriteShipperSetup(ChartFiles& c) {
   if (!c.ShipperFile) return kErrBadFileNumber;
-  return c.ShipperFile->Write(1, &c.ShipperSetup);
+  FixedRecordFile& file = *c.ShipperFile;
+  int err = file.Lock();
+  if (err != kErrNone) return err;
+  data::ShipperSetup now;
+  err = file.Read(1, &now);
+  if (err == kErrNone) {
+    data::ShipperSetup out = c.ShipperSetup;
+    const int64_t defaultRefNo = out.DefaultRefNo;
+    const int32_t pickupNo = out.NextPickupRecordNo;
+    if (defaultRefNo == c.StoredDefaultRefNo) out.DefaultRefNo = now.DefaultRefNo;
+    if (pickupNo == c.StoredNextPickupRecordNo) out.NextPickupRecordNo = now.NextPickupRecordNo;
+    err = file.Write(1, &out);
+    if (err == kErrNone) {
+      c.ShipperSetup = out;
+      NoteStoredNumbers(c);
+    }
+  }
+  const int unlocked = file.Unlock();
+  return err != kErrNone ? err : unlocked;
 }
 
 int WritePrinterSetup(ChartFiles& c) {
@@ -191,6 +220,56 @@ int WritePrinterSetup(ChartFiles& c) {
 
 int WriteShipperNumber(ChartFiles& c) {
   return WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber);
+}
+
+int WithShipperSetupLocked(ChartFiles& c,
+                           const std::function<int(data::ShipperSetup& setup, bool& write)>& step) {
+  if (!c.ShipperFile) {
+    const int err = FixedRecordFile::Open(c.Fs, kShipperSetupFileName, sizeof(data::ShipperSetup),
+                                          true, c.ShipperFile);
+    if (err != kErrNone) return err;
+  }
+  FixedRecordFile& file = *c.ShipperFile;
+  int err = file.Lock();
+  if (err != kErrNone) return err;
+  data::ShipperSetup fresh;
+  err = file.Read(1, &fresh);
+  if (err == kErrNone) {
+    c.ShipperSetup = fresh;
+    NoteStoredNumbers(c);
+    bool write = false;
+    err = step(c.ShipperSetup, write);
+    if (err == kErrNone && write) err = file.Write(1, &c.ShipperSetup);
+    if (err == kErrNone && write) NoteStoredNumbers(c);
+  }
+  const int unlocked = file.Unlock();
+  return err != kErrNone ? err : unlocked;
+}
+
+int TakeDefaultReference(ChartFiles& c, int64_t& taken) {
+  taken = 0;
+  int64_t number = 0;
+  const int err = WithShipperSetupLocked(c, [&](data::ShipperSetup& setup, bool& write) {
+    number = setup.DefaultRefNo;
+    if (number != 0) {
+      setup.DefaultRefNo = number + kMoneyScale;
+      write = true;
+    }
+    return kErrNone;
+  });
+  if (err == kErrNone) taken = number;
+  return err;
+}
+
+int GiveBackDefaultReference(ChartFiles& c, int64_t taken) {
+  return WithShipperSetupLocked(c, [&](data::ShipperSetup& setup, bool& write) {
+    const int64_t now = setup.DefaultRefNo;
+    if (taken != 0 && now == taken + kMoneyScale) {
+      setup.DefaultRefNo = taken;
+      write = true;
+    }
+    return kErrNone;
+  });
 }
 
 void SetPostalHigh(CanadaZoneEntry& entry, std::string_view prefix) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ struct ChartFiles {
   data::ShipperSetup ShipperSetup{};
   data::PrinterSetup PrinterSetup{};
   data::ShipperNumber ShipperNumber{};
+  // The two numbers the stations take from upsshipr.dat, as this station last read or wrote
+  // them there: WriteShipperSetup keeps another station's advance of a number this station did
+  // not change.
+  int64_t StoredDefaultRefNo = 0;
+  int32_t StoredNextPickupRecordNo = 0;
 
   // The files LoadChartFiles found shorter than their records (upszone.dat under 2304 bytes,
   // upsczone.dat under 1512, upsshipr.dat under 300, upsprtr.dat under 18, upsno.dat under 10),
@@ -85,9 +91,30 @@ int WriteCanadaZoneRecord(ChartFiles& charts, int i);
 int ReadZoneChart(ChartFiles& charts);
 int ReadCanadaZoneChart(ChartFiles& charts);
 
-// Record 1 of upsshipr.dat from or to ShipperSetup.
+// Record 1 of upsshipr.dat from or to ShipperSetup. The write (of a setup editor) goes under
+// the file's lock and keeps the numbers other stations take: a DefaultRefNo or
+// NextPickupRecordNo that this station has not changed since it last read the file is written
+// as the file holds it now, so that a stale copy never takes a number back.
 int ReadShipperSetup(ChartFiles& charts);
 int WriteShipperSetup(ChartFiles& charts);
+
+// The numbers that several stations take from upsshipr.dat (the default reference number, the
+// pickup record number) are read, advanced and written as one step: record 1 is read afresh
+// into ShipperSetup under an exclusive lock of the file (another station's step waits for it),
+// `step` runs on it, and when `step` sets `write` the record goes back to the file (synced)
+// before the lock goes. Opens upsshipr.dat (created when missing) when it is not open. Returns
+// the first run-time error: of the open, the lock, the read, `step` or the write; ShipperSetup
+// keeps its content when the read fails.
+int WithShipperSetupLocked(ChartFiles& charts,
+                           const std::function<int(data::ShipperSetup& setup, bool& write)>& step);
+
+// Takes the default reference number for one new entry: `taken` is the number upsshipr.dat
+// holds now, and the file holds the next one (one more) when this returns 0. A default of 0
+// (none) is not advanced and gives `taken` 0.
+int TakeDefaultReference(ChartFiles& charts, int64_t& taken);
+// Hands a taken number back for an entry that was not stored: the file goes back to `taken`
+// while it still holds the number after it (no station took another one meanwhile).
+int GiveBackDefaultReference(ChartFiles& charts, int64_t taken);
 
 // Opens upsprtr.dat / upsno.dat (created when missing), writes record 1, closes it.
 int WritePrinterSetup(ChartFiles& charts);

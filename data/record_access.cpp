@@ -306,6 +306,16 @@ int16_t StopRecordManager(RecordAccess& access) {
                                            access.ParameterBuffer.data(), length, key.data(), 0, 0);
 }
 
+int16_t RemoveRecordFile(RecordAccess& access, std::string& name,
+                         const recman::RecordManager::RecordFilter& mayGo,
+                         const std::function<bool()>& remove) {
+  const int slot = FindFileSlot(access, name);
+  if (slot != 0 && access.RecordFileTable[static_cast<size_t>(slot)].FileName == name) {
+    return access.Status = recman::kFileInUse;
+  }
+  return access.Status = access.Manager.RemoveFile(name, mayGo, remove);
+}
+
 namespace {
 
 int16_t TransactionCall(RecordAccess& access, int16_t operation) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -130,6 +131,12 @@ int16_t GetDirect(RecordAccess& access, std::string& name, int16_t keyNumber, Re
 int16_t StatRecordFile(RecordAccess& access, std::string& name, RecordBuffer buffer,
                        std::string& key);
 int16_t StopRecordManager(RecordAccess& access);
+// Removes the record file `name` while no station has it open (RecordManager::RemoveFile: the
+// records `mayGo` is shown, `remove` doing the removal); a name open in the table gives 85 and
+// touches nothing. The status is left in the status word.
+int16_t RemoveRecordFile(RecordAccess& access, std::string& name,
+                         const recman::RecordManager::RecordFilter& mayGo,
+                         const std::function<bool()>& remove = nullptr);
 // Begin (19, plus `lockBias`), end (20) and abort (21) transaction: they act on the record
 // manager as a whole, not on one file, so they pass a blank position block of their own, no
 // data and no key. The status is left in the status word as for every call.

@@ -2,8 +2,10 @@
 #include "reports/finalize.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "core/dates.h"
@@ -70,6 +72,21 @@ class HelpRowProgress {
   bool shown_ = false;
 };
 
+// A call another station holds up (84 its lock on the entry, 85 its write to the file) is tried
+// again for about two seconds before it counts as failed: a station lets go of an entry's lock
+// with its next call, and its writes are short.
+constexpr int kBusyTries = 100;
+constexpr auto kBusyPause = std::chrono::milliseconds(20);
+
+template <class Call>
+int16_t Patiently(Call call) {
+  for (int tries = 1;; ++tries) {
+    const int16_t status = call();
+    if (!data::IsBusyStatus(status) || tries >= kBusyTries) return status;
+    std::this_thread::sleep_for(kBusyPause);
+  }
+}
+
 // Records in an open record file, from its Stat; -1 when the Stat fails.
 int64_t RecordCount(data::RecordAccess& a, std::string& name) {
   std::array<uint8_t, 512> stat{};
@@ -95,6 +112,7 @@ class DayClose {
   FinalizeOutcome Run() {
     const bool history = journal_.RecordHistory != 0;
     bool logMustGo = true;
+    if (!history) logMustGo = TakeDayEntries();
     if (history) {
       CopyToHistory();
       const bool everyEntryStored = out_.Stayed() == 0 && out_.LogReadStatus == 0;
@@ -266,9 +284,20 @@ class DayClose {
       for (size_t i = first; i < last && failure == 0; ++i) {
         data::ShipmentRecord scratch = data::BlankShipmentRecord();
         std::string key = stored_[i];
-        const int16_t found = data::GetRecord(a_, log, 0, scratch, key, "", "EQ");
+        const int16_t found = Patiently([&] {
+          std::string search = key;
+          return data::GetRecord(a_, log, 0, scratch, search, "", "EQ");
+        });
         if (found == 0) {
           failure = data::DeleteRecord(a_, log, 0);
+          if (data::IsBusyStatus(failure)) {
+            // Held up by another station: the entry is read again before each further try.
+            failure = Patiently([&] {
+              const int16_t again = data::GetRecord(a_, log, 0, scratch, key, "", "EQ");
+              return again == 0 ? data::DeleteRecord(a_, log, 0) : again;
+            });
+          }
+          if (failure == recman::kKeyNotFound) failure = 0;  // gone meanwhile, as wanted
           if (failure == 0) At(FinalizePoint::EntryRemoved);
         } else if (found != recman::kKeyNotFound) {
           failure = found;
@@ -315,63 +344,84 @@ class DayClose {
     At(FinalizePoint::BillStored);
   }
 
+  // N to N + 1 in upsshipr.dat, read afresh under its lock, so that the number advances once
+  // for the day whichever station (or run) gets there first.
   void AdvanceNumber() {
-    data::ShipperSetup& setup = ctx_.Charts.ShipperSetup;
-    if (setup.NextPickupRecordNo == journal_.PickupRecordNo) {
-      setup.NextPickupRecordNo = journal_.NextPickupRecordNo;
-      RetryUntilDone(ctx_.Errors, [&] {
-        if (!ctx_.Charts.ShipperFile) {
-          const int err = sys::FixedRecordFile::Open(ctx_.Files, data::kShipperSetupFileName,
-                                                     sizeof(data::ShipperSetup), true, ctx_.Charts.ShipperFile);
-          if (err != sys::kErrNone) return err;
+    RetryUntilDone(ctx_.Errors, [&] {
+      return data::WithShipperSetupLocked(ctx_.Charts, [&](data::ShipperSetup& setup, bool& write) {
+        if (setup.NextPickupRecordNo == journal_.PickupRecordNo) {
+          setup.NextPickupRecordNo = journal_.NextPickupRecordNo;
+          write = true;
         }
-        return data::WriteShipperSetup(ctx_.Charts);
+        return sys::kErrNone;
       });
-    }
-    out_.NumberAdvanced = setup.NextPickupRecordNo == journal_.NextPickupRecordNo;
+    });
+    out_.NumberAdvanced = ctx_.Charts.ShipperSetup.NextPickupRecordNo == journal_.NextPickupRecordNo;
     At(FinalizePoint::NumberAdvanced);
   }
 
-  // Deletes the log book file; one that cannot be deleted is emptied through the record manager
-  // instead. False when neither worked.
+  // Without a history the day's entries are the ones the log book holds now: read them, so that
+  // an entry another station adds from here on stays for the next day. False when the log book
+  // could not be read to its end (the day stays open and the next run tries again).
+  bool TakeDayEntries() {
+    std::string& log = ctx_.LogFileName;
+    data::ShipmentRecord scratch = data::BlankShipmentRecord();
+    std::string key(data::kReferenceNoLength, ' ');
+    int16_t step = data::GetRecord(a_, log, 0, scratch, key, "", "LO");
+    while (step == 0) {
+      stored_.push_back(FieldText(scratch.ReferenceNo));
+      step = data::GetRecord(a_, log, 0, scratch, key, "", "NX");
+    }
+    if (step == recman::kEndOfFile) return true;
+    out_.LogReadStatus = step;
+    Report(log, step);
+    return false;
+  }
+
+  // The log book once the day's entries are through: the file is deleted while no station has
+  // it open and it holds the day's entries and nothing else; otherwise (another station has the
+  // log book open, or added an entry since) exactly the day's entries are deleted from it and the
+  // file stays with the rest. A log book the file services cannot delete is treated the same way
+  // and reported. False when the day's entries could not all be deleted.
   bool DeleteLogBook() {
-    const int err = sys::DeleteFiles(ctx_.Files, ctx_.LogFileName, 0);
-    if (err == sys::kErrNone || err == sys::kErrFileNotFound) {
+    std::string& log = ctx_.LogFileName;
+    const std::set<std::string> day(stored_.begin(), stored_.end());
+    int err = sys::kErrNone;
+    const auto remove = [&] {
+      err = sys::DeleteFiles(ctx_.Files, log, 0);
+      return err == sys::kErrNone || err == sys::kErrFileNotFound;
+    };
+    const int16_t status = data::RemoveRecordFile(
+        a_, log,
+        [&](const uint8_t* record, size_t length) {
+          return length >= data::kReferenceNoLength &&
+                 day.count(std::string(reinterpret_cast<const char*>(record), data::kReferenceNoLength)) != 0;
+        },
+        remove);
+    if (status == recman::kOk || status == recman::kFileNotFound) {
       out_.LogBookGone = true;
+    } else if (status == recman::kInvalidOperation) {
+      // An engine that cannot tell whether another station uses the file: deleted as it stands.
+      out_.LogBookGone = remove();
+      if (!out_.LogBookGone) out_.LogBookDeleteError = err;
     } else {
-      out_.LogBookDeleteError = err;
-      out_.LogBookGone = EmptyLogBook();
+      if (status == recman::kAccessDenied && err != sys::kErrNone) out_.LogBookDeleteError = err;
+      out_.LogBookGone = RemoveDayEntriesFromLogBook();
     }
     if (out_.LogBookGone) At(FinalizePoint::LogBookDeleted);
     return out_.LogBookGone;
   }
 
-  bool EmptyLogBook() {
+  bool RemoveDayEntriesFromLogBook() {
     std::string& log = ctx_.LogFileName;
-    if (data::OpenRecordFile(a_, log, 0, kShipmentLength, kShipmentLength) != 0) return false;
-    int16_t status = 0;
-    for (;;) {
-      const bool transaction = data::BeginTransaction(a_) == 0;
-      int deleted = 0;
-      data::ShipmentRecord scratch = data::BlankShipmentRecord();
-      std::string key(data::kReferenceNoLength, ' ');
-      while (deleted < batchSize_ && (status = data::GetRecord(a_, log, 0, scratch, key, "", "LO")) == 0) {
-        if ((status = data::DeleteRecord(a_, log, 0)) != 0) break;
-        ++deleted;
-      }
-      const bool atEnd = status == recman::kEndOfFile;
-      if (atEnd) status = 0;
-      if (transaction) {
-        if (status == 0) {
-          status = data::EndTransaction(a_);
-        } else {
-          data::AbortTransaction(a_);
-        }
-      }
-      if (status != 0 || atEnd) break;
+    if (data::OpenRecordFile(a_, log, 0, kShipmentLength, kShipmentLength) != 0) {
+      out_.RemovalStatus = a_.Status;
+      Report(log, a_.Status);
+      return false;
     }
+    const bool removed = RemoveStoredEntries();
     data::CloseRecordFile(a_, log);
-    return status == 0;
+    return removed;
   }
 
   void Box(std::vector<std::string> lines) {
@@ -500,11 +550,21 @@ FinalizeOutcome FinalizeDay(ReportContext& ctx, std::string_view shipDate, Money
   if (options.AtPoint) options.AtPoint(FinalizePoint::Started);
   data::FinalizeJournal journal{};
   if (ReadPending(ctx, journal)) return CloseDay(ctx, journal, true, options);
-  const data::ShipperSetup& setup = ctx.Charts.ShipperSetup;
-  journal = data::MakeFinalizeJournal(setup.NextPickupRecordNo, DateToDays(shipDate), revenue,
-                                      NextPickupRecordNumber(setup.NextPickupRecordNo),
-                                      setup.RecordHistory != 0, setup.RecordBills != 0);
-  RetryUntilDone(ctx.Errors, [&] { return data::WriteFinalizeJournal(ctx.Files, journal); });
+  // The day's number is taken under the lock of upsshipr.dat, from the file as it is now: a
+  // station that finalizes at the same moment finds this journal once it has the lock, and
+  // completes this day instead of closing another one under the same number.
+  bool pending = false;
+  RetryUntilDone(ctx.Errors, [&] {
+    return data::WithShipperSetupLocked(ctx.Charts, [&](data::ShipperSetup& setup, bool&) {
+      const int err = data::ReadFinalizeJournal(ctx.Files, journal, pending);
+      if (err != 0 || pending) return err;
+      journal = data::MakeFinalizeJournal(setup.NextPickupRecordNo, DateToDays(shipDate), revenue,
+                                          NextPickupRecordNumber(setup.NextPickupRecordNo),
+                                          setup.RecordHistory != 0, setup.RecordBills != 0);
+      return data::WriteFinalizeJournal(ctx.Files, journal);
+    });
+  });
+  if (pending) return CloseDay(ctx, journal, true, options);
   if (options.AtPoint) options.AtPoint(FinalizePoint::JournalWritten);
   return CloseDay(ctx, journal, false, options);
 }

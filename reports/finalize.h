@@ -6,7 +6,8 @@
 //
 // How a day is closed (FinalizeDay, or ResumeFinalize for a day a crash cut short):
 //   1. The journal UPSFINAL.DAT (data/finalize_journal.h) is written and synced: the day's pickup
-//      record number N (NextPickupRecordNo when the operator confirmed), its date D (the typed
+//      record number N (NextPickupRecordNo as upsshipr.dat holds it, read afresh under the file's
+//      lock, with the journal written under the same lock), its date D (the typed
 //      ship date as a day number), the revenue R of the manifest and the history and bill
 //      settings. Until it is on disk nothing else is changed.
 //   2. History (when the journal says so): the zone chart files are closed (their tables stay),
@@ -24,11 +25,17 @@
 //      (N, D, R) inserted. A bill already stored under N with the same date and total is this
 //      day's own from an interrupted run and is not stored twice. Then the number advances: N + 1,
 //      10000000 after 99999999, written back to upsshipr.dat (synced), but only while the
-//      number there is still N, so that it never advances twice for one day.
+//      number there is still N (read, compared and written under the file's lock), so that it
+//      never advances twice for one day.
 //   5. Every record file and chart file is closed. When every entry reached the history (or no
-//      history is kept) the log book file is deleted; a log book that cannot be deleted is
-//      emptied through the record manager instead and reported on screen.
+//      history is kept) the log book file is deleted, but only while no other station has it
+//      open and it holds the day's entries alone; otherwise exactly the day's entries are
+//      deleted from it through the record manager and the file stays. A log book the file
+//      services cannot delete is treated the same way and reported on screen.
 //   6. The journal is removed (marked done when it cannot be): the day is closed.
+// The day's entries are a set: with a history, the entries the copy read and stored; without
+// one, the entries the log book held when the closing began. An entry another station stores
+// meanwhile stays in the log book for the next day: it is never lost and never in both.
 // Then warning boxes name what did not go as planned: the entries that stayed (how many, why),
 // a log book that could not be deleted or emptied, a journal that could not be removed, and a
 // day of an interrupted run that this call completed.

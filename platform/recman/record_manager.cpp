@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "platform/recman/sqlite_storage.h"
 #include "platform/system/dos_names.h"
@@ -62,6 +64,8 @@ struct KeyStatements {
   sqlite3_stmt* previousLess = nullptr;
 };
 
+struct StationLock;
+
 struct OpenFile {
   uint32_t number = 0;
   std::string path;
@@ -79,6 +83,7 @@ struct OpenFile {
   Cursor cursor;
   bool inTransaction = false;  // this connection holds an SQLite write transaction of ours
   std::vector<int64_t> locks;  // positions locked through this position block
+  std::shared_ptr<StationLock> station;  // this engine's hold on the file's lock file
   std::vector<std::string> columns;
   std::vector<bool> columnPresent;
   std::string searchValue;
@@ -163,6 +168,144 @@ void RemoveCompanions(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
 }
 
+// --- locks between stations --------------------------------------------------------------
+//
+// Every record file has a lock file NAME-lck beside it, on which the engines of all processes
+// take open-file-description byte-range locks (F_OFD_SETLK): the kernel drops them when the
+// process ends, however it ends, so a killed station never leaves anything locked. Byte 0 is
+// the file itself: every engine that has the file open holds it shared, and a create that
+// replaces the file or a removal that deletes it holds it exclusively. Byte kRecordLockBase + p
+// is the record at position p, held exclusively by the engine whose position block locked it.
+// One engine holds one description per lock file, shared by all its opens of the file, so its
+// own position blocks never stand in each other's way there: between them the engine keeps
+// its own books (LockedElsewhere), as it did before there were stations. The lock file lives
+// while someone has the file open, as the SQLite companions do: whoever lets go of it last
+// (it can take the file byte exclusively) removes it, and whoever takes a lock file checks
+// afterwards that it is still the one under the name, so that nobody locks a removed one.
+constexpr off_t kRecordLockBase = 16;
+constexpr auto kLockPollInterval = std::chrono::milliseconds(5);
+
+std::string LockFilePath(const std::string& path) { return path + "-lck"; }
+
+bool SetByteLock(int fd, short type, off_t start, off_t length, bool wait = false) {
+  struct flock lk {};
+  lk.l_type = type;
+  lk.l_whence = SEEK_SET;
+  lk.l_start = start;
+  lk.l_len = length;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lk) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Takes the file byte of the lock file `fd` (shared or exclusive), waiting up to `timeoutMs`
+// for a station that holds it the other way.
+bool TakeFileByte(int fd, short type, int timeoutMs) {
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (SetByteLock(fd, type, 0, 1)) return true;
+    if ((errno != EAGAIN && errno != EACCES) || Clock::now() >= until) return false;
+    std::this_thread::sleep_for(kLockPollInterval);
+  }
+}
+
+// Opens the lock file of the record file at `path` and takes its file byte (F_RDLCK shared,
+// F_WRLCK exclusive), waiting up to `timeoutMs`. Returns the descriptor; -1 with `status` 85
+// when another station holds the byte beyond the wait, 2 on another failure, or 0 when no lock
+// file can be made there (a read-only directory: no station can lock anything in it either).
+int TakeLockFile(const std::string& path, short type, int timeoutMs, int16_t& status) {
+  const std::string lockPath = LockFilePath(path);
+  for (;;) {
+    status = kOk;
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno != EACCES && errno != EROFS && errno != EPERM) status = kIoError;
+      return -1;
+    }
+    if (!TakeFileByte(fd, type, timeoutMs)) {
+      status = errno == EAGAIN || errno == EACCES ? kFileInUse : kIoError;
+      ::close(fd);
+      return -1;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return fd;
+    }
+    ::close(fd);  // removed by the last station letting go meanwhile: take the new one
+  }
+}
+
+// Lets go of a lock file taken by TakeLockFile, every lock on it with it; removes the file when
+// no other station holds it.
+void LetGoOfLockFile(int fd, const std::string& path) {
+  if (fd < 0) return;
+  if (SetByteLock(fd, F_WRLCK, 0, 1)) ::unlink(LockFilePath(path).c_str());
+  ::close(fd);
+}
+
+// One engine's hold on a record file's lock file, shared by its opens of that file.
+struct StationLock {
+  std::string path;  // the record file's
+  int fd = -1;  // -1: the lock file could not be made (a read-only directory); no station locks
+  std::map<int64_t, int> held;  // record positions locked here, with how many blocks hold each
+  ~StationLock() { LetGoOfLockFile(fd, path); }
+
+  // The record lock of `pos` for one more position block of this engine; false when another
+  // station holds it.
+  bool Lock(int64_t pos) {
+    int& count = held[pos];
+    if (count == 0 && fd >= 0 && !SetByteLock(fd, F_WRLCK, kRecordLockBase + pos, 1)) {
+      held.erase(pos);
+      return false;
+    }
+    ++count;
+    return true;
+  }
+  void Unlock(int64_t pos) {
+    auto it = held.find(pos);
+    if (it == held.end()) return;
+    if (--it->second == 0) {
+      if (fd >= 0) SetByteLock(fd, F_UNLCK, kRecordLockBase + pos, 1);
+      held.erase(it);
+    }
+  }
+  void UnlockAll() {
+    if (fd >= 0 && !held.empty()) SetByteLock(fd, F_UNLCK, kRecordLockBase, 0);
+    held.clear();
+  }
+};
+
+// Runs a write of the record at `pos` under its record lock, so that no other station's lock
+// is taken or held meanwhile: 84 when another station holds it.
+template <class Write>
+int16_t UnderRecordLock(StationLock* station, int64_t pos, Write write) {
+  if (station == nullptr || station->fd < 0 || station->held.count(pos) != 0) return write();
+  if (!station->Lock(pos)) return kRecordInUse;
+  int16_t status = write();
+  station->Unlock(pos);
+  return status;
+}
+
+// The file byte of a record file's lock file, held for the length of one step (a create that
+// replaces the file, a removal), on a description of its own.
+class FileByteHold {
+ public:
+  FileByteHold(const std::string& path, short type, int timeoutMs)
+      : path_(path), fd_(TakeLockFile(path, type, timeoutMs, status_)) {}
+  ~FileByteHold() { LetGoOfLockFile(fd_, path_); }
+  FileByteHold(const FileByteHold&) = delete;
+  FileByteHold& operator=(const FileByteHold&) = delete;
+  bool Held() const { return status_ == kOk; }
+  int16_t Status() const { return status_; }
+
+ private:
+  std::string path_;
+  int16_t status_ = kOk;
+  int fd_;
+};
+
 class SqliteRecordManager final : public RecordManager {
  public:
   SqliteRecordManager(std::string directory, RecordManagerOptions options, bool loaded)
@@ -221,7 +364,10 @@ class SqliteRecordManager final : public RecordManager {
         return kOk;
       case kOpReset:
         if (keyNo != -1) CloseAll();
-        for (auto& entry : files_) entry.second->locks.clear();
+        for (auto& entry : files_) {
+          entry.second->locks.clear();
+          if (entry.second->station) entry.second->station->UnlockAll();
+        }
         lockCount_ = 0;
         return kOk;
       default:
@@ -278,6 +424,49 @@ class SqliteRecordManager final : public RecordManager {
     lockCount_ = 0;
   }
 
+  // --- removal ---------------------------------------------------------------------------
+
+ public:
+  int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
+                     const std::function<bool()>& remove) override {
+    if (!loaded_) return kRecordManagerInactive;
+    if (!sys::IsPlainDosName(name)) return kInvalidFileName;
+    std::optional<std::string> path = sys::ResolveDosName(directory_, name);
+    if (!path) return kFileNotFound;
+    if (IsOpenHere(*path)) return kFileInUse;
+    // Held exclusively, the file byte says that no station has the file open, and none can open
+    // it until the file is gone: what is read here is all the file holds.
+    FileByteHold hold(*path, F_WRLCK, 0);
+    if (!hold.Held()) return hold.Status();
+    if (mayGo) {
+      sqlite3* db = nullptr;
+      FileSpec spec;
+      int16_t status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &db, spec, nullptr);
+      if (status != kOk) return status;
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(db, "SELECT data FROM records", -1, &stmt, nullptr);
+      while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW) break;
+        const uint8_t* record = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 0));
+        size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 0));
+        if (!mayGo(record, size)) {
+          status = kConflict;
+          break;
+        }
+      }
+      if (status == kOk && rc != SQLITE_DONE) status = storage::StatusFromSqlite(rc);
+      if (status == kOk && rc != SQLITE_DONE) status = kIoError;
+      sqlite3_finalize(stmt);
+      sqlite3_close_v2(db);
+      if (status != kOk) return status;
+    }
+    if (!(remove ? remove() : sys::RemoveWithCompanions(*path))) return kAccessDenied;
+    SyncDirectory(*path);
+    return kOk;
+  }
+
+ private:
   // --- transactions ------------------------------------------------------------------------
 
   // Before a write inside a transaction: the file's connection takes its write transaction at
@@ -345,7 +534,25 @@ class SqliteRecordManager final : public RecordManager {
 
   void ReleaseLocks(OpenFile& file) {
     lockCount_ -= file.locks.size();
+    if (file.station) {
+      for (int64_t pos : file.locks) file.station->Unlock(pos);
+    }
     file.locks.clear();
+  }
+
+  // This engine's hold on the lock file of the record file at `path`, shared by every open of
+  // it here; the first open takes the file byte shared. Null with `status` 85 when another
+  // station holds the file exclusively beyond the busy wait.
+  std::shared_ptr<StationLock> HoldStation(const std::string& path, int16_t& status) {
+    status = kOk;
+    std::weak_ptr<StationLock>& slot = stations_[path];
+    if (std::shared_ptr<StationLock> held = slot.lock()) return held;
+    auto station = std::make_shared<StationLock>();
+    station->path = path;
+    station->fd = TakeLockFile(path, F_RDLCK, options_.BusyTimeoutMs, status);
+    if (status != kOk) return nullptr;
+    slot = station;
+    return station;
   }
 
   bool LockedElsewhere(const OpenFile& file, int64_t pos) const {
@@ -417,7 +624,10 @@ class SqliteRecordManager final : public RecordManager {
     std::optional<std::string> path = sys::ResolveDosName(directory_, name);
     if (!path) return kFileNotFound;
     auto f = std::make_unique<OpenFile>();
-    int16_t status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes);
+    int16_t status = kOk;
+    f->station = HoldStation(*path, status);
+    if (status != kOk) return status;
+    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes);
     if (status != kOk) return status;
     if (options_.MaxPageCount > 0) {
       std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);
@@ -461,6 +671,9 @@ class SqliteRecordManager final : public RecordManager {
     std::string target = sys::PathForNewFile(directory_, name);
     if (target.empty()) return kInvalidFileName;
     if (existing && IsOpenHere(*existing)) return kFileInUse;
+    // No other station may have the file open while it is replaced under its name.
+    FileByteHold hold(target, F_WRLCK, options_.BusyTimeoutMs);
+    if (!hold.Held()) return hold.Status();
 
     fs::path targetPath(target);
     std::string temp = (targetPath.parent_path() /
@@ -545,6 +758,7 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = kOk;
     if (record == nullptr || size != f.spec.RecordLength) status = kIoError;  // damaged row
     else if (lock && LockedElsewhere(f, pos)) status = kRecordInUse;
+    else if (lock && f.station && !f.station->Lock(pos)) status = kRecordInUse;  // another station
     if (status != kOk) {
       sqlite3_reset(stmt);
       if (liveFile_ == &f) EndLiveStep();
@@ -758,7 +972,12 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = CheckRecordLength(f, dataLength);
     if (status != kOk) return status;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
-    status = JoinTransaction(f);
+    return UnderRecordLock(f.station.get(), c.pos, [&] { return UpdateCurrent(f, data, key, keyLength, keyNo); });
+  }
+
+  int16_t UpdateCurrent(OpenFile& f, const uint8_t* data, uint8_t* key, uint8_t keyLength, int keyNo) {
+    Cursor& c = f.cursor;
+    int16_t status = JoinTransaction(f);
     if (status != kOk) return status;
     sqlite3_bind_int64(f.direct, 1, c.pos);
     int rc = sqlite3_step(f.direct);
@@ -790,6 +1009,11 @@ class SqliteRecordManager final : public RecordManager {
     Cursor& c = f.cursor;
     if (!c.hasRecord) return kInvalidPositioning;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
+    return UnderRecordLock(f.station.get(), c.pos, [&] { return DeleteCurrent(f); });
+  }
+
+  int16_t DeleteCurrent(OpenFile& f) {
+    Cursor& c = f.cursor;
     int16_t status = JoinTransaction(f);
     if (status != kOk) return status;
     sqlite3_bind_int64(f.remove, 1, c.pos);
@@ -822,6 +1046,7 @@ class SqliteRecordManager final : public RecordManager {
   OpenFile* liveFile_ = nullptr;
   bool transactionOpen_ = false;
   std::vector<OpenFile*> transactionFiles_;  // in the order of their first write
+  std::map<std::string, std::weak_ptr<StationLock>> stations_;  // by record file path
 };
 
 }  // namespace

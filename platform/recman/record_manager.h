@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ enum Status : int16_t {
   kEndAbortError = 39,      // End or Abort without an open transaction
   kKeyTypeError = 49,
   kFileExists = 59,
+  kConflict = 80,  // a removal met a record it was not told it may remove
   kLostPosition = 82,
   kRecordInUse = 84,
   kFileInUse = 85,
@@ -175,7 +177,7 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //      +50 (key only): the key buffer is filled and the cursor moves, the data buffer is not
 //      touched, and update/delete then give 8.
 //   14 Create: key number -1 fails with 59 when the file exists; any other replaces it (85
-//      while it is open in this engine). A new file gets the name as given, trimmed of
+//      while it is open in this engine or at another station). A new file gets the name as given, trimmed of
 //      blanks, in the case spelled (an existing file of another case is the one replaced).
 //      The file is built beside its final name and renamed into place, so a crash during a
 //      create leaves the old file or the new one, never half a file.
@@ -186,16 +188,23 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //   19 Begin Transaction / 20 End Transaction / 21 Abort Transaction: see Transactions below.
 //      They act on the engine, not on a file: the position block is not looked at.
 //   25 Stop: closes every file and unloads the engine (an open transaction is aborted).
-//   28 Reset: key number -1 (reset another station: there is none) releases every record lock
-//      and leaves the files open and a transaction going; any other key number also closes
-//      every file, aborting an open transaction.
+//   28 Reset: key number -1 releases every record lock this engine holds (its station's) and
+//      leaves the files open and a transaction going; any other key number also closes every
+//      file, aborting an open transaction.
 // Positions are never reused within a file, so a position kept past a delete finds nothing.
 //
 // Locks: +100/+200/+300/+400 on a get lock the record read until the next operation through
-// the same position block. A record locked through another position block of this engine
-// gives 84 to locked reads, updates and deletes; waiting could not help a single-threaded
-// program, so the wait variants answer at once too. Record locks are not seen by other
-// processes; a file written by another process longer than the busy wait (500 ms) gives 85.
+// the same position block (or its close, or a reset -1). A record locked through another
+// position block of this engine, or by another process (another station), gives 84 to locked
+// reads, updates and deletes; the wait variants answer at once too (the program asks the
+// operator, whose RETURN tries again). The locks between processes are byte-range locks
+// (F_OFD_SETLK) on a lock file NAME-lck beside the record file, which the kernel drops when the
+// process ends, so a killed station leaves nothing locked; docs/record_files.md gives the
+// layout. Every engine that has a file open holds it shared there: a create that would replace
+// a file another station has open gives 85, and an open while another station replaces or
+// removes the file waits up to the busy wait, then gives 85. A file written by another process
+// longer than the busy wait (500 ms) gives 85. A single process sees exactly what it saw before
+// there were stations.
 //
 // Durability: outside a transaction every write is one SQLite transaction in WAL mode with
 // synchronous FULL; once a write returned 0 it survives a crash of the process or the machine.
@@ -240,6 +249,21 @@ class RecordManager {
                        int16_t keyNumber) = 0;
 
   virtual bool Loaded() const = 0;
+
+  // Removes the record file `name` (DOS rules) with its companions, but only while no station
+  // has it open, and only when `mayGo` (when given) accepts every record it holds, read while
+  // no station can open it. `remove`, when given, does the removal itself (the caller's file
+  // services) while the engine still keeps every station out, and says whether it worked.
+  // 0 removed, 85 open here or at another station (or being replaced), 80 a record `mayGo`
+  // refused (the file stays as it is), 46 the removal failed, 12 missing, 11 not a plain name,
+  // 30 not a record file of this engine, 20 not loaded. An engine that cannot tell whether
+  // another station uses the file gives 1 and removes nothing.
+  using RecordFilter = std::function<bool(const uint8_t* record, size_t length)>;
+  virtual int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
+                             const std::function<bool()>& remove = nullptr) {
+    (void)name, (void)mayGo, (void)remove;
+    return kInvalidOperation;
+  }
 };
 
 struct RecordManagerOptions {

@@ -27,6 +27,12 @@ class File {
   // Makes the written bytes durable.
   virtual int Sync() = 0;
   virtual int Size(uint64_t& size) = 0;
+  // Takes the whole file for this open of it alone, waiting while another holds it: between
+  // processes (stations) on one directory, and between two opens of the file in one process.
+  // Unlock (or the File going, or its process ending) lets go. A file system whose files only
+  // one process can see has nothing to lock.
+  virtual int Lock() { return kErrNone; }
+  virtual int Unlock() { return kErrNone; }
 };
 
 // A file found by a name pattern.

@@ -91,7 +91,24 @@ class PosixFile : public File {
     return kErrNone;
   }
 
+  // An open-file-description lock: it belongs to this open, not to the process, so two opens in
+  // one process exclude each other too, and the kernel drops it when the process ends.
+  int Lock() override { return SetLock(writable_ ? F_WRLCK : F_RDLCK); }
+  int Unlock() override { return SetLock(F_UNLCK); }
+
  private:
+  int SetLock(short type) {
+    struct flock lk {};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;  // the whole file, however long it grows
+    while (::fcntl(fd_, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &lk) != 0) {
+      if (errno != EINTR) return FromErrno(errno);
+    }
+    return kErrNone;
+  }
+
   int fd_;
   bool writable_;
 };

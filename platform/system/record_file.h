@@ -34,6 +34,10 @@ class FixedRecordFile {
   // The file's length in bytes.
   int Size(uint64_t& bytes) { return file_->Size(bytes); }
 
+  // The whole file for this open alone until Unlock (File::Lock).
+  int Lock() { return file_->Lock(); }
+  int Unlock() { return file_->Unlock(); }
+
   int RecordLength() const { return recordLength_; }
   const std::string& Name() const { return name_; }
 

@@ -1,0 +1,250 @@
+// Two stations on one data directory, through the data layer: the numbers they take from
+// upsshipr.dat (each take one locked read-advance-write, whatever copy a station has in
+// memory) and the error dialog's RETURN that stores an entry once the other station has let go
+// of it. The other station is a forked process with engines and files of its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "core/money.h"
+#include "core/text.h"
+#include "data/chart_files.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "data/record_manager_error.h"
+#include "data/shipment_record.h"
+#include "platform/recman/record_manager.h"
+#include "platform/recman/station_test_support.h"
+#include "platform/system/file_system.h"
+#include "platform/system/temp_dir.h"
+#include "platform/terminal/headless.h"
+#include "tui/screen.h"
+
+namespace shiplog::data {
+namespace {
+
+using recman::testing::OtherStation;
+using recman::testing::StationChannel;
+
+void WriteSetup(const std::string& dir, Money defaultRefNo, int32_t pickupNo) {
+  ShipperSetup setup;
+  std::memset(&setup, 0, sizeof setup);
+  setup.DefaultRefNo = defaultRefNo;
+  setup.NextPickupRecordNo = pickupNo;
+  std::ofstream(dir + "/" + kShipperSetupFileName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(&setup), sizeof setup);
+}
+
+ShipperSetup ReadSetup(const std::string& dir) {
+  ShipperSetup setup;
+  std::memset(&setup, 0, sizeof setup);
+  std::ifstream(dir + "/" + kShipperSetupFileName, std::ios::binary)
+      .read(reinterpret_cast<char*>(&setup), sizeof setup);
+  return setup;
+}
+
+TEST(StationsNumbers, TwoStationsTakingDefaultReferencesAtOnceNeverGetTheSameOne) {
+  sys::TempDir dir;
+  const Money first = MoneyFromDollars(5000);
+  WriteSetup(dir.path(), first, 10000000);
+  constexpr int kEach = 400;
+  auto station = [&](StationChannel& ch) {
+    auto files = sys::MakePosixFileSystem(dir.path());
+    ChartFiles charts(*files);
+    if (LoadChartFiles(charts) != 0) return 10;
+    ch.Tell('R');
+    ch.Await();
+    for (int i = 0; i < kEach; ++i) {
+      int64_t taken = 0;
+      if (TakeDefaultReference(charts, taken) != 0) return 11;
+      ch.TellNumber(taken);
+    }
+    return 0;
+  };
+  OtherStation a(station), b(station);
+  ASSERT_TRUE(a.Started() && b.Started());
+  ASSERT_EQ(a.Hear(), 'R');
+  ASSERT_EQ(b.Hear(), 'R');
+  a.Say('g');
+  b.Say('g');
+  std::set<int64_t> numbers;
+  for (OtherStation* s : {&a, &b}) {
+    int64_t n = 0;
+    int heard = 0;
+    while (s->HearNumber(n)) {
+      EXPECT_TRUE(numbers.insert(n).second) << "taken twice: " << n;
+      ++heard;
+    }
+    EXPECT_EQ(heard, kEach);
+  }
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+  // Every number from the first on, none skipped, and the file holds the next one.
+  ASSERT_EQ(numbers.size(), 2u * kEach);
+  EXPECT_EQ(*numbers.begin(), first);
+  EXPECT_EQ(*numbers.rbegin(), first + (2 * kEach - 1) * kMoneyScale);
+  EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, first + 2 * kEach * kMoneyScale);
+}
+
+TEST(StationsNumbers, AStaleCopyInMemoryNeitherTakesATakenNumberNorUndoesAnotherStationsWrite) {
+  sys::TempDir dir;
+  WriteSetup(dir.path(), MoneyFromDollars(700), 10000005);
+  auto filesA = sys::MakePosixFileSystem(dir.path());
+  auto filesB = sys::MakePosixFileSystem(dir.path());
+  ChartFiles a(*filesA), b(*filesB);
+  ASSERT_EQ(LoadChartFiles(a), 0);
+  ASSERT_EQ(LoadChartFiles(b), 0);
+
+  int64_t taken = 0;
+  ASSERT_EQ(TakeDefaultReference(a, taken), 0);
+  EXPECT_EQ(taken, MoneyFromDollars(700));
+  // b still has 700 in memory; the number it takes is the one the file holds now.
+  EXPECT_EQ(Money{b.ShipperSetup.DefaultRefNo}, MoneyFromDollars(700));
+  ASSERT_EQ(TakeDefaultReference(b, taken), 0);
+  EXPECT_EQ(taken, MoneyFromDollars(701));
+  EXPECT_EQ(Money{b.ShipperSetup.DefaultRefNo}, MoneyFromDollars(702));
+
+  // a hands 700 back: too late, 701 is taken after it, so the file keeps 702.
+  ASSERT_EQ(GiveBackDefaultReference(a, MoneyFromDollars(700)), 0);
+  EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, MoneyFromDollars(702));
+  // b hands 701 back while nobody took 702: the file holds 701 again.
+  ASSERT_EQ(GiveBackDefaultReference(b, MoneyFromDollars(701)), 0);
+  EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, MoneyFromDollars(701));
+
+  // A step on the pickup record number sees b's copy refreshed, not a's old one: the
+  // read-advance-write keeps what the other station wrote to the rest of the record.
+  ASSERT_EQ(WithShipperSetupLocked(a,
+                                   [](ShipperSetup& setup, bool& write) {
+                                     setup.NextPickupRecordNo = setup.NextPickupRecordNo + 1;
+                                     write = true;
+                                     return 0;
+                                   }),
+            0);
+  const ShipperSetup stored = ReadSetup(dir.path());
+  EXPECT_EQ(int32_t{stored.NextPickupRecordNo}, 10000006);
+  EXPECT_EQ(Money{stored.DefaultRefNo}, MoneyFromDollars(701));
+  // No default number (0) is never advanced.
+  WriteSetup(dir.path(), 0, 10000006);
+  ASSERT_EQ(TakeDefaultReference(a, taken), 0);
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, 0);
+}
+
+// A setup editor at one station saves the whole record it holds; the numbers another station
+// took meanwhile stay taken, unless the operator typed a number of his own.
+TEST(StationsNumbers, ASetupEditorsSaveKeepsTheNumbersAnotherStationTook) {
+  sys::TempDir dir;
+  WriteSetup(dir.path(), MoneyFromDollars(700), 10000005);
+  auto filesA = sys::MakePosixFileSystem(dir.path());
+  auto filesB = sys::MakePosixFileSystem(dir.path());
+  ChartFiles a(*filesA), b(*filesB);
+  ASSERT_EQ(LoadChartFiles(a), 0);
+  ASSERT_EQ(LoadChartFiles(b), 0);
+  int64_t taken = 0;
+  ASSERT_EQ(TakeDefaultReference(b, taken), 0);
+  ASSERT_EQ(WithShipperSetupLocked(b,
+                                   [](ShipperSetup& setup, bool& write) {
+                                     setup.NextPickupRecordNo = 10000006;  // b's finalize
+                                     write = true;
+                                     return 0;
+                                   }),
+            0);
+
+  a.ShipperSetup.CodCharge = MoneyFromCents(375);  // the operator's change at a
+  ASSERT_EQ(WriteShipperSetup(a), 0);
+  ShipperSetup stored = ReadSetup(dir.path());
+  EXPECT_EQ(Money{stored.CodCharge}, MoneyFromCents(375));
+  EXPECT_EQ(Money{stored.DefaultRefNo}, MoneyFromDollars(701));
+  EXPECT_EQ(int32_t{stored.NextPickupRecordNo}, 10000006);
+  EXPECT_EQ(Money{a.ShipperSetup.DefaultRefNo}, MoneyFromDollars(701));
+
+  // A number typed at a is what the operator wants: it is written.
+  a.ShipperSetup.DefaultRefNo = MoneyFromDollars(900);
+  ASSERT_EQ(WriteShipperSetup(a), 0);
+  stored = ReadSetup(dir.path());
+  EXPECT_EQ(Money{stored.DefaultRefNo}, MoneyFromDollars(900));
+  EXPECT_EQ(int32_t{stored.NextPickupRecordNo}, 10000006);
+}
+
+ShipmentRecord Entry(const std::string& ref) {
+  ShipmentRecord e = BlankShipmentRecord();
+  SetField(e.ReferenceNo, ref);
+  SetField(e.Company, "ACME");
+  return e;
+}
+
+// The other station holds the entry an update is for; the dialog shows 84, the other station
+// lets go meanwhile, and RETURN stores the update.
+TEST(StationsRetry, ReturnInTheErrorDialogStoresTheWriteOnceTheOtherStationLetGo) {
+  sys::TempDir dir;
+  {
+    auto manager = recman::MakeSqliteRecordManager(dir.path());
+    RecordAccess a(*manager);
+    std::string log = kLogFileName;
+    ASSERT_EQ(CreateLogFile(a, log), 0);
+    ASSERT_EQ(OpenRecordFile(a, log, 0, kShipmentRecordLength, kShipmentRecordLength), 0);
+    ShipmentRecord e = Entry("1001");
+    std::string key(11, ' ');
+    ASSERT_EQ(InsertRecord(a, log, 0, e, key, kShipmentRecordLength), 0);
+    CloseAllRecordFiles(a);
+  }
+  OtherStation other([&](StationChannel& ch) {
+    auto manager = recman::MakeSqliteRecordManager(dir.path());
+    RecordAccess a(*manager);
+    std::string log = kLogFileName;
+    if (OpenRecordFile(a, log, 0, kShipmentRecordLength, kShipmentRecordLength) != 0) return 10;
+    ShipmentRecord e = BlankShipmentRecord();
+    std::string key = "1001";
+    if (GetRecord(a, log, 0, e, key, "NOWAIT", "EQ") != 0) return 11;
+    ch.Tell('L');
+    ch.Await();
+    CloseAllRecordFiles(a);
+    ch.Tell('U');
+    ch.Await();
+    return 0;
+  });
+  ASSERT_TRUE(other.Started());
+  ASSERT_EQ(other.Hear(), 'L');
+
+  term::HeadlessTerminal terminal;
+  terminal.SetIdleLimitMs(5 * 60 * 1000);
+  terminal.SetClock(2026, 12, 20, 9, 0, 0);
+  tui::Screen screen(terminal);
+  auto manager = recman::MakeSqliteRecordManager(dir.path());
+  RecordAccess a(*manager);
+  std::string log = kLogFileName;
+  ASSERT_EQ(OpenRecordFile(a, log, 0, kShipmentRecordLength, kShipmentRecordLength), 0);
+  std::string error;
+  ASSERT_TRUE(terminal.PushScript("<Wait 100><Enter>", &error)) << error;
+  std::vector<int16_t> statuses;
+  ShipmentRecord changed = Entry("1001");
+  SetField(changed.Company, "ACME WAREHOUSE");
+  const int16_t result = WriteWithRetry(screen, a, log, [&] {
+    ShipmentRecord stored = BlankShipmentRecord();
+    std::string key = "1001";
+    if (GetRecord(a, log, 0, stored, key, "", "EQ") != 0) return a.Status;
+    std::string newKey = "1001";
+    const int16_t status = UpdateRecord(a, log, 0, changed, newKey, kShipmentRecordLength);
+    statuses.push_back(status);
+    if (statuses.size() == 1) {
+      // While the dialog is up, the operator at the other station finishes with the entry.
+      other.Say('u');
+      if (other.Hear() != 'U') return int16_t{-1};
+    }
+    return status;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(statuses, (std::vector<int16_t>{recman::kRecordInUse, 0}));
+  ShipmentRecord stored = BlankShipmentRecord();
+  std::string key = "1001";
+  ASSERT_EQ(GetRecord(a, log, 0, stored, key, "", "EQ"), 0);
+  EXPECT_EQ(TrimRight(FieldText(stored.Company)), "ACME WAREHOUSE");
+  other.Say('x');
+  EXPECT_EQ(other.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace shiplog::data

@@ -1,0 +1,228 @@
+// The end of the day while another station enters packages on the same data directory: every
+// entry is either in the closed day (in the history, or simply gone with the log book when no
+// history is kept) or stays in the log book for the next day; none is lost, none is in both.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "data/bill_record.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "data/record_manager_error.h"
+#include "platform/recman/station_test_support.h"
+#include "reports/day_close_test_support.h"
+#include "reports/finalize.h"
+
+namespace shiplog::reports {
+namespace {
+
+using recman::testing::OtherStation;
+using recman::testing::StationChannel;
+using testing::Desk;
+using testing::Entry;
+using testing::ReadAll;
+using testing::Refs;
+using testing::SeedLog;
+using testing::StoredSetup;
+using testing::WriteShipperSettings;
+
+constexpr int16_t kLength = data::kShipmentRecordLength;
+
+std::vector<data::ShipmentRecord> Entries(int first, int count) {
+  std::vector<data::ShipmentRecord> v;
+  for (int i = first; i < first + count; ++i) v.push_back(Entry(std::to_string(i)));
+  return v;
+}
+
+std::set<std::string> RefSet(const std::vector<data::ShipmentRecord>& records) {
+  const std::vector<std::string> refs = Refs(records);
+  return {refs.begin(), refs.end()};
+}
+
+// Another station of this process (an engine of its own is a station of its own) stores one
+// entry in the log book and closes it again, as a station that enters a package and quits.
+void EnterAtAnotherStation(const std::string& dir, const std::string& ref) {
+  auto manager = recman::MakeSqliteRecordManager(dir);
+  data::RecordAccess a(*manager);
+  std::string log = data::kLogFileName;
+  ASSERT_EQ(data::OpenRecordFile(a, log, 0, kLength, kLength), 0);
+  data::ShipmentRecord e = Entry(ref);
+  std::string key(11, ' ');
+  ASSERT_EQ(data::InsertRecord(a, log, 0, e, key, kLength), 0);
+  data::CloseAllRecordFiles(a);
+}
+
+// An entry stored after the finalize read the log book, by a station that then closed it: the
+// log book is not deleted with it, and the entry stays for the next day. With a history the
+// finalize read the day while copying it; without one, when it began.
+TEST(FinalizeStations, AnEntryStoredAfterTheDayWasReadStaysForTheNextDay) {
+  const struct {
+    bool History;
+    FinalizePoint When;
+  } cases[] = {{true, FinalizePoint::CopyFinished},
+               {true, FinalizePoint::NumberAdvanced},
+               {false, FinalizePoint::BillStored},
+               {false, FinalizePoint::FilesClosed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.When));
+    sys::TempDir dir;
+    WriteShipperSettings(dir.path(), 700, c.History, true);
+    SeedLog(dir.path(), Entries(1001, 3));
+    Desk desk(dir.path());
+    desk.Start();
+    FinalizeOptions options;
+    options.AtPoint = [&](FinalizePoint point) {
+      if (point == c.When) EnterAtAnotherStation(dir.path(), "2001");
+    };
+    const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), options);
+    EXPECT_TRUE(out.Complete);
+    EXPECT_TRUE(out.LogBookGone);
+    EXPECT_EQ(out.LogBookDeleteError, 0);
+    EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName)),
+              (std::vector<std::string>{"2001"}));
+    if (c.History) {
+      EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName)),
+                (std::vector<std::string>{"1001", "1002", "1003"}));
+    }
+    EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 701);
+    EXPECT_FALSE(desk.Has(data::kFinalizeJournalFileName));
+    EXPECT_TRUE(testing::BoxLines(desk.dialogs).empty());
+  }
+}
+
+// Two stations finalize at the same moment: the second finds the first one's journal under the
+// lock of upsshipr.dat and completes that day instead of closing another under the same number.
+// One bill, one advance, every entry in the history once.
+TEST(FinalizeStations, TwoFinalizesAtOnceCloseOneDay) {
+  sys::TempDir dir;
+  WriteShipperSettings(dir.path(), 700, true, true);
+  SeedLog(dir.path(), Entries(1001, 5));
+  Desk first(dir.path());
+  Desk second(dir.path());
+  first.Start();
+  second.Start();
+  FinalizeOutcome secondOut;
+  FinalizeOptions options;
+  options.AtPoint = [&](FinalizePoint point) {
+    if (point != FinalizePoint::JournalWritten) return;
+    second.terminal.PushScript("<Wait 100><Enter>");  // its box: the day it completed
+    secondOut = FinalizeDay(second.ctx, "07-05-2025", MoneyFromCents(999));
+  };
+  const FinalizeOutcome firstOut = FinalizeDay(first.ctx, "07-04-2025", MoneyFromCents(5000), options);
+
+  EXPECT_TRUE(secondOut.Resumed);
+  EXPECT_EQ(secondOut.PickupRecordNo, 700);
+  EXPECT_EQ(secondOut.Revenue, MoneyFromCents(5000));  // the first one's day, not its own
+  EXPECT_TRUE(secondOut.Complete);
+  EXPECT_TRUE(firstOut.Complete);
+  EXPECT_EQ(firstOut.PickupRecordNo, 700);
+  EXPECT_EQ(firstOut.Copied + secondOut.Copied, 5);
+  EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName)),
+            (std::vector<std::string>{"1001", "1002", "1003", "1004", "1005"}));
+  EXPECT_TRUE(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName).empty());
+  const auto bills = ReadAll<data::BillRecord>(dir.path(), data::kBillFileName);
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(int32_t{bills[0].BillPickupRecordNo}, 700);
+  EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 701);
+  EXPECT_FALSE(first.Has(data::kFinalizeJournalFileName));
+}
+
+// The other station is a process of its own that keeps entering packages, with the log book
+// open all along, from before the finalize starts until after it ends.
+TEST(FinalizeStations, AFinalizeWhileAnotherStationEntersPackagesLosesNoneAndTakesNoneTwice) {
+  for (const bool history : {true, false}) {
+    SCOPED_TRACE(history);
+    sys::TempDir dir(true);  // many small synced writes: on memory where there is one
+    WriteShipperSettings(dir.path(), 900, history, true);
+    SeedLog(dir.path(), Entries(1000, 200));
+    OtherStation other([&](StationChannel& ch) {
+      auto manager = recman::MakeSqliteRecordManager(dir.path());
+      data::RecordAccess a(*manager);
+      std::string log = data::kLogFileName;
+      if (data::OpenRecordFile(a, log, 0, kLength, kLength) != 0) return 10;
+      // As the entry form saves: inserted and read back locked; a busy file is tried again,
+      // as the operator's RETURN does. It goes on until the parent says stop.
+      for (int n = 5000;; ++n) {
+        data::ShipmentRecord e = Entry(std::to_string(n));
+        bool inserted = false;
+        for (;;) {
+          std::string key(11, ' ');
+          data::InsertAndLock(a, log, 0, e, key, kLength, "NOWAIT", &inserted);
+          if (inserted) break;
+          if (!data::IsBusyStatus(a.Status)) return 11;
+        }
+        // The browse reads the entry shown, which lets go of the lock.
+        std::string key = std::to_string(n);
+        if (data::GetRecord(a, log, 0, e, key, "", "EQ") != 0) return 12;
+        ch.TellNumber(n);
+        if (n < 5020) continue;
+        if (n == 5020) ch.Tell('R');  // a few stored before the finalize starts
+        if (ch.Await() == 's') break;
+        ch.Tell('+');
+      }
+      data::CloseAllRecordFiles(a);
+      return 0;
+    });
+    ASSERT_TRUE(other.Started());
+    std::set<std::string> entered;
+    auto hearEntry = [&] {
+      int64_t n = 0;
+      if (!other.HearNumber(n)) return false;
+      entered.insert(std::to_string(n));
+      return true;
+    };
+    for (int i = 0; i < 21; ++i) ASSERT_TRUE(hearEntry());
+    ASSERT_EQ(other.Hear(), 'R');
+
+    Desk desk(dir.path());
+    desk.Start();
+    FinalizeOptions options;
+    options.BatchSize = 50;
+    // The other station stores one more entry at every point of the finalize and between
+    // batches, so entries arrive while the day is read, copied, removed and closed. Inside a
+    // transaction on the log book its insert waits for the commit (85, tried again), so there
+    // the finalize goes on and hears of it at the next point.
+    int owed = 0;
+    auto drain = [&] {
+      for (; owed > 0; --owed) {
+        if (other.Hear() != '+' || !hearEntry()) ADD_FAILURE() << "the other station stopped";
+      }
+    };
+    options.AtPoint = [&](FinalizePoint point) {
+      other.Say('g');
+      ++owed;
+      if (point != FinalizePoint::EntryRemoved) drain();
+    };
+    const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), options);
+    drain();
+    other.Say('s');
+    EXPECT_EQ(other.Wait(), 0);
+
+    EXPECT_TRUE(out.Complete);
+    EXPECT_EQ(out.Stayed(), 0);
+    const std::set<std::string> log = RefSet(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName));
+    std::set<std::string> all = RefSet(Entries(1000, 200));
+    all.insert(entered.begin(), entered.end());
+    // The seeded day and the entries stored before the finalize began are in the closed day.
+    for (int i = 1000; i < 1200; ++i) EXPECT_EQ(log.count(std::to_string(i)), 0u) << i;
+    for (int i = 5000; i <= 5020; ++i) EXPECT_EQ(log.count(std::to_string(i)), 0u) << i;
+    EXPECT_FALSE(log.empty());  // the last ones came after the day was read
+    if (history) {
+      const auto stored = ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName);
+      const std::set<std::string> closed = RefSet(stored);
+      EXPECT_EQ(closed.size(), stored.size());
+      for (const std::string& ref : all) {
+        EXPECT_EQ(closed.count(ref) + log.count(ref), 1u) << ref;  // in exactly one of them
+      }
+      EXPECT_EQ(closed.size() + log.size(), all.size());
+      EXPECT_EQ(out.Copied, static_cast<int64_t>(closed.size()));
+    } else {
+      for (const std::string& ref : log) EXPECT_EQ(all.count(ref), 1u) << ref;
+    }
+    EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 901);
+  }
+}
+
+}  // namespace
+}  // namespace shiplog::reports
