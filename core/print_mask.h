@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/money.h"
 
@@ -51,6 +52,38 @@ std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> v
 inline std::string PrintUsingValues(std::string_view mask, std::initializer_list<MaskValue> values) {
   return PrintUsingValues(mask, std::span<const MaskValue>(values.begin(), values.size()));
 }
+
+// A mask read once into its fields, for a line printed over and over (a report's detail line):
+// Append lays out the values exactly as AppendPrintUsingValues does with the same mask, without
+// looking for the fields again. The mask text is copied; the parsed form is never changed, so
+// one PrintMask may serve any number of lines.
+class PrintMask {
+ public:
+  // One numeric field of the mask: where it is and what it holds.
+  struct Field {
+    size_t Begin = std::string_view::npos;  // npos: no field
+    size_t End = 0;                         // one past the last field character
+    size_t WholePositions = 0;              // the "#" before the point
+    int Decimals = 0;                       // the "#" after it
+    bool Point = false;
+  };
+
+  explicit PrintMask(std::string_view mask);
+
+  // AppendPrintUsingValues(out, mask, values).
+  void Append(std::string& out, std::span<const MaskValue> values) const;
+  void Append(std::string& out, std::initializer_list<MaskValue> values) const {
+    Append(out, std::span<const MaskValue>(values.begin(), values.size()));
+  }
+
+  std::string_view Text() const { return mask_; }
+  const std::vector<Field>& Fields() const { return fields_; }
+
+ private:
+  std::string mask_;
+  std::vector<Field> fields_;
+  size_t bound_ = 0;  // the most characters Append can add: the mask and every field grown
+};
 
 // PrintUsingValues appended to `out`, for a line composed piece by piece without a string for
 // each piece.

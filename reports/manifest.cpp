@@ -493,6 +493,11 @@ std::string ManifestProgressText(const ManifestOptions& options, int64_t done, i
 
 namespace {
 
+// The number columns of a detail line after the zip code: zone, weight (or "LTR" for a
+// letter), ship charge, COD amount and declared value. Read once, laid out for every entry.
+const PrintMask kPackageColumns(" ## ## ###.## ####.## ####.##");
+const PrintMask kLetterColumns(" ##LTR ###.## ####.## ####.##");
+
 // The detail line of an entry appended to `line`: composed in place, without a string for each
 // piece, since the manifest prints one for every entry of the day.
 void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, Money shipCharge) {
@@ -500,8 +505,7 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   char text[100];
   size_t at = 0;
   auto field = [&](const char* bytes, size_t width) {
-    char* to = text + at;  // a plain loop over the field, which the compiler can vectorize
-    for (size_t i = 0; i < width; ++i) to[i] = PrintableChar(bytes[i]);
+    CopyPrintable(text + at, std::string_view(bytes, width));
     at += width;
     text[at++] = ' ';
   };
@@ -511,9 +515,9 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   field(e.City, sizeof e.City);
   field(e.State, 2);
   char zip[sizeof e.Zip];
+  CopyPrintable(zip, std::string_view(e.Zip, sizeof e.Zip));
   size_t zipLength = 0;  // without trailing blanks
   for (size_t i = 0; i < sizeof zip; ++i) {
-    zip[i] = PrintableChar(e.Zip[i]);
     if (zip[i] != ' ') zipLength = i + 1;
   }
   // A postal code of more than five characters loses the blank in its middle.
@@ -523,16 +527,15 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
 
   line.append(text, at);
   if (e.Weight == data::kLetterWeight) {
-    AppendPrintUsingValues(line, " ##", {MaskInt(e.Zone)});
-    line += "LTR";
+    kLetterColumns.Append(line, {MaskInt(e.Zone), MaskMoney(shipCharge), MaskMoney(e.CodAmount),
+                                 MaskMoney(e.DeclaredValue)});
   } else {
-    AppendPrintUsingValues(line, " ## ##", {MaskInt(e.Zone), MaskInt(e.Weight)});
+    kPackageColumns.Append(line, {MaskInt(e.Zone), MaskInt(e.Weight), MaskMoney(shipCharge),
+                                  MaskMoney(e.CodAmount), MaskMoney(e.DeclaredValue)});
   }
-  AppendPrintUsingValues(line, " ###.## ####.## ####.##",
-                         {MaskMoney(shipCharge), MaskMoney(e.CodAmount), MaskMoney(e.DeclaredValue)});
-  line += e.GroundTrac != 0 ? " X" : "  ";
-  line += e.Oversize != 0 ? 'X' : ' ';
-  line += e.CallTag != 0 ? 'X' : ' ';
+  const char flags[4] = {' ', e.GroundTrac != 0 ? 'X' : ' ', e.Oversize != 0 ? 'X' : ' ',
+                         e.CallTag != 0 ? 'X' : ' '};
+  line.append(flags, sizeof flags);
 }
 
 }  // namespace
