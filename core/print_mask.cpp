@@ -8,6 +8,10 @@ namespace {
 
 using Field = PrintMask::Field;
 
+// Room past the end of a written field or text piece that the writers may fill with bytes of
+// no meaning, so that short pieces go out as whole blocks instead of byte counts.
+constexpr size_t kSlack = PrintMask::kSlack;
+
 // The first field at or after `from`.
 Field FindField(std::string_view mask, size_t from = 0) {
   Field f;
@@ -80,7 +84,7 @@ uint64_t Pow10(int n) { return kPow10[n]; }
 
 // v / 10^n and v % 10^n (n 0 to 19). The steps money and whole numbers take (0 to 4 places)
 // divide by a constant, which the compiler turns into a multiplication.
-void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
+[[gnu::always_inline]] inline void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
   switch (n) {
     case 0: q = v, r = 0; return;
     case 1: q = v / 10, r = v % 10; return;
@@ -102,9 +106,10 @@ size_t FieldBound(const Field& f) {
   return left + (f.Point ? 1 + static_cast<size_t>(f.Decimals) : 0);
 }
 
-// Writes the field's characters for the value at `to` (at most FieldBound(f) of them; the field
-// grows when the value is too wide) and returns the end of what it wrote.
-char* WriteField(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
+// Writes the field's characters for the value at `to`, whatever the value and the field (the
+// field grows when the value is too wide), and returns the end of what it wrote: at most
+// FieldBound(f) characters.
+[[gnu::noinline]] char* WriteFieldInFull(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
   if (scaleDecimals < 0) scaleDecimals = 0;
   if (scaleDecimals > 18) scaleDecimals = 18;
 
@@ -112,31 +117,21 @@ char* WriteField(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
   // magnitude and the sign of the value in units of the last printed decimal.
   const int keep = f.Decimals > 18 ? 18 : f.Decimals;
   const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  unsigned __int128 whole = 0;
-  uint64_t frac = 0;
-  bool negative = false;
+  unsigned __int128 a = 0;
   if (keep >= scaleDecimals) {
-    const unsigned __int128 a = static_cast<unsigned __int128>(magnitude) * Pow10(keep - scaleDecimals);
-    negative = scaled < 0 && a != 0;
-    if (a <= UINT64_MAX) {  // every amount of a printed page: no 128-bit division for those
-      uint64_t q = 0;
-      DivPow10(static_cast<uint64_t>(a), keep, q, frac);
-      whole = q;
-    } else {
-      whole = a / Pow10(keep);
-      frac = static_cast<uint64_t>(a % Pow10(keep));
-    }
+    a = static_cast<unsigned __int128>(magnitude) * Pow10(keep - scaleDecimals);
   } else {
     // Rounded to the kept decimals, a half going away from zero.
     const uint64_t den = Pow10(scaleDecimals - keep);
-    uint64_t a = 0, r = 0;
-    DivPow10(magnitude, scaleDecimals - keep, a, r);
-    if (r >= den - r) ++a;
-    negative = scaled < 0 && a != 0;
-    uint64_t q = 0;
-    DivPow10(a, keep, q, frac);
-    whole = q;
+    uint64_t q = 0, r = 0;
+    DivPow10(magnitude, scaleDecimals - keep, q, r);
+    if (r >= den - r) ++q;
+    a = q;
   }
+  const bool negative = scaled < 0 && a != 0;
+  const uint64_t pow = Pow10(keep);
+  const unsigned __int128 whole = a / pow;
+  const uint64_t frac = static_cast<uint64_t>(a % pow);
 
   // The sign, the whole digits and the kept decimals, laid out backwards in `digits`: 39 whole
   // digits at most, 18 decimals, the point and the sign.
@@ -152,6 +147,7 @@ char* WriteField(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
   }
   const char* const left = from;
   const size_t sign = negative ? 1 : 0;
+  // A zero whole part prints no digit only before a point and when the sign leaves no room.
   if (whole != 0 || !f.Point || f.WholePositions >= sign + 1) from = DigitsBefore(from, whole);
   if (negative) *--from = '-';
   const size_t leftSize = static_cast<size_t>(left - from);
@@ -172,43 +168,115 @@ char* WriteField(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
   return to + padding;
 }
 
+// As WriteFieldInFull, which it hands every other case: this is the one of every value of a
+// printed page, a value of 64 bits at the field's decimals that fits a field of up to kSlack
+// characters, laid out from the field's right end on blanks set beforehand. It may set bytes
+// up to kSlack past the end it returns: `to` must have FieldBound(f) + kSlack bytes of room.
+inline char* WriteField(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
+  const size_t width = f.WholePositions + (f.Point ? 1 + static_cast<size_t>(f.Decimals) : 0);
+  if (scaleDecimals < 0 || scaleDecimals > 18 || f.Decimals > 18 || width > kSlack) {
+    return WriteFieldInFull(to, f, scaled, scaleDecimals);
+  }
+  const int keep = f.Decimals;
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  uint64_t a = 0;  // the magnitude in units of the last printed decimal
+  if (keep >= scaleDecimals) {
+    if (__builtin_mul_overflow(magnitude, Pow10(keep - scaleDecimals), &a)) {
+      return WriteFieldInFull(to, f, scaled, scaleDecimals);
+    }
+  } else {
+    // Rounded to the kept decimals, a half going away from zero.
+    const uint64_t den = Pow10(scaleDecimals - keep);
+    uint64_t r = 0;
+    DivPow10(magnitude, scaleDecimals - keep, a, r);
+    if (r >= den - r) ++a;
+  }
+  const bool negative = scaled < 0 && a != 0;
+  uint64_t whole = 0, frac = 0;
+  DivPow10(a, keep, whole, frac);
+
+  std::memset(to, ' ', kSlack);
+  char* p = to + width;
+  if (f.Point) {
+    for (int k = 0; k < keep; ++k) {
+      *--p = static_cast<char>('0' + static_cast<int>(frac % 10));
+      frac /= 10;
+    }
+    *--p = '.';
+  }
+  // The whole digits and the sign must find room between `to` and the point.
+  if (whole != 0 || !f.Point || f.WholePositions >= (negative ? 2u : 1u)) {
+    do {
+      if (p == to) return WriteFieldInFull(to, f, scaled, scaleDecimals);
+      *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+      whole /= 10;
+    } while (whole != 0);
+  }
+  if (negative) {
+    if (p == to) return WriteFieldInFull(to, f, scaled, scaleDecimals);
+    *--p = '-';
+  }
+  return to + width;
+}
+
 // The field appended to `out`.
 void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDecimals) {
   const size_t at = out.size();
-  out.resize(at + FieldBound(f));
+  out.resize(at + FieldBound(f) + kSlack);
   char* const end = WriteField(out.data() + at, f, scaled, scaleDecimals);
   out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace
 
-PrintMask::PrintMask(std::string_view mask) : mask_(mask) {
-  bound_ = mask_.size();
-  for (Field f = FindField(mask_); f.Begin != std::string_view::npos; f = FindField(mask_, f.End)) {
+PrintMask::PrintMask(std::string_view mask) : text_(mask) {
+  bound_ = mask.size();
+  for (Field f = FindField(mask); f.Begin != std::string_view::npos; f = FindField(mask, f.End)) {
     fields_.push_back(f);
     bound_ += FieldBound(f);
   }
+  // The text is read in blocks of kSlack bytes, the last one running past its end.
+  text_.append(kSlack, ' ');
 }
 
-void PrintMask::Append(std::string& out, std::span<const MaskValue> values) const {
-  const char* const mask = mask_.data();
+namespace {
+
+// `n` bytes from `from` to `to`, in blocks of kSlack: up to kSlack bytes past `from + n` are
+// read and past `to + n` written.
+inline void CopyBlocks(char* to, const char* from, size_t n) {
+  for (size_t i = 0; i < n; i += kSlack) std::memcpy(to + i, from + i, kSlack);
+}
+
+}  // namespace
+
+char* PrintMask::Write(char* to, std::span<const MaskValue> values) const {
+  const char* const mask = text_.data();
   const size_t filled = values.size() < fields_.size() ? values.size() : fields_.size();
   // The text after the last filled field runs up to the next field, or to the end.
-  const size_t stop = filled < fields_.size() ? fields_[filled].Begin : mask_.size();
-  // Laid out in place at the end of `out`, which is then cut to what was written.
-  const size_t at = out.size();
-  out.resize(at + bound_);
-  char* to = out.data() + at;
+  const size_t stop = filled < fields_.size() ? fields_[filled].Begin : Text().size();
   size_t from = 0;
   for (size_t i = 0; i < filled; ++i) {
     const Field& f = fields_[i];
-    std::memcpy(to, mask + from, f.Begin - from);
+    CopyBlocks(to, mask + from, f.Begin - from);
     to = WriteField(to + (f.Begin - from), f, values[i].Scaled, values[i].ScaleDecimals);
     from = f.End;
   }
-  std::memcpy(to, mask + from, stop - from);
-  to += stop - from;
-  out.resize(static_cast<size_t>(to - out.data()));
+  CopyBlocks(to, mask + from, stop - from);
+  return to + (stop - from);
+}
+
+void PrintMask::Append(std::string& out, std::span<const MaskValue> values) const {
+  // Composed on the stack when it fits (every mask of a report line), else at the end of `out`.
+  char buffer[512];
+  if (Room() <= sizeof buffer) {
+    const char* const end = Write(buffer, values);
+    out.append(buffer, static_cast<size_t>(end - buffer));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + Room());
+  const char* const end = Write(out.data() + at, values);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals) {

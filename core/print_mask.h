@@ -68,6 +68,9 @@ class PrintMask {
     bool Point = false;
   };
 
+  // The bytes Write may touch past what it writes.
+  static constexpr size_t kSlack = 32;
+
   explicit PrintMask(std::string_view mask);
 
   // AppendPrintUsingValues(out, mask, values).
@@ -76,13 +79,22 @@ class PrintMask {
     Append(out, std::span<const MaskValue>(values.begin(), values.size()));
   }
 
-  std::string_view Text() const { return mask_; }
+  // The same text written at `to`, which must have Room() bytes; returns the end of the text.
+  // Bytes between that end and to + Room() may be overwritten with bytes of no meaning.
+  char* Write(char* to, std::span<const MaskValue> values) const;
+  char* Write(char* to, std::initializer_list<MaskValue> values) const {
+    return Write(to, std::span<const MaskValue>(values.begin(), values.size()));
+  }
+  // The most characters the mask can print (every field grown to its widest) and kSlack.
+  size_t Room() const { return bound_ + kSlack; }
+
+  std::string_view Text() const { return std::string_view(text_).substr(0, text_.size() - kSlack); }
   const std::vector<Field>& Fields() const { return fields_; }
 
  private:
-  std::string mask_;
+  std::string text_;  // the mask and kSlack blanks
   std::vector<Field> fields_;
-  size_t bound_ = 0;  // the most characters Append can add: the mask and every field grown
+  size_t bound_ = 0;  // the most characters the mask can print: its text, every field grown
 };
 
 // PrintUsingValues appended to `out`, for a line composed piece by piece without a string for

@@ -2,6 +2,7 @@
 #include "reports/manifest.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -501,8 +502,9 @@ const PrintMask kLetterColumns(" ##LTR ###.## ####.## ####.##");
 // The detail line of an entry appended to `line`: composed in place, without a string for each
 // piece, since the manifest prints one for every entry of the day.
 void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, Money shipCharge) {
-  // The text pieces, each followed by its blank, then the zip code: 100 characters.
-  char text[100];
+  // The text pieces, each followed by its blank, then the zip code (100 characters), the
+  // number columns and the flags, composed in one buffer and appended to the line at once.
+  char text[512];
   size_t at = 0;
   auto field = [&](const char* bytes, size_t width) {
     CopyPrintable(text + at, std::string_view(bytes, width));
@@ -525,17 +527,28 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[i];
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[second + i];
 
-  line.append(text, at);
-  if (e.Weight == data::kLetterWeight) {
-    kLetterColumns.Append(line, {MaskInt(e.Zone), MaskMoney(shipCharge), MaskMoney(e.CodAmount),
-                                 MaskMoney(e.DeclaredValue)});
-  } else {
-    kPackageColumns.Append(line, {MaskInt(e.Zone), MaskInt(e.Weight), MaskMoney(shipCharge),
-                                  MaskMoney(e.CodAmount), MaskMoney(e.DeclaredValue)});
-  }
+  const bool letter = e.Weight == data::kLetterWeight;
+  const PrintMask& columns = letter ? kLetterColumns : kPackageColumns;
+  MaskValue values[5];
+  size_t count = 0;
+  values[count++] = MaskInt(e.Zone);
+  if (!letter) values[count++] = MaskInt(e.Weight);
+  values[count++] = MaskMoney(shipCharge);
+  values[count++] = MaskMoney(e.CodAmount);
+  values[count++] = MaskMoney(e.DeclaredValue);
+  const std::span<const MaskValue> filled(values, count);
   const char flags[4] = {' ', e.GroundTrac != 0 ? 'X' : ' ', e.Oversize != 0 ? 'X' : ' ',
                          e.CallTag != 0 ? 'X' : ' '};
-  line.append(flags, sizeof flags);
+  if (columns.Room() + sizeof flags > sizeof text - at) {  // never for these columns
+    line.append(text, at);
+    columns.Append(line, filled);
+    line.append(flags, sizeof flags);
+    return;
+  }
+  char* end = columns.Write(text + at, filled);
+  std::memcpy(end, flags, sizeof flags);
+  end += sizeof flags;
+  line.append(text, static_cast<size_t>(end - text));
 }
 
 }  // namespace
