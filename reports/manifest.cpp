@@ -499,12 +499,19 @@ namespace {
 const PrintMask kPackageColumns(" ## ## ###.## ####.## ####.##");
 const PrintMask kLetterColumns(" ##LTR ###.## ####.## ####.##");
 
-// The detail line of an entry appended to `line`: composed in place, without a string for each
-// piece, since the manifest prints one for every entry of the day.
-void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, Money shipCharge) {
+// The detail line of an entry, composed at the start of `buffer` (grown to the room it needs
+// the first time, kept from one entry to the next) without a string for each piece, since the
+// manifest prints one for every entry of the day. Returns the line, which lives in `buffer`.
+std::string_view ComposeManifestDetailLine(std::string& buffer, const data::ShipmentRecord& e,
+                                           Money shipCharge) {
+  const bool letter = e.Weight == data::kLetterWeight;
+  const PrintMask& columns = letter ? kLetterColumns : kPackageColumns;
   // The text pieces, each followed by its blank, then the zip code (100 characters), the
-  // number columns and the flags, composed in one buffer and appended to the line at once.
-  char text[512];
+  // number columns and the flags.
+  constexpr size_t kTextWidth = 100;
+  const size_t room = kTextWidth + columns.Room() + 4;
+  if (buffer.size() < room) buffer.resize(room);
+  char* const text = buffer.data();
   size_t at = 0;
   auto field = [&](const char* bytes, size_t width) {
     CopyPrintable(text + at, std::string_view(bytes, width));
@@ -527,8 +534,6 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[i];
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[second + i];
 
-  const bool letter = e.Weight == data::kLetterWeight;
-  const PrintMask& columns = letter ? kLetterColumns : kPackageColumns;
   MaskValue values[5];
   size_t count = 0;
   values[count++] = MaskInt(e.Zone);
@@ -536,46 +541,62 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   values[count++] = MaskMoney(shipCharge);
   values[count++] = MaskMoney(e.CodAmount);
   values[count++] = MaskMoney(e.DeclaredValue);
-  const std::span<const MaskValue> filled(values, count);
-  const char flags[4] = {' ', e.GroundTrac != 0 ? 'X' : ' ', e.Oversize != 0 ? 'X' : ' ',
-                         e.CallTag != 0 ? 'X' : ' '};
-  if (columns.Room() + sizeof flags > sizeof text - at) {  // never for these columns
-    line.append(text, at);
-    columns.Append(line, filled);
-    line.append(flags, sizeof flags);
-    return;
-  }
-  char* end = columns.Write(text + at, filled);
-  std::memcpy(end, flags, sizeof flags);
-  end += sizeof flags;
-  line.append(text, static_cast<size_t>(end - text));
+  char* end = columns.Write(text + at, std::span<const MaskValue>(values, count));
+  *end++ = ' ';
+  *end++ = e.GroundTrac != 0 ? 'X' : ' ';
+  *end++ = e.Oversize != 0 ? 'X' : ' ';
+  *end++ = e.CallTag != 0 ? 'X' : ' ';
+  return {text, static_cast<size_t>(end - text)};
 }
 
 }  // namespace
 
 std::string ManifestDetailLine(const data::ShipmentRecord& e, Money shipCharge) {
-  std::string line;
-  line.reserve(kManifestLineWidth + 2);
-  AppendManifestDetailLine(line, e, shipCharge);
-  return line;
+  std::string buffer;
+  return std::string(ComposeManifestDetailLine(buffer, e, shipCharge));
 }
+
+namespace {
+
+// The page header's lines, composed once for a whole report: only the page number changes from
+// one page to the next.
+class ManifestHeader {
+ public:
+  ManifestHeader(const data::ChartFiles& charts, std::string_view shipDate, int32_t pickupRecordNo) {
+    const data::ShipperSetup& s = charts.ShipperSetup;
+    title_ = Spaces(63) + "UPS SHIPPING MANIFEST";
+    shipper_ = Printable(s.ShipperName) + Spaces(68) + "SHIPPER NUMBER " +
+               Printable(charts.ShipperNumber.Number);
+    address_ = Printable(s.ShipperAddress) + Spaces(69) + "PICKUP RECORD " +
+               FormatPickupRecordNo(pickupRecordNo);
+    cityLead_ = Printable(s.ShipperCityStateZip) + Spaces(86);
+    shipDate_ = "SHIP DATE: " + Printable(shipDate);
+  }
+
+  void Print(PrinterChannel& ch, ManifestPage& page) const {
+    ch.Line(title_);
+    ch.Line(shipper_);
+    ch.Line(address_);
+    ch.Line(cityLead_ + PrintUsingInt("PAGE ##", page.Number));
+    ch.Line(kEmptyLine);
+    ch.Line(shipDate_);
+    ch.Line(kEmptyLine);
+    ch.Line(kColumnHeads1);
+    ch.Line(kColumnHeads2);
+    ch.Line(rule_);
+    page.Lines = 0;
+  }
+
+ private:
+  std::string title_, shipper_, address_, cityLead_, shipDate_;
+  std::string rule_ = std::string(kManifestLineWidth, '-');
+};
+
+}  // namespace
 
 void PrintManifestHeader(PrinterChannel& ch, const data::ChartFiles& charts,
                          std::string_view shipDate, int32_t pickupRecordNo, ManifestPage& page) {
-  const data::ShipperSetup& s = charts.ShipperSetup;
-  ch.Line(Spaces(63) + "UPS SHIPPING MANIFEST");
-  ch.Line(Printable(s.ShipperName) + Spaces(68) + "SHIPPER NUMBER " +
-          Printable(charts.ShipperNumber.Number));
-  ch.Line(Printable(s.ShipperAddress) + Spaces(69) + "PICKUP RECORD " +
-          FormatPickupRecordNo(pickupRecordNo));
-  ch.Line(Printable(s.ShipperCityStateZip) + Spaces(86) + PrintUsingInt("PAGE ##", page.Number));
-  ch.Line(kEmptyLine);
-  ch.Line("SHIP DATE: " + Printable(shipDate));
-  ch.Line(kEmptyLine);
-  ch.Line(kColumnHeads1);
-  ch.Line(kColumnHeads2);
-  ch.Line(std::string(kManifestLineWidth, '-'));
-  page.Lines = 0;
+  ManifestHeader(charts, shipDate, pickupRecordNo).Print(ch, page);
 }
 
 Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t pickupRecordNo,
@@ -586,7 +607,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   channel.Open();
   channel.Control(PrinterPurpose::CondensedPitch);
   ManifestPage page;
-  PrintManifestHeader(channel, ctx.Charts, shipDate, pickupRecordNo, page);
+  const ManifestHeader header(ctx.Charts, shipDate, pickupRecordNo);
+  header.Print(channel, page);
 
   auto stop = [&] {
     channel.Control(PrinterPurpose::NormalPitch);
@@ -604,7 +626,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     pageFull = false;
     ++page.Number;
     channel.FormFeed();
-    PrintManifestHeader(channel, ctx.Charts, shipDate, pickupRecordNo, page);
+    header.Print(channel, page);
   };
 
   Totals totals;
@@ -612,8 +634,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   int subtotalItems = 0;
   int64_t done = 0;
   progress.Show(0);
-  std::string line;  // the detail line, its room kept from one entry to the next
-  line.reserve(kManifestLineWidth + 2);
+  std::string lineRoom;  // where the detail line is composed, kept from one entry to the next
   std::string key(64, ' ');
   int16_t status = data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO");
   while (status == 0) {
@@ -642,9 +663,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     Accumulate(totals, setup, e, c);
 
     nextPageIfFull();
-    line.clear();
-    AppendManifestDetailLine(line, e, ShipCharge(c));
-    channel.Line(line);
+    channel.Line(ComposeManifestDetailLine(lineRoom, e, ShipCharge(c)));
     AddAmount(subtotal, c.Total);
     ++subtotalItems;
     ++page.Lines;
