@@ -3,9 +3,12 @@
 // NS nanoseconds per entry: one manifest copy of a 10,000-entry log book printed to its spool
 // file (print/LPT1.prn through the spool-file ports, the progress line on a headless screen,
 // every charge computed again from the rate file), against a plain Get Next sweep of the same
-// file by key 0 through the record access layer. Best of 5 each, the two taking turns. The log
-// book is built with the shiplog-files library on /dev/shm when there is one, so that neither
-// side waits on the disk.
+// file by key 0 through the record access layer. Both run once untimed first (the record
+// manager's cache, the rate file and the spool folder warm for both), then best of 9 each, the
+// two taking turns, so that a figure taken on a busy machine still finds a quiet moment for
+// each side. Every timed manifest writes a new spool file, the one before it removed untimed,
+// so that each run finds the machine as the first did. The log book is built with the
+// shiplog-files library on /dev/shm when there is one, so that neither side waits on the disk.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = 10000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 double Nanos(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
@@ -131,6 +134,10 @@ int RunPrint() {
                              currentIndex, historyMode, [] {}};
 
   auto manifest = [&] {
+    std::unique_ptr<sys::FileSystem> spool;
+    if (files->OpenFolder(printer::kSpoolFolderName, false, spool) == sys::kErrNone) {
+      spool->Remove(std::string("LPT1") + printer::kSpoolFileExtension);
+    }
     const Clock::time_point start = Clock::now();
     const Money revenue = reports::PrintManifest(ctx, "12-20-2026", 12345678, {.Copy = 1, .Copies = 1});
     const double ns = Nanos(Clock::now() - start) / kEntries;
@@ -151,6 +158,8 @@ int RunPrint() {
     return ns;
   };
 
+  sweep();
+  manifest();
   double ours = 1e300, baseline = 1e300;
   for (int round = 0; round < kRounds; ++round) {
     baseline = std::min(baseline, sweep());

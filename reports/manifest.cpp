@@ -470,6 +470,54 @@ class ProgressRow {
   bool shown_ = false;
 };
 
+// The log book in key order, into the current entry one entry at a time, read a run of
+// entries ahead: the record manager's reads of a run go on together, then its entries are
+// printed one by one. A day of thousands of entries prints much faster so than with a read
+// between every two printed lines, each kind of work running with its own code and data at
+// hand. Every entry is still read once from the file, by the same calls in the same order;
+// only their moment moves, up to a run ahead of the printing.
+class LogBookReader {
+ public:
+  explicit LogBookReader(ReportContext& ctx) : ctx_(ctx), run_(kRunLength), key_(64, ' ') {}
+
+  // The next entry into ctx.CurrentEntry: true, or false once the entries are over (Status
+  // then tells whether the file ended or a read failed).
+  bool Next() {
+    if (next_ == count_) {
+      if (status_ != 0) return false;
+      ReadRun();
+      if (count_ == 0) return false;
+    }
+    ctx_.CurrentEntry = run_[next_++];
+    return true;
+  }
+
+  // The status of the read that ended the entries: recman::kEndOfFile at the end of the file.
+  int16_t Status() const { return status_; }
+
+ private:
+  static constexpr size_t kRunLength = 50;
+
+  void ReadRun() {
+    count_ = next_ = 0;
+    while (count_ < run_.size()) {
+      status_ = data::GetRecord(ctx_.Access, ctx_.LogFileName, 0, run_[count_], key_, "",
+                                first_ ? "LO" : "NX");
+      first_ = false;
+      if (status_ != 0) break;
+      ++count_;
+    }
+  }
+
+  ReportContext& ctx_;
+  std::vector<data::ShipmentRecord> run_;
+  std::string key_;
+  size_t count_ = 0;  // entries of the run read
+  size_t next_ = 0;   // the next of them to hand out
+  int16_t status_ = 0;
+  bool first_ = true;
+};
+
 }  // namespace
 
 std::string FormatPickupRecordNo(int32_t number) {
@@ -635,9 +683,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   int64_t done = 0;
   progress.Show(0);
   std::string lineRoom;  // where the detail line is composed, kept from one entry to the next
-  std::string key(64, ' ');
-  int16_t status = data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO");
-  while (status == 0) {
+  LogBookReader reader(ctx);
+  while (reader.Next()) {
     const data::ShipmentRecord& e = ctx.CurrentEntry;
     if (HasInvalidZone(e)) {
       tui::Dialogs& d = ctx.Dialogs;
@@ -678,9 +725,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
       subtotalItems = 0;
     }
     if (++done % kManifestProgressEvery == 0) progress.Show(done);
-    status = data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "NX");
   }
-  if (status != recman::kEndOfFile) {
+  if (reader.Status() != recman::kEndOfFile) {
     // A read that failed is not the end of the file: a manifest missing entries must not pass
     // for the day's pickup record.
     data::ReportRecordManagerStatus(ctx.Screen, ctx.Access, ctx.LogFileName);
