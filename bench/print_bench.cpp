@@ -133,15 +133,28 @@ int RunPrint() {
                              *files,  printers,  errors,      logFileName,  currentEntry,
                              currentIndex, historyMode, [] {}};
 
+  const std::string spoolName = std::string("LPT1") + printer::kSpoolFileExtension;
+  // The size of the spool file, 0 when there is none.
+  auto spoolSize = [&] {
+    std::unique_ptr<sys::FileSystem> spool;
+    std::unique_ptr<sys::File> file;
+    uint64_t size = 0;
+    if (files->OpenFolder(printer::kSpoolFolderName, false, spool) == sys::kErrNone &&
+        spool->Open(spoolName, false, file) == sys::kErrNone) {
+      file->Size(size);
+    }
+    return size;
+  };
+  uint64_t printedBytes = 0;  // what every copy prints: the same bytes each time
   auto manifest = [&] {
     std::unique_ptr<sys::FileSystem> spool;
-    if (files->OpenFolder(printer::kSpoolFolderName, false, spool) == sys::kErrNone) {
-      spool->Remove(std::string("LPT1") + printer::kSpoolFileExtension);
-    }
+    if (files->OpenFolder(printer::kSpoolFolderName, false, spool) == sys::kErrNone) spool->Remove(spoolName);
     const Clock::time_point start = Clock::now();
     const Money revenue = reports::PrintManifest(ctx, "12-20-2026", 12345678, {.Copy = 1, .Copies = 1});
     const double ns = Nanos(Clock::now() - start) / kEntries;
-    if (revenue <= 0) ++faults;
+    const uint64_t bytes = spoolSize();
+    if (printedBytes == 0) printedBytes = bytes;
+    if (revenue <= 0 || bytes == 0 || bytes != printedBytes) ++faults;
     return ns;
   };
   auto sweep = [&] {
