@@ -3,9 +3,12 @@
 // NS nanoseconds per entry: one manifest copy of a 10,000-entry log book printed to its spool
 // file (print/LPT1.prn through the spool-file ports, the progress line on a headless screen,
 // every charge computed again from the rate file), against a plain Get Next sweep of the same
-// file by key 0 through the record access layer. Best of 5 each, the two taking turns. The log
-// book is built with the shiplog-files library on /dev/shm when there is one, so that neither
-// side waits on the disk.
+// file by key 0 through the record access layer. Both run once untimed first (the record
+// manager's cache, the rate file and the spool folder warm for both), then best of 9 each, the
+// two taking turns, so that a figure taken on a busy machine still finds a quiet moment for
+// each side. Every timed manifest writes a new spool file, the one before it removed untimed,
+// so that each run finds the machine as the first did. The log book is built with the
+// shiplog-files library on /dev/shm when there is one, so that neither side waits on the disk.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,7 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = kManifestDayEntries;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 double Nanos(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
@@ -77,11 +80,28 @@ int RunPrint() {
                              *files,  printers,  errors,      logFileName,  currentEntry,
                              currentIndex, historyMode, [] {}};
 
+  const std::string spoolName = std::string("LPT1") + printer::kSpoolFileExtension;
+  // The size of the spool file, 0 when there is none.
+  auto spoolSize = [&] {
+    std::unique_ptr<sys::FileSystem> spool;
+    std::unique_ptr<sys::File> file;
+    uint64_t size = 0;
+    if (files->OpenFolder(printer::kSpoolFolderName, false, spool) == sys::kErrNone &&
+        spool->Open(spoolName, false, file) == sys::kErrNone) {
+      file->Size(size);
+    }
+    return size;
+  };
+  uint64_t printedBytes = 0;  // what every copy prints: the same bytes each time
   auto manifest = [&] {
+    std::unique_ptr<sys::FileSystem> spool;
+    if (files->OpenFolder(printer::kSpoolFolderName, false, spool) == sys::kErrNone) spool->Remove(spoolName);
     const Clock::time_point start = Clock::now();
     const Money revenue = reports::PrintManifest(ctx, "12-20-2026", 12345678, {.Copy = 1, .Copies = 1});
     const double ns = Nanos(Clock::now() - start) / kEntries;
-    if (revenue <= 0) ++faults;
+    const uint64_t bytes = spoolSize();
+    if (printedBytes == 0) printedBytes = bytes;
+    if (revenue <= 0 || bytes == 0 || bytes != printedBytes) ++faults;
     return ns;
   };
   auto sweep = [&] {
@@ -98,6 +118,8 @@ int RunPrint() {
     return ns;
   };
 
+  sweep();
+  manifest();
   double ours = 1e300, baseline = 1e300;
   for (int round = 0; round < kRounds; ++round) {
     baseline = std::min(baseline, sweep());

@@ -1,75 +1,90 @@
 // PRINT USING-style numeric fields.
 #include "core/print_mask.h"
 
+#include <cstring>
+
 namespace shiplog {
 namespace {
 
-struct Field {
-  size_t begin = std::string_view::npos;
-  size_t end = 0;           // one past the last field character
-  size_t wholePositions = 0;
-  int decimals = 0;
-  bool point = false;
-};
+using Field = PrintMask::Field;
+
+// Room past the end of a written field or text piece that the writers may fill with bytes of
+// no meaning, so that short pieces go out as whole blocks instead of byte counts.
+constexpr size_t kSlack = PrintMask::kSlack;
 
 // The first field at or after `from`.
 Field FindField(std::string_view mask, size_t from = 0) {
   Field f;
   for (size_t i = from; i < mask.size(); ++i) {
     if (mask[i] == '#' || (mask[i] == '.' && i + 1 < mask.size() && mask[i + 1] == '#')) {
-      f.begin = i;
+      f.Begin = i;
       break;
     }
   }
-  if (f.begin == std::string_view::npos) return f;
-  size_t i = f.begin;
+  if (f.Begin == std::string_view::npos) return f;
+  size_t i = f.Begin;
   while (i < mask.size() && mask[i] == '#') {
-    ++f.wholePositions;
+    ++f.WholePositions;
     ++i;
   }
   if (i + 1 < mask.size() && mask[i] == '.' && mask[i + 1] == '#') {
-    f.point = true;
+    f.Point = true;
     ++i;
     while (i < mask.size() && mask[i] == '#') {
-      ++f.decimals;
+      ++f.Decimals;
       ++i;
     }
   }
-  f.end = i;
+  f.End = i;
   return f;
 }
 
-// Writes the decimal digits of v (at least one) to the end of `buf` (40 bytes), in 64-bit steps
-// when it fits: the fields of a printed page are laid out by the thousand. Returns how many.
-size_t Digits(char (&buf)[40], unsigned __int128 v) {
-  size_t n = 0;
-  char* end = buf + sizeof buf;
+// The decimal digits of `v` (at least one), written backwards so that they end at `end`, in
+// 64-bit steps when the value fits: the fields of a printed page are laid out by the thousand.
+// Returns where they start.
+char* DigitsBefore(char* end, unsigned __int128 v) {
   if (v <= UINT64_MAX) {
     uint64_t w = static_cast<uint64_t>(v);
     do {
       *--end = static_cast<char>('0' + static_cast<int>(w % 10));
-      ++n;
       w /= 10;
     } while (w > 0);
   } else {
     do {
       *--end = static_cast<char>('0' + static_cast<int>(v % 10));
-      ++n;
       v /= 10;
     } while (v > 0);
   }
-  return n;
+  return end;
 }
 
-uint64_t Pow10(int n) {
-  uint64_t p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
-  return p;
-}
+constexpr uint64_t kPow10[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL,
+                               10000000000000000000ULL};
+
+// 10^n, n 0 to 19.
+uint64_t Pow10(int n) { return kPow10[n]; }
 
 // v / 10^n and v % 10^n (n 0 to 19). The steps money and whole numbers take (0 to 4 places)
 // divide by a constant, which the compiler turns into a multiplication.
-void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
+[[gnu::always_inline]] inline void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
   switch (n) {
     case 0: q = v, r = 0; return;
     case 1: q = v / 10, r = v % 10; return;
@@ -84,17 +99,25 @@ void DivPow10(uint64_t v, int n, uint64_t& q, uint64_t& r) {
   }
 }
 
-// Appends the field's characters for the value (the field grows when the value is too wide).
-void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDecimals) {
+// The most characters a field can print: its own width, or, for a value too wide for it, the
+// "%", the sign and the 39 digits a 128-bit whole part can have, then the point and decimals.
+size_t FieldBound(const Field& f) {
+  const size_t left = f.WholePositions > 41 ? f.WholePositions : 41;
+  return left + (f.Point ? 1 + static_cast<size_t>(f.Decimals) : 0);
+}
+
+// Writes the field's characters for the value at `to`, whatever the value and the field (the
+// field grows when the value is too wide), and returns the end of what it wrote: at most
+// FieldBound(f) characters.
+[[gnu::noinline]] char* WriteFieldInFull(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
   if (scaleDecimals < 0) scaleDecimals = 0;
   if (scaleDecimals > 18) scaleDecimals = 18;
 
   // Bring the value to the field's decimals (at most 18: a longer field only pads zeros): the
   // magnitude and the sign of the value in units of the last printed decimal.
-  const int keep = f.decimals > 18 ? 18 : f.decimals;
-  unsigned __int128 a = 0;
-  bool negative = false;
+  const int keep = f.Decimals > 18 ? 18 : f.Decimals;
   const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  unsigned __int128 a = 0;
   if (keep >= scaleDecimals) {
     a = static_cast<unsigned __int128>(magnitude) * Pow10(keep - scaleDecimals);
   } else {
@@ -105,51 +128,165 @@ void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDeci
     if (r >= den - r) ++q;
     a = q;
   }
-  negative = scaled < 0 && a != 0;
+  const bool negative = scaled < 0 && a != 0;
   const uint64_t pow = Pow10(keep);
-  unsigned __int128 whole = 0;
-  uint64_t frac = 0;
-  if (a <= UINT64_MAX) {  // every amount of a printed page: no 128-bit division for those
-    uint64_t q = 0;
-    DivPow10(static_cast<uint64_t>(a), keep, q, frac);
-    whole = q;
-  } else {
-    whole = a / pow;
-    frac = static_cast<uint64_t>(a % pow);
-  }
+  const unsigned __int128 whole = a / pow;
+  const uint64_t frac = static_cast<uint64_t>(a % pow);
 
-  // Sign and whole digits, then the blanks that right-align them (or "%" when they do not fit).
-  char digits[40];
-  size_t digitCount = 0;
+  // The sign, the whole digits and the kept decimals, laid out backwards in `digits`: 39 whole
+  // digits at most, 18 decimals, the point and the sign.
+  char digits[64];
+  char* const end = digits + sizeof digits;
+  char* from = end;
+  if (f.Point) {
+    if (keep > 0) {
+      from = DigitsBefore(end, frac);
+      while (from > end - keep) *--from = '0';
+    }
+    *--from = '.';
+  }
+  const char* const left = from;
   const size_t sign = negative ? 1 : 0;
-  if (whole != 0 || !f.point || f.wholePositions >= sign + 1) digitCount = Digits(digits, whole);
-  const size_t leftSize = sign + digitCount;
-  if (leftSize > f.wholePositions) {
-    out += '%';
+  // A zero whole part prints no digit only before a point and when the sign leaves no room.
+  if (whole != 0 || !f.Point || f.WholePositions >= sign + 1) from = DigitsBefore(from, whole);
+  if (negative) *--from = '-';
+  const size_t leftSize = static_cast<size_t>(left - from);
+
+  // The blanks that right-align them, or "%" when they do not fit; zeros past 18 decimals.
+  if (leftSize > f.WholePositions) {
+    *to++ = '%';
   } else {
-    out.append(f.wholePositions - leftSize, ' ');
+    const size_t lead = f.WholePositions - leftSize;
+    std::memset(to, ' ', lead);
+    to += lead;
   }
-  if (negative) out += '-';
-  out.append(digits + sizeof digits - digitCount, digitCount);
-  if (f.point) {
-    out += '.';
-    const size_t fracCount = Digits(digits, frac);
-    out.append(static_cast<size_t>(keep) - fracCount, '0');
-    out.append(digits + sizeof digits - fracCount, fracCount);
-    out.append(static_cast<size_t>(f.decimals - keep), '0');
+  const size_t body = static_cast<size_t>(end - from);
+  std::memcpy(to, from, body);
+  to += body;
+  const size_t padding = static_cast<size_t>(f.Decimals - keep);
+  std::memset(to, '0', padding);
+  return to + padding;
+}
+
+// As WriteFieldInFull, which it hands every other case: this is the one of every value of a
+// printed page, a value of 64 bits at the field's decimals that fits a field of up to kSlack
+// characters, laid out from the field's right end on blanks set beforehand. It may set bytes
+// up to kSlack past the end it returns: `to` must have FieldBound(f) + kSlack bytes of room.
+inline char* WriteField(char* to, const Field& f, int64_t scaled, int scaleDecimals) {
+  const size_t width = f.WholePositions + (f.Point ? 1 + static_cast<size_t>(f.Decimals) : 0);
+  if (scaleDecimals < 0 || scaleDecimals > 18 || f.Decimals > 18 || width > kSlack) {
+    return WriteFieldInFull(to, f, scaled, scaleDecimals);
   }
+  const int keep = f.Decimals;
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  uint64_t a = 0;  // the magnitude in units of the last printed decimal
+  if (keep >= scaleDecimals) {
+    if (__builtin_mul_overflow(magnitude, Pow10(keep - scaleDecimals), &a)) {
+      return WriteFieldInFull(to, f, scaled, scaleDecimals);
+    }
+  } else {
+    // Rounded to the kept decimals, a half going away from zero.
+    const uint64_t den = Pow10(scaleDecimals - keep);
+    uint64_t r = 0;
+    DivPow10(magnitude, scaleDecimals - keep, a, r);
+    if (r >= den - r) ++a;
+  }
+  const bool negative = scaled < 0 && a != 0;
+  uint64_t whole = 0, frac = 0;
+  DivPow10(a, keep, whole, frac);
+
+  std::memset(to, ' ', kSlack);
+  char* p = to + width;
+  if (f.Point) {
+    for (int k = 0; k < keep; ++k) {
+      *--p = static_cast<char>('0' + static_cast<int>(frac % 10));
+      frac /= 10;
+    }
+    *--p = '.';
+  }
+  // The whole digits and the sign must find room between `to` and the point.
+  if (whole != 0 || !f.Point || f.WholePositions >= (negative ? 2u : 1u)) {
+    do {
+      if (p == to) return WriteFieldInFull(to, f, scaled, scaleDecimals);
+      *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+      whole /= 10;
+    } while (whole != 0);
+  }
+  if (negative) {
+    if (p == to) return WriteFieldInFull(to, f, scaled, scaleDecimals);
+    *--p = '-';
+  }
+  return to + width;
+}
+
+// The field appended to `out`.
+void AppendField(std::string& out, const Field& f, int64_t scaled, int scaleDecimals) {
+  const size_t at = out.size();
+  out.resize(at + FieldBound(f) + kSlack);
+  char* const end = WriteField(out.data() + at, f, scaled, scaleDecimals);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace
 
+PrintMask::PrintMask(std::string_view mask) : text_(mask) {
+  bound_ = mask.size();
+  for (Field f = FindField(mask); f.Begin != std::string_view::npos; f = FindField(mask, f.End)) {
+    fields_.push_back(f);
+    bound_ += FieldBound(f);
+  }
+  // The text is read in blocks of kSlack bytes, the last one running past its end.
+  text_.append(kSlack, ' ');
+}
+
+namespace {
+
+// `n` bytes from `from` to `to`, in blocks of kSlack: up to kSlack bytes past `from + n` are
+// read and past `to + n` written.
+inline void CopyBlocks(char* to, const char* from, size_t n) {
+  for (size_t i = 0; i < n; i += kSlack) std::memcpy(to + i, from + i, kSlack);
+}
+
+}  // namespace
+
+char* PrintMask::Write(char* to, std::span<const MaskValue> values) const {
+  const char* const mask = text_.data();
+  const size_t filled = values.size() < fields_.size() ? values.size() : fields_.size();
+  // The text after the last filled field runs up to the next field, or to the end.
+  const size_t stop = filled < fields_.size() ? fields_[filled].Begin : Text().size();
+  size_t from = 0;
+  for (size_t i = 0; i < filled; ++i) {
+    const Field& f = fields_[i];
+    CopyBlocks(to, mask + from, f.Begin - from);
+    to = WriteField(to + (f.Begin - from), f, values[i].Scaled, values[i].ScaleDecimals);
+    from = f.End;
+  }
+  CopyBlocks(to, mask + from, stop - from);
+  return to + (stop - from);
+}
+
+void PrintMask::Append(std::string& out, std::span<const MaskValue> values) const {
+  // Composed on the stack when it fits (every mask of a report line), else at the end of `out`.
+  char buffer[512];
+  if (Room() <= sizeof buffer) {
+    const char* const end = Write(buffer, values);
+    out.append(buffer, static_cast<size_t>(end - buffer));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + Room());
+  const char* const end = Write(out.data() + at, values);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
 std::string PrintUsing(std::string_view mask, int64_t scaled, int scaleDecimals) {
   const Field f = FindField(mask);
-  if (f.begin == std::string_view::npos) return std::string(mask);
+  if (f.Begin == std::string_view::npos) return std::string(mask);
   std::string out;
   out.reserve(mask.size() + 2);
-  out.append(mask.substr(0, f.begin));
+  out.append(mask.substr(0, f.Begin));
   AppendField(out, f, scaled, scaleDecimals);
-  out.append(mask.substr(f.end));
+  out.append(mask.substr(f.End));
   return out;
 }
 
@@ -164,14 +301,14 @@ void AppendPrintUsingValues(std::string& out, std::string_view mask, std::span<c
   size_t at = 0;
   for (const MaskValue& value : values) {
     const Field f = FindField(mask, at);
-    if (f.begin == std::string_view::npos) break;
-    out += mask.substr(at, f.begin - at);
+    if (f.Begin == std::string_view::npos) break;
+    out += mask.substr(at, f.Begin - at);
     AppendField(out, f, value.Scaled, value.ScaleDecimals);
-    at = f.end;
+    at = f.End;
   }
   // The text after the last filled field runs up to the next field, or to the end.
   const Field next = FindField(mask, at);
-  out += mask.substr(at, next.begin == std::string_view::npos ? std::string_view::npos : next.begin - at);
+  out += mask.substr(at, next.Begin == std::string_view::npos ? std::string_view::npos : next.Begin - at);
 }
 
 }  // namespace shiplog

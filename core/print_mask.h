@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/money.h"
 
@@ -51,6 +52,50 @@ std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> v
 inline std::string PrintUsingValues(std::string_view mask, std::initializer_list<MaskValue> values) {
   return PrintUsingValues(mask, std::span<const MaskValue>(values.begin(), values.size()));
 }
+
+// A mask read once into its fields, for a line printed over and over (a report's detail line):
+// Append lays out the values exactly as AppendPrintUsingValues does with the same mask, without
+// looking for the fields again. The mask text is copied; the parsed form is never changed, so
+// one PrintMask may serve any number of lines.
+class PrintMask {
+ public:
+  // One numeric field of the mask: where it is and what it holds.
+  struct Field {
+    size_t Begin = std::string_view::npos;  // npos: no field
+    size_t End = 0;                         // one past the last field character
+    size_t WholePositions = 0;              // the "#" before the point
+    int Decimals = 0;                       // the "#" after it
+    bool Point = false;
+  };
+
+  // The bytes Write may touch past what it writes.
+  static constexpr size_t kSlack = 32;
+
+  explicit PrintMask(std::string_view mask);
+
+  // AppendPrintUsingValues(out, mask, values).
+  void Append(std::string& out, std::span<const MaskValue> values) const;
+  void Append(std::string& out, std::initializer_list<MaskValue> values) const {
+    Append(out, std::span<const MaskValue>(values.begin(), values.size()));
+  }
+
+  // The same text written at `to`, which must have Room() bytes; returns the end of the text.
+  // Bytes between that end and to + Room() may be overwritten with bytes of no meaning.
+  char* Write(char* to, std::span<const MaskValue> values) const;
+  char* Write(char* to, std::initializer_list<MaskValue> values) const {
+    return Write(to, std::span<const MaskValue>(values.begin(), values.size()));
+  }
+  // The most characters the mask can print (every field grown to its widest) and kSlack.
+  size_t Room() const { return bound_ + kSlack; }
+
+  std::string_view Text() const { return std::string_view(text_).substr(0, text_.size() - kSlack); }
+  const std::vector<Field>& Fields() const { return fields_; }
+
+ private:
+  std::string text_;  // the mask and kSlack blanks
+  std::vector<Field> fields_;
+  size_t bound_ = 0;  // the most characters the mask can print: its text, every field grown
+};
 
 // PrintUsingValues appended to `out`, for a line composed piece by piece without a string for
 // each piece.

@@ -121,6 +121,70 @@ TEST(PrintMask, SeveralFieldsFillLeftToRight) {
     std::string line = "LEAD ";
     AppendPrintUsingValues(line, c.mask, c.values);
     EXPECT_EQ(line, std::string("LEAD ") + c.out) << c.mask;
+    // So does the mask read once.
+    const PrintMask parsed(c.mask);
+    EXPECT_EQ(parsed.Text(), c.mask);
+    line = "LEAD ";
+    parsed.Append(line, c.values);
+    EXPECT_EQ(line, std::string("LEAD ") + c.out) << c.mask;
+  }
+}
+
+TEST(PrintMask, AMaskReadOnceServesLineAfterLine) {
+  const PrintMask mask(" ## ## ###.## ####.##");
+  ASSERT_EQ(mask.Fields().size(), 4u);
+  EXPECT_EQ(mask.Fields()[2].WholePositions, 3u);
+  EXPECT_EQ(mask.Fields()[2].Decimals, 2);
+  struct Case {
+    std::vector<MaskValue> values;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{MaskInt(2), MaskInt(5), MaskMoney(123400), MaskMoney(0)}, "  2  5  12.34    0.00"},
+      {{MaskInt(87), MaskInt(70), MaskMoney(9999900), MaskMoney(99999900)}, " 87 70 999.99 9999.99"},
+      // A value too wide for its field pushes the rest of the line to the right, the next line
+      // lays out as if it had never happened.
+      {{MaskInt(123), MaskInt(5), MaskMoney(10000000), MaskMoney(-99999900)},
+       " %123  5 %1000.00 %-9999.99"},
+      {{MaskInt(-9), MaskInt(-10), MaskMoney(-999900), MaskMoney(-9999900)}, " -9 %-10 -99.99 -999.99"},
+      {{MaskInt(4), MaskInt(0), MaskMoney(-49), MaskMoney(-50)}, "  4  0   0.00   -0.01"},
+      {{MaskInt(1)}, "  1 "},
+  };
+  for (const Case& c : cases) {
+    std::string line = "X";
+    mask.Append(line, c.values);
+    EXPECT_EQ(line, std::string("X") + c.out);
+    EXPECT_EQ(PrintUsingValues(mask.Text(), c.values), c.out);
+    // Written into a buffer of the room the mask asks for.
+    std::vector<char> room(mask.Room(), '?');
+    const char* end = mask.Write(room.data(), c.values);
+    EXPECT_EQ(std::string(static_cast<const char*>(room.data()), end), c.out);
+  }
+}
+
+TEST(PrintMask, FieldsWiderThanTheCommonOnesKeepTheRules) {
+  // Fields beyond the short ones of a report line, and values of every size, laid out by the
+  // same rules as the short ones.
+  struct Case {
+    const char* mask;
+    MaskValue value;
+    const char* out;
+  } cases[] = {
+      {"##############################.##", MaskMoney(123400), "                            12.34"},
+      {"##############################.##", MaskMoney(-INT64_MAX), "              -922337203685477.58"},
+      {"###################", MaskInt(INT64_MIN), "%-9223372036854775808"},
+      {"####################", MaskInt(INT64_MIN), "-9223372036854775808"},
+      {"#####", {-123456, 18}, "    0"},  // rounds to zero: no sign left
+      {"##.##", {99995, 4}, "10.00"},
+      {"#.##", {99995, 4}, "%10.00"},
+      {".##", MaskMoney(5000), ".50"},
+      {".##", MaskMoney(-5000), "%-.50"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintUsing(c.mask, c.value.Scaled, c.value.ScaleDecimals), c.out) << c.mask;
+    std::string line;
+    PrintMask(c.mask).Append(line, {c.value});
+    EXPECT_EQ(line, c.out) << c.mask;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "reports/manifest.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -469,6 +470,54 @@ class ProgressRow {
   bool shown_ = false;
 };
 
+// The log book in key order, into the current entry one entry at a time, read a run of
+// entries ahead: the record manager's reads of a run go on together, then its entries are
+// printed one by one. A day of thousands of entries prints much faster so than with a read
+// between every two printed lines, each kind of work running with its own code and data at
+// hand. Every entry is still read once from the file, by the same calls in the same order;
+// only their moment moves, up to a run ahead of the printing.
+class LogBookReader {
+ public:
+  explicit LogBookReader(ReportContext& ctx) : ctx_(ctx), run_(kRunLength), key_(64, ' ') {}
+
+  // The next entry into ctx.CurrentEntry: true, or false once the entries are over (Status
+  // then tells whether the file ended or a read failed).
+  bool Next() {
+    if (next_ == count_) {
+      if (status_ != 0) return false;
+      ReadRun();
+      if (count_ == 0) return false;
+    }
+    ctx_.CurrentEntry = run_[next_++];
+    return true;
+  }
+
+  // The status of the read that ended the entries: recman::kEndOfFile at the end of the file.
+  int16_t Status() const { return status_; }
+
+ private:
+  static constexpr size_t kRunLength = 50;
+
+  void ReadRun() {
+    count_ = next_ = 0;
+    while (count_ < run_.size()) {
+      status_ = data::GetRecord(ctx_.Access, ctx_.LogFileName, 0, run_[count_], key_, "",
+                                first_ ? "LO" : "NX");
+      first_ = false;
+      if (status_ != 0) break;
+      ++count_;
+    }
+  }
+
+  ReportContext& ctx_;
+  std::vector<data::ShipmentRecord> run_;
+  std::string key_;
+  size_t count_ = 0;  // entries of the run read
+  size_t next_ = 0;   // the next of them to hand out
+  int16_t status_ = 0;
+  bool first_ = true;
+};
+
 }  // namespace
 
 std::string FormatPickupRecordNo(int32_t number) {
@@ -493,15 +542,27 @@ std::string ManifestProgressText(const ManifestOptions& options, int64_t done, i
 
 namespace {
 
-// The detail line of an entry appended to `line`: composed in place, without a string for each
-// piece, since the manifest prints one for every entry of the day.
-void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, Money shipCharge) {
-  // The text pieces, each followed by its blank, then the zip code: 100 characters.
-  char text[100];
+// The number columns of a detail line after the zip code: zone, weight (or "LTR" for a
+// letter), ship charge, COD amount and declared value. Read once, laid out for every entry.
+const PrintMask kPackageColumns(" ## ## ###.## ####.## ####.##");
+const PrintMask kLetterColumns(" ##LTR ###.## ####.## ####.##");
+
+// The detail line of an entry, composed at the start of `buffer` (grown to the room it needs
+// the first time, kept from one entry to the next) without a string for each piece, since the
+// manifest prints one for every entry of the day. Returns the line, which lives in `buffer`.
+std::string_view ComposeManifestDetailLine(std::string& buffer, const data::ShipmentRecord& e,
+                                           Money shipCharge) {
+  const bool letter = e.Weight == data::kLetterWeight;
+  const PrintMask& columns = letter ? kLetterColumns : kPackageColumns;
+  // The text pieces, each followed by its blank, then the zip code (100 characters), the
+  // number columns and the flags.
+  constexpr size_t kTextWidth = 100;
+  const size_t room = kTextWidth + columns.Room() + 4;
+  if (buffer.size() < room) buffer.resize(room);
+  char* const text = buffer.data();
   size_t at = 0;
   auto field = [&](const char* bytes, size_t width) {
-    char* to = text + at;  // a plain loop over the field, which the compiler can vectorize
-    for (size_t i = 0; i < width; ++i) to[i] = PrintableChar(bytes[i]);
+    CopyPrintable(text + at, std::string_view(bytes, width));
     at += width;
     text[at++] = ' ';
   };
@@ -511,9 +572,9 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   field(e.City, sizeof e.City);
   field(e.State, 2);
   char zip[sizeof e.Zip];
+  CopyPrintable(zip, std::string_view(e.Zip, sizeof e.Zip));
   size_t zipLength = 0;  // without trailing blanks
   for (size_t i = 0; i < sizeof zip; ++i) {
-    zip[i] = PrintableChar(e.Zip[i]);
     if (zip[i] != ' ') zipLength = i + 1;
   }
   // A postal code of more than five characters loses the blank in its middle.
@@ -521,45 +582,69 @@ void AppendManifestDetailLine(std::string& line, const data::ShipmentRecord& e, 
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[i];
   for (size_t i = 0; i < 3; ++i) text[at++] = zip[second + i];
 
-  line.append(text, at);
-  if (e.Weight == data::kLetterWeight) {
-    AppendPrintUsingValues(line, " ##", {MaskInt(e.Zone)});
-    line += "LTR";
-  } else {
-    AppendPrintUsingValues(line, " ## ##", {MaskInt(e.Zone), MaskInt(e.Weight)});
-  }
-  AppendPrintUsingValues(line, " ###.## ####.## ####.##",
-                         {MaskMoney(shipCharge), MaskMoney(e.CodAmount), MaskMoney(e.DeclaredValue)});
-  line += e.GroundTrac != 0 ? " X" : "  ";
-  line += e.Oversize != 0 ? 'X' : ' ';
-  line += e.CallTag != 0 ? 'X' : ' ';
+  MaskValue values[5];
+  size_t count = 0;
+  values[count++] = MaskInt(e.Zone);
+  if (!letter) values[count++] = MaskInt(e.Weight);
+  values[count++] = MaskMoney(shipCharge);
+  values[count++] = MaskMoney(e.CodAmount);
+  values[count++] = MaskMoney(e.DeclaredValue);
+  char* end = columns.Write(text + at, std::span<const MaskValue>(values, count));
+  *end++ = ' ';
+  *end++ = e.GroundTrac != 0 ? 'X' : ' ';
+  *end++ = e.Oversize != 0 ? 'X' : ' ';
+  *end++ = e.CallTag != 0 ? 'X' : ' ';
+  return {text, static_cast<size_t>(end - text)};
 }
 
 }  // namespace
 
 std::string ManifestDetailLine(const data::ShipmentRecord& e, Money shipCharge) {
-  std::string line;
-  line.reserve(kManifestLineWidth + 2);
-  AppendManifestDetailLine(line, e, shipCharge);
-  return line;
+  std::string buffer;
+  return std::string(ComposeManifestDetailLine(buffer, e, shipCharge));
 }
+
+namespace {
+
+// The page header's lines, composed once for a whole report: only the page number changes from
+// one page to the next.
+class ManifestHeader {
+ public:
+  ManifestHeader(const data::ChartFiles& charts, std::string_view shipDate, int32_t pickupRecordNo) {
+    const data::ShipperSetup& s = charts.ShipperSetup;
+    title_ = Spaces(63) + "UPS SHIPPING MANIFEST";
+    shipper_ = Printable(s.ShipperName) + Spaces(68) + "SHIPPER NUMBER " +
+               Printable(charts.ShipperNumber.Number);
+    address_ = Printable(s.ShipperAddress) + Spaces(69) + "PICKUP RECORD " +
+               FormatPickupRecordNo(pickupRecordNo);
+    cityLead_ = Printable(s.ShipperCityStateZip) + Spaces(86);
+    shipDate_ = "SHIP DATE: " + Printable(shipDate);
+  }
+
+  void Print(PrinterChannel& ch, ManifestPage& page) const {
+    ch.Line(title_);
+    ch.Line(shipper_);
+    ch.Line(address_);
+    ch.Line(cityLead_ + PrintUsingInt("PAGE ##", page.Number));
+    ch.Line(kEmptyLine);
+    ch.Line(shipDate_);
+    ch.Line(kEmptyLine);
+    ch.Line(kColumnHeads1);
+    ch.Line(kColumnHeads2);
+    ch.Line(rule_);
+    page.Lines = 0;
+  }
+
+ private:
+  std::string title_, shipper_, address_, cityLead_, shipDate_;
+  std::string rule_ = std::string(kManifestLineWidth, '-');
+};
+
+}  // namespace
 
 void PrintManifestHeader(PrinterChannel& ch, const data::ChartFiles& charts,
                          std::string_view shipDate, int32_t pickupRecordNo, ManifestPage& page) {
-  const data::ShipperSetup& s = charts.ShipperSetup;
-  ch.Line(Spaces(63) + "UPS SHIPPING MANIFEST");
-  ch.Line(Printable(s.ShipperName) + Spaces(68) + "SHIPPER NUMBER " +
-          Printable(charts.ShipperNumber.Number));
-  ch.Line(Printable(s.ShipperAddress) + Spaces(69) + "PICKUP RECORD " +
-          FormatPickupRecordNo(pickupRecordNo));
-  ch.Line(Printable(s.ShipperCityStateZip) + Spaces(86) + PrintUsingInt("PAGE ##", page.Number));
-  ch.Line(kEmptyLine);
-  ch.Line("SHIP DATE: " + Printable(shipDate));
-  ch.Line(kEmptyLine);
-  ch.Line(kColumnHeads1);
-  ch.Line(kColumnHeads2);
-  ch.Line(std::string(kManifestLineWidth, '-'));
-  page.Lines = 0;
+  ManifestHeader(charts, shipDate, pickupRecordNo).Print(ch, page);
 }
 
 Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t pickupRecordNo,
@@ -570,7 +655,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   channel.Open();
   channel.Control(PrinterPurpose::CondensedPitch);
   ManifestPage page;
-  PrintManifestHeader(channel, ctx.Charts, shipDate, pickupRecordNo, page);
+  const ManifestHeader header(ctx.Charts, shipDate, pickupRecordNo);
+  header.Print(channel, page);
 
   auto stop = [&] {
     channel.Control(PrinterPurpose::NormalPitch);
@@ -588,7 +674,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     pageFull = false;
     ++page.Number;
     channel.FormFeed();
-    PrintManifestHeader(channel, ctx.Charts, shipDate, pickupRecordNo, page);
+    header.Print(channel, page);
   };
 
   Totals totals;
@@ -596,11 +682,9 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   int subtotalItems = 0;
   int64_t done = 0;
   progress.Show(0);
-  std::string line;  // the detail line, its room kept from one entry to the next
-  line.reserve(kManifestLineWidth + 2);
-  std::string key(64, ' ');
-  int16_t status = data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO");
-  while (status == 0) {
+  std::string lineRoom;  // where the detail line is composed, kept from one entry to the next
+  LogBookReader reader(ctx);
+  while (reader.Next()) {
     const data::ShipmentRecord& e = ctx.CurrentEntry;
     if (HasInvalidZone(e)) {
       tui::Dialogs& d = ctx.Dialogs;
@@ -626,9 +710,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     Accumulate(totals, setup, e, c);
 
     nextPageIfFull();
-    line.clear();
-    AppendManifestDetailLine(line, e, ShipCharge(c));
-    channel.Line(line);
+    channel.Line(ComposeManifestDetailLine(lineRoom, e, ShipCharge(c)));
     AddAmount(subtotal, c.Total);
     ++subtotalItems;
     ++page.Lines;
@@ -643,9 +725,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
       subtotalItems = 0;
     }
     if (++done % kManifestProgressEvery == 0) progress.Show(done);
-    status = data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "NX");
   }
-  if (status != recman::kEndOfFile) {
+  if (reader.Status() != recman::kEndOfFile) {
     // A read that failed is not the end of the file: a manifest missing entries must not pass
     // for the day's pickup record.
     data::ReportRecordManagerStatus(ctx.Screen, ctx.Access, ctx.LogFileName);

@@ -574,6 +574,35 @@ TEST_F(ManifestTest, AFailedReadOfTheFileStopsTheManifestInsteadOfEndingIt) {
   EXPECT_EQ(printers.Closes(), 1);
 }
 
+TEST_F(ManifestTest, ADayLongerThanOneRunOfReadsListsEveryEntryOnceInKeyOrder) {
+  // The log book is read a run of entries ahead of the printing: a day of several runs, and a
+  // read failing in the middle of a run, print exactly the entries read before it.
+  SetRate(5, 10, "4.10");
+  InsertGround(1001, 130, 10);
+  const std::string numbers = "  5 10   4.10    0.00    0.00    ";
+  for (const int failAt : {0, 120, 50}) {
+    if (failAt != 0) {
+      manager.FailNext(failAt, recman::kIoError);
+      ASSERT_TRUE(term.PushScript("<Wait 100><Enter>"));
+    }
+    const size_t before = Printed().size();
+    ReportContext ctx = Ctx();
+    const Money revenue = PrintManifest(ctx, "12-20-2026", 12345678);
+    const std::string printed = Printed().substr(before);
+    const int listed = failAt == 0 ? 130 : failAt;
+    EXPECT_EQ(revenue, failAt == 0 ? Dollars("533.00") : Dollars("-1.00")) << failAt;
+    size_t at = 0;
+    for (int ref = 1001; ref < 1001 + listed; ++ref) {
+      const size_t found = printed.find(Ground(ref, numbers) + "\r\n", at);
+      ASSERT_NE(found, std::string::npos) << ref << " after a failure at " << failAt;
+      at = found + 1;
+    }
+    EXPECT_EQ(printed.find("BULK " + std::to_string(1001 + listed) + " "), std::string::npos) << failAt;
+    EXPECT_EQ(printed.find("SUMMARY") == std::string::npos, failAt != 0) << failAt;
+    EXPECT_EQ(FieldText(currentEntry.ReferenceNo), std::to_string(1000 + listed) + "       ");
+  }
+}
+
 TEST_F(ManifestTest, ARateReadThatFailsIsRetriedThroughTheRuntimeErrorDialog) {
   SetRate(5, 10, "4.10");
   InsertGround(1001, 1, 10);

@@ -1,6 +1,9 @@
 // The logical printers, their control sequences and the output channel.
 #include "reports/printer_control.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/text.h"
 
 namespace shiplog::reports {
@@ -71,24 +74,51 @@ char PrintableChar(char c) {
 
 namespace {
 
-void MakePrintable(std::string& text) {
-  for (char& c : text) c = PrintableChar(c);
+// The eight bytes at `from` copied to `to` as PrintableChar makes them.
+inline void CopyPrintableWord(char* to, const char* from) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  uint64_t w;
+  std::memcpy(&w, from, 8);
+  // Some byte below 0x20, or some byte equal to 0x7F (zero after the XOR): the classic tests
+  // for a byte below a bound and for a zero byte, exact for the word as a whole.
+  const uint64_t below = (w - kOnes * 0x20) & ~w & kHighBits;
+  const uint64_t x = w ^ (kOnes * 0x7F);
+  const uint64_t del = (x - kOnes) & ~x & kHighBits;
+  if ((below | del) != 0) {
+    char bytes[8];
+    for (int k = 0; k < 8; ++k) bytes[k] = PrintableChar(from[k]);
+    std::memcpy(&w, bytes, 8);
+  }
+  std::memcpy(to, &w, 8);
 }
 
 }  // namespace
 
+void CopyPrintable(char* to, std::string_view from) {
+  const char* p = from.data();
+  const size_t n = from.size();
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = PrintableChar(p[i]);
+    return;
+  }
+  for (size_t i = 0; i + 8 <= n; i += 8) CopyPrintableWord(to + i, p + i);
+  // The last eight bytes again, over what the words before wrote: the same bytes come out.
+  if (n % 8 != 0) CopyPrintableWord(to + n - 8, p + n - 8);
+}
+
 std::string PrintableText(std::string_view text) {
-  std::string out(text);
-  MakePrintable(out);
+  std::string out(text.size(), ' ');
+  CopyPrintable(out.data(), text);
   return out;
 }
 
 void PrinterChannel::Line(std::string_view text) {
   // Text and line end as one piece in the buffer kept from line to line; the control bytes of
   // the text become blanks there.
-  pending_.assign(text);
-  MakePrintable(pending_);
-  pending_ += kLineEnd;
+  pending_.resize(text.size() + kLineEnd.size());
+  CopyPrintable(pending_.data(), text);
+  std::memcpy(pending_.data() + text.size(), kLineEnd.data(), kLineEnd.size());
   Send(pending_);
 }
 

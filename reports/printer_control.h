@@ -35,6 +35,10 @@ inline constexpr std::string_view kFormFeed = "\f";
 // Text as a printed line carries it: bytes below 0x20 and 0x7F become blanks.
 char PrintableChar(char c);
 std::string PrintableText(std::string_view text);
+// `from` copied to `to` (room for from.size() bytes, not overlapping unless the same place) with
+// PrintableChar applied to every byte: eight bytes at a time while none of them is a control
+// byte, which is every byte of an ordinary line.
+void CopyPrintable(char* to, std::string_view from);
 
 // The port name of a logical printer as the setup holds it (4 characters). A port never set
 // (blanks or zero bytes, as in a new upsprtr.dat) is LPT1, the first printer port, so that a

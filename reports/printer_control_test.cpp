@@ -76,6 +76,28 @@ TEST(PrinterControl, EachLogicalPrinterHasItsPortAndType) {
   EXPECT_EQ(PortOf(fresh, LogicalPrinter::Label), "PRN ");
 }
 
+TEST(PrinterControl, ControlBytesBecomeBlanksWhereverTheyStand) {
+  // Every byte value at every place of texts of 1 to 20 bytes: inside a block of eight, in the
+  // bytes after the last whole block, and in texts shorter than a block.
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string text(length, 'A');
+        text[at] = static_cast<char>(value);
+        const bool control = value < 0x20 || value == 0x7f;
+        std::string expected = text;
+        if (control) expected[at] = ' ';
+        ASSERT_EQ(PrintableText(text), expected) << length << " " << at << " " << value;
+        // In place, as a line buffer is cleaned.
+        CopyPrintable(text.data(), text);
+        ASSERT_EQ(text, expected) << length << " " << at << " " << value;
+      }
+    }
+  }
+  EXPECT_EQ(PrintableText(std::string("\x7f\x80\xff\x1f ~\0", 7)), std::string(" \x80\xff  ~ ", 7));
+  EXPECT_EQ(PrintableText(""), "");
+}
+
 using ChannelTest = testing::PrinterDialogTest;
 
 TEST_F(ChannelTest, LinesControlsAndTheFormFeedGoOutAsComposed) {
@@ -88,11 +110,13 @@ TEST_F(ChannelTest, LinesControlsAndTheFormFeedGoOutAsComposed) {
   channel.Text("WIDE");
   channel.Control(PrinterPurpose::DoubleWidthOff, true);
   channel.Line(" NARROW");
+  // Control bytes of a line go out as blanks, the line end as it is.
+  channel.Line(std::string("A\0B\fC\x1b[D\x7f", 9));
   channel.FormFeed();
   channel.Close();
   EXPECT_FALSE(channel.IsOpen());
   EXPECT_EQ(ports.Printed("LPT2"), std::string("\x0f\r\nONE\r\n\x12\x1bW\x01WIDE\x12\x1bW", 19) +
-                                       std::string("\x00 NARROW\r\n\x0c", 11));
+                                       std::string("\x00 NARROW\r\nA B C [D \r\n\x0c", 22));
   EXPECT_EQ(ports.Opens(), 1);
   EXPECT_EQ(ports.Closes(), 1);
   // A type without a sequence still ends the line unless told not to.
