@@ -3,7 +3,8 @@
 # the missing ones with apt-get; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
 packages=(g++ make cmake pkg-config libsqlite3-dev libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux procps clang libclang-rt-14-dev libcups2-dev cups-daemon)
+          libbenchmark-dev tmux procps clang libclang-rt-14-dev libcups2-dev cups-daemon
+          postgresql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

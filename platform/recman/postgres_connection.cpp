@@ -1,0 +1,446 @@
+// Connections, statuses, parameters and the record file catalog on PostgreSQL; the file
+// utility's spec read, check and listing.
+#include "platform/recman/postgres_connection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/recman/postgres_record_manager.h"
+#include "platform/recman/sqlite_storage.h"
+#include "platform/system/dos_names.h"
+
+namespace shiplog::recman {
+namespace pg {
+
+namespace {
+
+void IgnoreNotice(void*, const char*) {}
+
+std::string BigEndian(uint64_t v, int bytes) {
+  std::string out(static_cast<size_t>(bytes), '\0');
+  for (int i = bytes - 1; i >= 0; --i) {
+    out[static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
+    v >>= 8;
+  }
+  return out;
+}
+
+const char* const kCatalogSql =
+    "CREATE TABLE IF NOT EXISTS shiplog_file(name text PRIMARY KEY, spelled text NOT NULL,"
+    " table_name text NOT NULL, format integer NOT NULL, spec bytea NOT NULL,"
+    " last_pos bigint NOT NULL DEFAULT 0)";
+
+}  // namespace
+
+void Params::Bytes(const void* data, size_t length) {
+  values_.push_back(length == 0 ? "" : static_cast<const char*>(data));
+  lengths_.push_back(static_cast<int>(length));
+  formats_.push_back(1);
+  types_.push_back(kBytea);
+}
+
+void Params::Int8(int64_t v) {
+  owned_.push_back(BigEndian(static_cast<uint64_t>(v), 8));
+  ownedIndex_.push_back(static_cast<int>(values_.size()));
+  values_.push_back(nullptr);
+  lengths_.push_back(8);
+  formats_.push_back(1);
+  types_.push_back(kInt8);
+}
+
+void Params::Int4(int32_t v) {
+  owned_.push_back(BigEndian(static_cast<uint32_t>(v), 4));
+  ownedIndex_.push_back(static_cast<int>(values_.size()));
+  values_.push_back(nullptr);
+  lengths_.push_back(4);
+  formats_.push_back(1);
+  types_.push_back(kInt4);
+}
+
+void Params::Text(const std::string& v) {
+  owned_.push_back(v);
+  ownedIndex_.push_back(static_cast<int>(values_.size()));
+  values_.push_back(nullptr);
+  lengths_.push_back(static_cast<int>(v.size()));
+  formats_.push_back(1);
+  types_.push_back(kText);
+}
+
+void Params::Null(Oid type) {
+  values_.push_back(nullptr);
+  lengths_.push_back(0);
+  formats_.push_back(1);
+  types_.push_back(type);
+  ownedIndex_.push_back(-1 - static_cast<int>(values_.size() - 1));  // stays null
+}
+
+const char* const* Params::values() const {
+  // The owned strings may have moved while the vector grew: point at them now.
+  size_t o = 0;
+  for (int index : ownedIndex_) {
+    if (index < 0) continue;
+    values_[static_cast<size_t>(index)] = owned_[o++].data();
+  }
+  return values_.data();
+}
+
+bool SetUpSession(PGconn* conn, int busyTimeoutMs) {
+  PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+  std::string sql = "SET lock_timeout = " + std::to_string(std::max(1, busyTimeoutMs)) +
+                    "; SET client_min_messages = warning";
+  Result r(PQexec(conn, sql.c_str()));
+  return PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+}
+
+PGconn* Connect(const std::string& conninfo, int busyTimeoutMs, std::string* error) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (conn == nullptr || PQstatus(conn) != CONNECTION_OK || !SetUpSession(conn, busyTimeoutMs)) {
+    if (error != nullptr) *error = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
+    if (error != nullptr) {
+      while (!error->empty() && (error->back() == '\n' || error->back() == ' ')) error->pop_back();
+    }
+    PQfinish(conn);
+    return nullptr;
+  }
+  return conn;
+}
+
+int16_t StatusOf(PGconn* conn, const PGresult* result) {
+  ExecStatusType t = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK) return kOk;
+  if (PQstatus(conn) != CONNECTION_OK) return kServerError;
+  const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (state == nullptr) return kServerError;
+  std::string s = state;
+  if (s == "23505") return kDuplicateKey;
+  if (s == "55P03" || s == "40P01" || s == "57014" || s == "40001") return kFileInUse;
+  if (s == "53100") return kDiskFull;
+  if (s == "42501") return kAccessDenied;
+  if (s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0) return kServerError;
+  return kIoError;
+}
+
+int64_t Int8(const PGresult* r, int row, int column) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(PQgetvalue(r, row, column));
+  if (PQgetlength(r, row, column) != 8) return 0;
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return static_cast<int64_t>(v);
+}
+
+bool Bool(const PGresult* r, int row, int column) {
+  return !PQgetisnull(r, row, column) && PQgetlength(r, row, column) == 1 && PQgetvalue(r, row, column)[0] != 0;
+}
+
+std::string CanonicalName(const std::string& name) {
+  std::string n = sys::TrimDosName(name);
+  for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return n;
+}
+
+std::string QuoteIdentifier(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+int16_t Run(PGconn* conn, const char* sql) {
+  Result r(PQexec(conn, sql));
+  return StatusOf(conn, r.get());
+}
+
+namespace {
+
+bool UndefinedTable(const PGresult* r) {
+  const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return state != nullptr && std::strcmp(state, "42P01") == 0;
+}
+
+// True when the database's plain files (the chart and settings files) hold `canonical`.
+bool IsPlainFile(PGconn* conn, const std::string& canonical) {
+  Params p;
+  p.Text(canonical);
+  Result r(PQexecParams(conn, "SELECT 1 FROM shiplog_flat WHERE upper(name) = $1", 1, p.types(), p.values(),
+                        p.lengths(), p.formats(), 1));
+  return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+}
+
+}  // namespace
+
+int16_t LookUpRecordFile(PGconn* conn, const std::string& name, std::string& canonical, std::string& table,
+                         uint32_t& oid, FileSpec& spec, std::string* specBytes) {
+  if (PostgresTableName(name).empty()) return kInvalidFileName;
+  canonical = CanonicalName(name);
+  Params p;
+  p.Text(canonical);
+  Result r(PQexecParams(conn,
+                        "SELECT table_name, format, spec, to_regclass(quote_ident(table_name))::oid::int8"
+                        " FROM shiplog_file WHERE name = $1",
+                        1, p.types(), p.values(), p.lengths(), p.formats(), 1));
+  if (UndefinedTable(r.get())) {
+    // A database no record file was ever created in; in a transaction, its error must go.
+    if (PQtransactionStatus(conn) == PQTRANS_INERROR) Run(conn, "ROLLBACK");
+    return IsPlainFile(conn, canonical) ? kNotARecordFile : kFileNotFound;
+  }
+  if (int16_t s = StatusOf(conn, r.get()); s != kOk) return s;
+  if (PQntuples(r.get()) == 0) return IsPlainFile(conn, canonical) ? kNotARecordFile : kFileNotFound;
+  std::string tableName(PQgetvalue(r.get(), 0, 0), static_cast<size_t>(PQgetlength(r.get(), 0, 0)));
+  const uint8_t* fmt = reinterpret_cast<const uint8_t*>(PQgetvalue(r.get(), 0, 1));
+  int format = PQgetlength(r.get(), 0, 1) == 4 ? (fmt[0] << 24 | fmt[1] << 16 | fmt[2] << 8 | fmt[3]) : -1;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(PQgetvalue(r.get(), 0, 2));
+  size_t size = static_cast<size_t>(PQgetlength(r.get(), 0, 2));
+  if (format != kFormatVersion || PQgetisnull(r.get(), 0, 3) || tableName != PostgresTableName(name) ||
+      !DecodeFileSpec(bytes, size, spec) || size != kFileBlockSize + kKeyBlockSize * spec.Keys.size() ||
+      ValidateFileSpec(spec) != kOk) {
+    return kNotARecordFile;
+  }
+  table = QuoteIdentifier(tableName);
+  oid = static_cast<uint32_t>(Int8(r.get(), 0, 3));
+  if (specBytes != nullptr) specBytes->assign(reinterpret_cast<const char*>(bytes), size);
+  return kOk;
+}
+
+int16_t CreateRecordFile(PGconn* conn, const std::string& name, const FileSpec& spec, const uint8_t* specBytes,
+                         bool mustBeNew) {
+  std::string tableName = PostgresTableName(name);
+  if (tableName.empty()) return kInvalidFileName;
+  std::string canonical = CanonicalName(name);
+  std::string table = QuoteIdentifier(tableName);
+  int16_t status = Run(conn, "BEGIN");
+  if (status != kOk) return status;
+  // Two stations making the catalog at once: the loser's statement fails, and a second try
+  // finds it made.
+  status = Run(conn, kCatalogSql);
+  if (status != kOk) {
+    Run(conn, "ROLLBACK");
+    if (status == kServerError) return status;
+    if ((status = Run(conn, "BEGIN")) != kOk) return status;
+    if ((status = Run(conn, kCatalogSql)) != kOk) {
+      Run(conn, "ROLLBACK");
+      return status;
+    }
+  }
+  Params p;
+  p.Text(canonical);
+  Result existing(PQexecParams(conn, "SELECT table_name FROM shiplog_file WHERE name = $1 FOR UPDATE", 1,
+                               p.types(), p.values(), p.lengths(), p.formats(), 0));
+  status = StatusOf(conn, existing.get());
+  if (status == kOk && PQntuples(existing.get()) > 0) {
+    if (mustBeNew) {
+      status = kFileExists;
+    } else {
+      std::string drop = "DROP TABLE IF EXISTS " + QuoteIdentifier(PQgetvalue(existing.get(), 0, 0));
+      status = Run(conn, drop.c_str());
+    }
+  }
+  if (status == kOk) {
+    // A table of that name left without its catalog row is not a file: it goes too.
+    std::string sql = "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+                      "(pos bigint PRIMARY KEY, data bytea NOT NULL";
+    for (size_t k = 0; k < spec.Keys.size(); ++k) sql += ", k" + std::to_string(k) + " bytea";
+    sql += ");";
+    for (size_t k = 0; k < spec.Keys.size(); ++k) {
+      const KeySpec& key = spec.Keys[k];
+      std::string c = "k" + std::to_string(k);
+      bool unique = (key.Flags & kKeyDuplicates) == 0;
+      sql += unique ? "CREATE UNIQUE INDEX ON " : "CREATE INDEX ON ";
+      sql += table + "(" + c + (unique ? "" : ", pos") + ")";
+      if ((key.Flags & kKeyNull) != 0) sql += " WHERE " + c + " IS NOT NULL";
+      sql += ";";
+    }
+    status = Run(conn, sql.c_str());
+  }
+  if (status == kOk) {
+    Params q;
+    q.Text(canonical);
+    q.Text(sys::TrimDosName(name));
+    q.Text(tableName);
+    q.Int4(kFormatVersion);
+    q.Bytes(specBytes, kFileBlockSize + kKeyBlockSize * spec.Keys.size());
+    Result r(PQexecParams(conn,
+                          "INSERT INTO shiplog_file(name, spelled, table_name, format, spec, last_pos)"
+                          " VALUES($1, $2, $3, $4, $5, 0) ON CONFLICT (name) DO UPDATE SET"
+                          " table_name = EXCLUDED.table_name, format = EXCLUDED.format, spec = EXCLUDED.spec,"
+                          " last_pos = 0",
+                          q.count(), q.types(), q.values(), q.lengths(), q.formats(), 0));
+    status = StatusOf(conn, r.get());
+  }
+  if (status == kOk) {
+    status = Run(conn, "COMMIT");
+    if (status == kDuplicateKey) status = kIoError;
+  }
+  if (status != kOk && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+    Run(conn, "ROLLBACK");
+  }
+  return status;
+}
+
+}  // namespace pg
+
+std::string PostgresTableName(const std::string& name) {
+  if (!sys::IsPlainDosName(name)) return {};
+  std::string n = sys::TrimDosName(name);
+  if (n.size() > 59) return {};
+  for (char c : n) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7e || c == '"' || c == '*' || c == '?') return {};
+  }
+  std::string out = "rec_";
+  for (char c : n) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+namespace {
+
+struct Connection {
+  PGconn* conn = nullptr;
+  ~Connection() { PQfinish(conn); }
+};
+
+std::string Hex(const void* bytes, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < length; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+int16_t ReadPostgresRecordFileSpec(const std::string& conninfo, const std::string& name, FileSpec& spec) {
+  if (PostgresTableName(name).empty()) return kInvalidFileName;
+  Connection c;
+  c.conn = pg::Connect(conninfo, 500, nullptr);
+  if (c.conn == nullptr) return kRecordManagerInactive;
+  std::string canonical, table;
+  uint32_t oid = 0;
+  int16_t status = pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+  if (status != kOk) return status;
+  std::string sql = "SELECT count(*) FROM " + table;
+  pg::Result r(PQexecParams(c.conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  status = pg::StatusOf(c.conn, r.get());
+  if (status == kOk) spec.RecordCount = static_cast<int32_t>(pg::Int8(r.get(), 0, 0));
+  return status;
+}
+
+int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& name,
+                                std::vector<std::string>& problems) {
+  problems.clear();
+  if (PostgresTableName(name).empty()) return kInvalidFileName;
+  Connection c;
+  c.conn = pg::Connect(conninfo, 500, nullptr);
+  if (c.conn == nullptr) return kRecordManagerInactive;
+  std::string canonical, table;
+  uint32_t oid = 0;
+  FileSpec spec;
+  int16_t status = pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+  if (status != kOk) return status;
+  // One snapshot for the whole check.
+  pg::Run(c.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+
+  // Each key's index, by the columns it covers, uniqueness and partial predicate.
+  pg::Params p;
+  p.Int8(oid);
+  pg::Result idx(PQexecParams(c.conn,
+                              "SELECT pg_get_indexdef(indexrelid), indisunique FROM pg_index"
+                              " WHERE indrelid = $1::oid",
+                              1, p.types(), p.values(), p.lengths(), p.formats(), 0));
+  if (pg::StatusOf(c.conn, idx.get()) != kOk) {
+    problems.push_back(std::string("index list unreadable: ") + PQerrorMessage(c.conn));
+  } else {
+    for (size_t k = 0; k < spec.Keys.size(); ++k) {
+      const KeySpec& key = spec.Keys[k];
+      bool unique = (key.Flags & kKeyDuplicates) == 0;
+      std::string c0 = "k" + std::to_string(k);
+      std::string columns = "(" + c0 + (unique ? "" : ", pos") + ")";
+      bool found = false;
+      for (int i = 0; i < PQntuples(idx.get()) && !found; ++i) {
+        std::string def = PQgetvalue(idx.get(), i, 0);
+        bool isUnique = PQgetvalue(idx.get(), i, 1)[0] == 't';
+        bool partial = def.find(" WHERE ") != std::string::npos;
+        found = def.find("USING btree " + columns) != std::string::npos && isUnique == unique &&
+                partial == ((key.Flags & kKeyNull) != 0);
+      }
+      if (!found) problems.push_back("index of key " + std::to_string(k) + " missing");
+    }
+  }
+
+  std::string sql = "SELECT pos, data";
+  for (size_t k = 0; k < spec.Keys.size(); ++k) sql += ", k" + std::to_string(k);
+  sql += " FROM " + table + " ORDER BY pos";
+  pg::Result rows(PQexecParams(c.conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  if (pg::StatusOf(c.conn, rows.get()) != kOk) {
+    problems.push_back(std::string("record table unreadable: ") + PQerrorMessage(c.conn));
+    return kOk;
+  }
+  constexpr size_t kMaxReported = 100;
+  std::string expected;
+  int64_t highest = 0;
+  PGresult* r = rows.get();
+  for (int i = 0; i < PQntuples(r) && problems.size() < kMaxReported; ++i) {
+    int64_t pos = pg::Int8(r, i, 0);
+    highest = std::max(highest, pos);
+    std::string where = "record at position " + std::to_string(pos);
+    if (pos < 1 || pos > INT32_MAX) problems.push_back(where + ": position out of range");
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(PQgetvalue(r, i, 1));
+    size_t size = static_cast<size_t>(PQgetlength(r, i, 1));
+    if (size != spec.RecordLength) {
+      problems.push_back(where + ": " + std::to_string(size) + " bytes, the record length is " +
+                         std::to_string(spec.RecordLength));
+      continue;
+    }
+    for (size_t k = 0; k < spec.Keys.size(); ++k) {
+      const KeySpec& ks = spec.Keys[k];
+      int column = static_cast<int>(k) + 2;
+      bool present = storage::EncodeKeyColumn(ks, data + ks.Position - 1, expected);
+      bool ok;
+      if (!present) {
+        ok = PQgetisnull(r, i, column) != 0;
+      } else {
+        size_t storedSize = static_cast<size_t>(PQgetlength(r, i, column));
+        ok = !PQgetisnull(r, i, column) && storedSize == expected.size() &&
+             std::memcmp(PQgetvalue(r, i, column), expected.data(), storedSize) == 0;
+      }
+      if (!ok) {
+        problems.push_back(where + ": key " + std::to_string(k) + " column does not match the record (" +
+                           (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")");
+      }
+    }
+  }
+  pg::Params q;
+  q.Text(canonical);
+  pg::Result last(PQexecParams(c.conn, "SELECT last_pos FROM shiplog_file WHERE name = $1", 1, q.types(),
+                               q.values(), q.lengths(), q.formats(), 1));
+  if (pg::StatusOf(c.conn, last.get()) == kOk && PQntuples(last.get()) == 1 &&
+      pg::Int8(last.get(), 0, 0) < highest) {
+    problems.push_back("position counter " + std::to_string(pg::Int8(last.get(), 0, 0)) +
+                       " is below the highest position " + std::to_string(highest));
+  }
+  pg::Run(c.conn, "COMMIT");
+  return kOk;
+}
+
+bool ListPostgresRecordFiles(const std::string& conninfo, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  Connection c;
+  c.conn = pg::Connect(conninfo, 500, &error);
+  if (c.conn == nullptr) return false;
+  pg::Result r(PQexec(c.conn, "SELECT spelled FROM shiplog_file ORDER BY name"));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    if (state != nullptr && std::strcmp(state, "42P01") == 0) return true;  // no record file yet
+    error = PQerrorMessage(c.conn);
+    return false;
+  }
+  for (int i = 0; i < PQntuples(r.get()); ++i) names.push_back(PQgetvalue(r.get(), i, 0));
+  return true;
+}
+
+}  // namespace shiplog::recman
