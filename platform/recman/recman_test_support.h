@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,7 @@ inline std::unique_ptr<RecordManager> NearlyFullEngine(const std::string& dir) {
 enum class Engine { kSqlite, kPostgres };
 
 inline const char* EngineName(Engine e) { return e == Engine::kSqlite ? "Sqlite" : "Postgres"; }
+inline void PrintTo(Engine e, std::ostream* os) { *os << EngineName(e); }
 
 // Where one test's record files live: a scratch directory for the SQLite engine, a schema of
 // its own on the test server for the PostgreSQL engine. Make() gives a new engine on the same
