@@ -164,7 +164,7 @@ bool UndefinedTable(const PGresult* r) {
 bool IsPlainFile(PGconn* conn, const std::string& canonical) {
   Params p;
   p.Text(canonical);
-  Result r(PQexecParams(conn, "SELECT 1 FROM shiplog_flat WHERE upper(name) = $1", 1, p.types(), p.values(),
+  Result r(PQexecParams(conn, "SELECT 1 FROM shiplog_flat WHERE key = $1", 1, p.types(), p.values(),
                         p.lengths(), p.formats(), 1));
   return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
 }
