@@ -60,9 +60,6 @@
 
 namespace shiplog::recman {
 
-// The status of a call that found the server connection lost.
-constexpr int16_t kServerError = 91;
-
 std::unique_ptr<RecordManager> MakePostgresRecordManager(const std::string& conninfo,
                                                          const RecordManagerOptions& options = {});
 

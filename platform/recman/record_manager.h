@@ -85,6 +85,7 @@ enum Status : int16_t {
   kLostPosition = 82,
   kRecordInUse = 84,
   kFileInUse = 85,
+  kServerError = 91,  // the database server's connection was lost (PostgreSQL engine only)
 };
 
 // Key flags and extended key types of a create spec.
