@@ -8,6 +8,8 @@
 # private directory) and holds nothing but test data. initdb refuses to run as root, so as root
 # the server runs as the postgres system user. When no server can be started the start still
 # succeeds without a conninfo file: each test process then starts a server of its own.
+# With SHIPLOG_PG_DURABLE=1 the server flushes its commits to disk as a production server does
+# (the benchmark's setting); otherwise it skips fsync, which tests do not need.
 set -uo pipefail
 action=${1:?start or stop}
 state=${2:?state directory}
@@ -31,10 +33,12 @@ start)
        >"$base/initdb.log" 2>&1; then
     cat "$base/initdb.log"; echo "initdb failed: tests start their own servers"; exit 0
   fi
+  durability="-F -c fsync=off"
+  [ "${SHIPLOG_PG_DURABLE:-0}" = 1 ] && durability=""
   for attempt in 1 2 3 4 5 6 7 8; do
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     if as_server "$bindir/pg_ctl" -D "$base/data" -l "$base/server.log" -w -t 30 \
-         -o "-k $base -h 127.0.0.1 -p $port -F -c max_connections=200 -c fsync=off" start >/dev/null 2>&1; then
+         -o "-k $base -h 127.0.0.1 -p $port -c max_connections=200 $durability" start >/dev/null 2>&1; then
       echo "host=$base port=$port user=shiplog dbname=postgres" > "$state/conninfo"
       echo "PostgreSQL test server on port $port (socket in $base)"
       exit 0

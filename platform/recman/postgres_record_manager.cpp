@@ -283,15 +283,13 @@ class PostgresRecordManager final : public RecordManager {
         return "SELECT pos, data" + all + (lock ? ", pg_try_advisory_lock(" + OidLiteral(f) + ", pos::int4)" : "") +
                " FROM " + f.table + " WHERE pos = $1";
       case kInsertRow: {
-        types.assign(n + 2, pg::kBytea);
-        types[n + 1] = pg::kText;
+        types.assign(n + 1, pg::kBytea);
         std::string values;
         for (size_t i = 0; i < n; ++i) values += ", $" + std::to_string(i + 2);
-        std::string nameParam = "$" + std::to_string(n + 2);
-        return "WITH c AS (SELECT last_pos + 1 AS p FROM shiplog_file WHERE name = " + nameParam +
-               " FOR UPDATE), i AS (INSERT INTO " + f.table + "(pos, data" + all + ") SELECT c.p, $1" + values +
-               " FROM c ON CONFLICT DO NOTHING RETURNING pos), u AS (UPDATE shiplog_file SET last_pos = i.pos"
-               " FROM i WHERE shiplog_file.name = " + nameParam + ") SELECT c.p, i.pos FROM c LEFT JOIN i ON true";
+        // A duplicate inserts nothing and says so by returning no row; the position it drew
+        // from the identity stays unused.
+        return "INSERT INTO " + f.table + "(data" + all + ") VALUES($1" + values +
+               ") ON CONFLICT DO NOTHING RETURNING pos";
       }
       case kUpdateRow: {
         types.assign(n + 2, pg::kBytea);
@@ -661,13 +659,11 @@ class PostgresRecordManager final : public RecordManager {
     if (int16_t s = Statement(f, kInsertRow, 0, false, statement); s != kOk) return s;
     Params p;
     BindRecord(f, p, data);
-    p.Text(f.name);
     Result r;
     if (int16_t s = Exec(statement, p, r); s != kOk) return s;
-    if (PQntuples(r.get()) == 0) return kIoError;  // the file was replaced under us
-    if (PQgetisnull(r.get(), 0, 1)) return kDuplicateKey;
+    if (PQntuples(r.get()) == 0) return kDuplicateKey;
     if (keyNo >= 0) {
-      PlaceCursor(f, keyNo, pg::Int8(r.get(), 0, 1));
+      PlaceCursor(f, keyNo, pg::Int8(r.get(), 0, 0));
       WriteKey(f, keyNo, data, key, keyLength);
     }
     return kOk;

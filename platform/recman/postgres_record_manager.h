@@ -6,24 +6,22 @@
 //
 //   shiplog_file   one row per record file     "rec_<name>"   one table per record file
 //   column         content                     column         content
-//   name           the name upper-cased and    pos            bigint primary key: the record's
-//                  trimmed (DOS names ignore                  position, never reused
-//                  case), primary key          data           bytea, the record's bytes
-//   spelled        the name as first created   k0, k1, ...    bytea, each key in the same
-//   table_name     the record table's name                    order-preserving encoding as
-//   format         1                                          the SQLite engine (NULL for a
-//   spec           the create spec bytes                      null key)
-//   last_pos       the last position handed out
+//   name           the name upper-cased and    pos            bigint identity, primary key:
+//                  trimmed (DOS names ignore                  the record's position, never
+//                  case), primary key                         reused
+//   spelled        the name as first created   data           bytea, the record's bytes
+//   table_name     the record table's name     k0, k1, ...    bytea, each key in the same
+//   format         1                                          order-preserving encoding as
+//   spec           the create spec bytes                      the SQLite engine (NULL for a
+//                                                             null key)
 //
 // The record table's name is "rec_" and the trimmed name in lower case, always quoted; a name
 // reaches SQL as a parameter or as that identifier only, and a name that could not make a safe
 // identifier (not printable ASCII, a double quote, wild cards, longer than 59) gives 11.
 // Indexes: a unique key has a UNIQUE index on (k<n>); a key with duplicates an index on
 // (k<n>, pos), so equal keys come back in insertion order; a null key's index is partial,
-// WHERE k<n> IS NOT NULL. The position counter lives in shiplog_file and moves in the inserting
-// transaction, so an abort hands the positions out again as the SQLite engine does; it also
-// means one station's open transaction holds the file's inserts for the others (85 after the
-// busy wait), as SQLite's write lock does.
+// WHERE k<n> IS NOT NULL. Create builds the table, its indexes and the catalog row in one
+// server transaction, dropping the file it replaces in the same one.
 //
 // Connection: one libpq connection per engine. `conninfo` is a libpq connection string (say
 // "host=/var/run/postgresql dbname=shiplog user=shiplog"); the password never appears in it:
@@ -42,6 +40,11 @@
 //   connection; a locked read, update or delete of a record another station holds gives 84
 //   (an update or delete takes the same key for its own statement or transaction). Between
 //   position blocks of one engine the rule is the SQLite engine's.
+// - Positions come from the table's identity, which an abort does not roll back: positions
+//   handed out inside an aborted transaction (or drawn by an insert that found a duplicate)
+//   are never handed out. Stations insert side by side, also while one of them has a
+//   transaction open; an insert that must wait for another station's uncommitted record of
+//   the same unique key gives 85 after the busy wait.
 // - Transactions (19/20/21) are one server transaction: End commits every file at once, so
 //   across files the commit is atomic too. Another open of a file in the same engine reads the
 //   transaction's writes (one connection), and a write through it still gives 85. A write that

@@ -183,11 +183,16 @@ TEST_P(RecmanTransaction, AbortLeavesRecordsPositionsAndIndexesAsBeforeTheBegin)
   EXPECT_FALSE(Has(*file, "T0"));
   EXPECT_TRUE(Has(*file, "K7"));
   ExpectSound("shiplog.dat");
-  // The positions go on from where they stood before the begin; the deleted K3's stays unused.
+  // The positions go on from where they stood before the begin (SQLite) or after the aborted
+  // ones (PostgreSQL's identity is not rolled back); the deleted K3's stays unused.
   ASSERT_EQ(file->Insert(Shipment("AFTER")), kOk);
   uint32_t pos = 0;
   ASSERT_EQ(file->Position(pos), kOk);
-  EXPECT_EQ(pos, lastPosition + 1);
+  if (OnSqlite()) {
+    EXPECT_EQ(pos, lastPosition + 1);
+  } else {
+    EXPECT_GT(pos, lastPosition + 30);
+  }
 }
 
 TEST_P(RecmanTransaction, ADuplicateInsideKeepsTheTransactionAndItsOtherWrites) {
@@ -254,10 +259,18 @@ TEST_P(RecmanTransaction, AnotherProcessSeesNothingUntilTheEndAndCannotWriteMean
   Handle outside(*other);
   ASSERT_EQ(outside.Open("shiplog.dat"), kOk);
   EXPECT_FALSE(Has(outside, "X"));
-  EXPECT_EQ(outside.Insert(Shipment("Y")), kFileInUse);
+  if (OnSqlite()) {
+    // SQLite: the transaction holds the whole file.
+    EXPECT_EQ(outside.Insert(Shipment("Y")), kFileInUse);
+  } else {
+    // PostgreSQL: only the transaction's own keys are held.
+    EXPECT_EQ(outside.Insert(Shipment("X")), kFileInUse);
+    EXPECT_EQ(outside.Insert(Shipment("W")), kOk);
+  }
   ASSERT_EQ(End(), kOk);
   EXPECT_TRUE(Has(outside, "X"));
   EXPECT_EQ(outside.Insert(Shipment("Y")), kOk);
+  EXPECT_EQ(outside.Insert(Shipment("X")), kDuplicateKey);
 }
 
 TEST_P(RecmanTransaction, ASecondOpenOfTheFileReadsTheCommittedFileAndCannotWrite) {
