@@ -411,6 +411,22 @@ double RawPostgresGetEqual(RawPostgres& raw, const std::vector<std::string>& rec
   return ns;
 }
 
+// Ours and raw libpq take turns in chunks of look-ups, so that load elsewhere on the machine
+// (the server shares it) weighs on both alike.
+void InterleavedGetEqual(Engine& e, RawPostgres& raw, const std::vector<std::string>& records, size_t lookups,
+                         uint32_t seed, const char* statement, double& ours, double& rawNs) {
+  constexpr size_t kChunk = 1000;
+  double oursTotal = 0, rawTotal = 0;
+  for (size_t done = 0; done < lookups; done += kChunk) {
+    size_t n = std::min(kChunk, lookups - done);
+    oursTotal += OursGetEqual(e, records, n, seed + static_cast<uint32_t>(done)) * static_cast<double>(n);
+    rawTotal += RawPostgresGetEqual(raw, records, n, seed + static_cast<uint32_t>(done), statement) *
+                static_cast<double>(n);
+  }
+  ours = oursTotal / static_cast<double>(lookups);
+  rawNs = rawTotal / static_cast<double>(lookups);
+}
+
 double RawPostgresSweep(RawPostgres& raw, size_t expected) {
   char data[kRecordLength];
   size_t n = 0;
@@ -521,8 +537,8 @@ int RunRecmanPostgres() {
     if (!e.Open("shiplog.dat")) return 1;
     OursGetEqual(e, records20k, 5000, 7);
     RawPostgresGetEqual(raw, records20k, 5000, 7, "log_equal");
-    double ours = OursGetEqual(e, records20k, 20000, 2);
-    double rawNs = RawPostgresGetEqual(raw, records20k, 20000, 2, "log_equal");
+    double ours = 0, rawNs = 0;
+    InterleavedGetEqual(e, raw, records20k, 20000, 2, "log_equal", ours, rawNs);
     Report("get-equal", ours, rawNs);
   }
   {
@@ -538,8 +554,8 @@ int RunRecmanPostgres() {
     if (!small.Open("small.dat") || !big.Open("big.dat")) return 1;
     OursGetEqual(small, records1k, 5000, 8);
     OursGetEqual(big, records100k, 5000, 9);
-    double ours1k = OursGetEqual(small, records1k, 20000, 5);
-    double raw1k = RawPostgresGetEqual(raw, records1k, 20000, 5, "small_equal");
+    double ours1k = 0, raw1k = 0;
+    InterleavedGetEqual(small, raw, records1k, 20000, 5, "small_equal", ours1k, raw1k);
     double ours100k = OursGetEqual(big, records100k, 20000, 6);
     Report("get-equal-1k", ours1k, raw1k);
     Report("get-equal-100k", ours100k, ours1k);

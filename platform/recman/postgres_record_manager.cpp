@@ -82,6 +82,8 @@ struct OpenFile {
   std::vector<std::string> columns;
   std::vector<bool> columnPresent;
   std::string searchValue;
+  std::vector<std::string> statements;  // names prepared on the connection of that generation
+  uint64_t statementsGeneration = 0;
 };
 
 struct ReadRequest {
@@ -97,7 +99,7 @@ struct ReadRequest {
 // The statements prepared for a record table, by what they do.
 enum Kind : int {
   kSelEqual, kSelGreaterOrEqual, kSelGreater, kSelLess, kSelFirst, kSelLast, kSelNext, kSelPrevious,
-  kSelDirect, kInsertRow, kUpdateRow, kDeleteRow, kCountRows,
+  kSelDirect, kInsertRow, kInsertRowInTransaction, kUpdateRow, kDeleteRow, kCountRows,
 };
 
 bool Unique(const KeySpec& k) { return (k.Flags & kKeyDuplicates) == 0; }
@@ -211,6 +213,7 @@ class PostgresRecordManager final : public RecordManager {
     if (PQstatus(conn_) != CONNECTION_OK) return kServerError;
     if (!pg::SetUpSession(conn_, options_.BusyTimeoutMs)) return kServerError;
     prepared_.clear();
+    ++generation_;
     ForgetTransaction();
     for (auto& entry : files_) entry.second->locks.clear();
     lockCount_ = 0;
@@ -229,8 +232,8 @@ class PostgresRecordManager final : public RecordManager {
     }
   }
 
-  int16_t Exec(const std::string& statement, const Params& params, Result& out) {
-    out.reset(PQexecPrepared(conn_, statement.c_str(), params.count(), params.values(), params.lengths(),
+  int16_t Exec(const std::string* statement, const Params& params, Result& out) {
+    out.reset(PQexecPrepared(conn_, statement->c_str(), params.count(), params.values(), params.lengths(),
                              params.formats(), 1));
     int16_t s = pg::StatusOf(conn_, out.get());
     if (s != kOk) AfterFailure();
@@ -266,8 +269,11 @@ class PostgresRecordManager final : public RecordManager {
         break;
       default: break;
     }
-    std::string core = "SELECT pos, data, " + c + " FROM " + f.table + " WHERE " + c + " IS NOT NULL AND " +
-                       cond + " ORDER BY " + order + " LIMIT 1";
+    // A comparison already leaves out the null keys; First and Last say it themselves.
+    if (kind == kSelFirst || kind == kSelLast) cond = c + " IS NOT NULL";
+    std::string core = "SELECT pos, data, " + c + " FROM " + f.table + " WHERE " + cond;
+    // A unique key finds at most one record equal to the value.
+    if (!(kind == kSelEqual && unique)) core += " ORDER BY " + order + " LIMIT 1";
     if (!lock) return core;
     return "SELECT s.pos, s.data, s." + c + ", pg_try_advisory_lock(" + OidLiteral(f) +
            ", s.pos::int4) FROM (" + core + ") s";
@@ -282,14 +288,17 @@ class PostgresRecordManager final : public RecordManager {
         types = {pg::kInt8};
         return "SELECT pos, data" + all + (lock ? ", pg_try_advisory_lock(" + OidLiteral(f) + ", pos::int4)" : "") +
                " FROM " + f.table + " WHERE pos = $1";
-      case kInsertRow: {
+      case kInsertRow:
+      case kInsertRowInTransaction: {
         types.assign(n + 1, pg::kBytea);
         std::string values;
         for (size_t i = 0; i < n; ++i) values += ", $" + std::to_string(i + 2);
-        // A duplicate inserts nothing and says so by returning no row; the position it drew
-        // from the identity stays unused.
-        return "INSERT INTO " + f.table + "(data" + all + ") VALUES($1" + values +
-               ") ON CONFLICT DO NOTHING RETURNING pos";
+        // Outside a transaction a duplicate is the unique violation of a statement of its own.
+        // Inside one an error would end the server transaction, so there a duplicate inserts
+        // nothing and says so by returning no row. Either way the position it drew from the
+        // identity stays unused.
+        return "INSERT INTO " + f.table + "(data" + all + ") VALUES($1" + values + ")" +
+               (kind == kInsertRowInTransaction ? " ON CONFLICT DO NOTHING" : "") + " RETURNING pos";
       }
       case kUpdateRow: {
         types.assign(n + 2, pg::kBytea);
@@ -334,18 +343,31 @@ class PostgresRecordManager final : public RecordManager {
   }
 
   // The name of the prepared statement for `kind`, prepared on first use on this connection.
-  int16_t Statement(const OpenFile& f, Kind kind, int k, bool lock, std::string& name) {
-    name = "t" + std::to_string(f.oid) + "_" + std::to_string(kind) + "_" + std::to_string(k) + (lock ? "l" : "");
-    if (prepared_.count(name) != 0) return kOk;
+  // Each open file remembers the names it has used on the current connection.
+  int16_t Statement(OpenFile& f, Kind kind, int k, bool lock, const std::string*& out) {
+    size_t index = (static_cast<size_t>(kind) * (f.spec.Keys.size() + 1) + static_cast<size_t>(k)) * 2 + lock;
+    if (f.statementsGeneration != generation_) {
+      f.statements.assign((kCountRows + 1) * (f.spec.Keys.size() + 1) * 2, std::string());
+      f.statementsGeneration = generation_;
+    }
+    std::string& name = f.statements[index];
+    out = &name;
+    if (!name.empty()) return kOk;
+    std::string made = "t" + std::to_string(f.oid) + "_" + std::to_string(kind) + "_" + std::to_string(k) + (lock ? "l" : "");
+    if (prepared_.count(made) != 0) {
+      name = made;
+      return kOk;
+    }
     std::vector<Oid> types;
     std::string sql = Sql(f, kind, k, lock, types);
-    Result r(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
+    Result r(PQprepare(conn_, made.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
     int16_t s = pg::StatusOf(conn_, r.get());
     if (s != kOk) {
       AfterFailure();
       return s;
     }
-    prepared_.insert(name);
+    prepared_.insert(made);
+    name = made;
     return kOk;
   }
 
@@ -541,7 +563,7 @@ class PostgresRecordManager final : public RecordManager {
   }
 
   int16_t Select(OpenFile& f, Kind kind, const ReadRequest& read, const Params& params, int16_t notFound) {
-    std::string statement;
+    const std::string* statement = nullptr;
     if (int16_t s = Statement(f, kind, read.keyNo, read.lock, statement); s != kOk) return s;
     Result r;
     if (int16_t s = Exec(statement, params, r); s != kOk) return s;
@@ -602,7 +624,7 @@ class PostgresRecordManager final : public RecordManager {
     const int keyNo = read.keyNo;
     if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
     if (read.dataLength < 4 || read.dataLength < f.spec.RecordLength) return kDataBufferTooShort;
-    std::string statement;
+    const std::string* statement = nullptr;
     if (int16_t s = Statement(f, kSelDirect, 0, read.lock, statement); s != kOk) return s;
     Params p;
     p.Int8(static_cast<int64_t>(Load32(read.data)));
@@ -655,8 +677,9 @@ class PostgresRecordManager final : public RecordManager {
     if (keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
     status = JoinTransaction(f);
     if (status != kOk) return status;
-    std::string statement;
-    if (int16_t s = Statement(f, kInsertRow, 0, false, statement); s != kOk) return s;
+    const std::string* statement = nullptr;
+    Kind kind = transactionOpen_ ? kInsertRowInTransaction : kInsertRow;
+    if (int16_t s = Statement(f, kind, 0, false, statement); s != kOk) return s;
     Params p;
     BindRecord(f, p, data);
     Result r;
@@ -678,7 +701,7 @@ class PostgresRecordManager final : public RecordManager {
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
     status = JoinTransaction(f);
     if (status != kOk) return status;
-    std::string statement;
+    const std::string* statement = nullptr;
     if (int16_t s = Statement(f, kUpdateRow, 0, false, statement); s != kOk) return s;
     Params p;
     BindRecord(f, p, data);
@@ -702,7 +725,7 @@ class PostgresRecordManager final : public RecordManager {
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
     int16_t status = JoinTransaction(f);
     if (status != kOk) return status;
-    std::string statement;
+    const std::string* statement = nullptr;
     if (int16_t s = Statement(f, kDeleteRow, 0, false, statement); s != kOk) return s;
     Params p;
     p.Int8(c.pos);
@@ -717,7 +740,7 @@ class PostgresRecordManager final : public RecordManager {
 
   int16_t Stat(OpenFile& f, uint8_t* data, uint16_t& dataLength) {
     if (dataLength < f.specBytes.size()) return kDataBufferTooShort;
-    std::string statement;
+    const std::string* statement = nullptr;
     if (int16_t s = Statement(f, kCountRows, 0, false, statement); s != kOk) return s;
     Result r;
     if (int16_t s = Exec(statement, Params{}, r); s != kOk) return s;
@@ -734,6 +757,7 @@ class PostgresRecordManager final : public RecordManager {
   bool loaded_ = false;
   std::map<uint32_t, std::unique_ptr<OpenFile>> files_;
   std::set<std::string> prepared_;
+  uint64_t generation_ = 1;  // of the connection, for the files' statement names
   size_t lockCount_ = 0;
   bool transactionOpen_ = false;
 };
