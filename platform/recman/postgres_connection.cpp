@@ -436,6 +436,43 @@ int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& 
   return kOk;
 }
 
+int16_t ReadPostgresRecordsByPosition(const std::string& conninfo, const std::string& name,
+                                      const std::function<bool(int64_t position, const std::string& record)>& each) {
+  if (PostgresTableName(name).empty()) return kInvalidFileName;
+  Connection c;
+  c.conn = pg::Connect(conninfo, 500, nullptr);
+  if (c.conn == nullptr) return kRecordManagerInactive;
+  std::string canonical, table;
+  uint32_t oid = 0;
+  FileSpec spec;
+  int16_t status = pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+  if (status != kOk) return status;
+  // Row by row, so a large file is never held whole in memory.
+  std::string sql = "SELECT pos, data FROM " + table + " ORDER BY pos";
+  if (!PQsendQueryParams(c.conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) ||
+      !PQsetSingleRowMode(c.conn)) {
+    return kServerError;
+  }
+  status = kOk;
+  bool stopped = false;
+  std::string record;
+  while (PGresult* raw = PQgetResult(c.conn)) {
+    pg::Result r(raw);
+    ExecStatusType t = PQresultStatus(raw);
+    if (t == PGRES_SINGLE_TUPLE && !stopped && status == kOk) {
+      record.assign(PQgetvalue(raw, 0, 1), static_cast<size_t>(PQgetlength(raw, 0, 1)));
+      if (record.size() != spec.RecordLength) {
+        status = kIoError;
+      } else if (!each(pg::Int8(raw, 0, 0), record)) {
+        stopped = true;
+      }
+    } else if (t != PGRES_SINGLE_TUPLE && t != PGRES_TUPLES_OK && status == kOk) {
+      status = pg::StatusOf(c.conn, raw);
+    }
+  }
+  return status;
+}
+
 bool ListPostgresRecordFiles(const std::string& conninfo, std::vector<std::string>& names, std::string& error) {
   names.clear();
   Connection c;

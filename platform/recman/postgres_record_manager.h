@@ -55,6 +55,7 @@
 // - RecordManagerOptions::MaxPageCount is not served.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,10 @@ std::string PostgresTableName(const std::string& name);
 int16_t ReadPostgresRecordFileSpec(const std::string& conninfo, const std::string& name, FileSpec& spec);
 int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& name,
                                 std::vector<std::string>& problems);
+
+// As ReadRecordsByPosition, from the database (20 when the server cannot be reached).
+int16_t ReadPostgresRecordsByPosition(const std::string& conninfo, const std::string& name,
+                                      const std::function<bool(int64_t position, const std::string& record)>& each);
 
 // The record files of the database by the name they were created with, sorted; false (with
 // `error`) when the server cannot be reached.

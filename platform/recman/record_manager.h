@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,5 +281,12 @@ int16_t ReadRecordFileSpec(const std::string& directory, const std::string& name
 // Records in key order are read with the plain call: Stat, then Get First and Get Next.
 int16_t CheckRecordFile(const std::string& directory, const std::string& name,
                         std::vector<std::string>& problems);
+
+// Every record of the file in position order (the order it was inserted in), each with its
+// position, handed to `each` (which returns false to stop); the file is only read. Returns 0,
+// 11, 12, 30 or 85, or 2 when reading failed part way. For the file utility's migrate, which
+// must keep equal keys in insertion order in the copy.
+int16_t ReadRecordsByPosition(const std::string& directory, const std::string& name,
+                              const std::function<bool(int64_t position, const std::string& record)>& each);
 
 }  // namespace shiplog::recman
