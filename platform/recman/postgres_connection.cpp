@@ -94,7 +94,11 @@ bool SetUpSession(PGconn* conn, int busyTimeoutMs) {
 }
 
 PGconn* Connect(const std::string& conninfo, int busyTimeoutMs, std::string* error) {
-  PGconn* conn = PQconnectdb(conninfo.c_str());
+  // A server that does not answer must not hang the station: 10 seconds unless the connection
+  // string says otherwise (its own connect_timeout, coming later, wins).
+  const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {"10", conninfo.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK || !SetUpSession(conn, busyTimeoutMs)) {
     if (error != nullptr) *error = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
     if (error != nullptr) {

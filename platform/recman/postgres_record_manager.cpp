@@ -123,7 +123,13 @@ class PostgresRecordManager final : public RecordManager {
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
     if (!loaded_) return kRecordManagerInactive;
     if (operation < 0) return kInvalidOperation;
-    if (int16_t s = EnsureConnected(); s != kOk) return s;
+    // Stop and Close need no server: what they end is on this side (the server ends the rest
+    // with the connection).
+    int plain = operation % 100 >= kKeyOnly ? operation % 100 - kKeyOnly : operation % 100;
+    bool local = operation < 100 && (plain == kOpStop || plain == kOpClose);
+    if (!local) {
+      if (int16_t s = EnsureConnected(); s != kOk) return s;
+    }
     if (int op = TransactionOperation(operation); op != 0) {
       if (op == kOpBeginTransaction) {
         if (transactionOpen_) return kTransactionActive;
@@ -174,7 +180,7 @@ class PostgresRecordManager final : public RecordManager {
     }
     OpenFile* file = positionBlock != nullptr ? FindFile(positionBlock) : nullptr;
     if (file == nullptr) return kFileNotOpen;
-    if (int16_t s = ReleaseLocks(*file); s != kOk) return s;
+    if (int16_t s = ReleaseLocks(*file); s != kOk && base != kOpClose) return s;
     switch (base) {
       case kOpClose:
         CloseFile(*file);

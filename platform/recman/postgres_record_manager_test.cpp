@@ -120,6 +120,25 @@ TEST_F(PostgresEngine, ALostConnectionGives91AndTheNextCallConnectsAgain) {
   EXPECT_EQ(Read(*fb, "C"), kOk);
 }
 
+TEST_F(PostgresEngine, StopAndCloseNeedNoServer) {
+  std::string app = "victim_" + schema.name();
+  auto victim = MakePostgresRecordManager(schema.conninfo() + " application_name=" + app);
+  Handle f(*victim), g(*victim);
+  ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(g.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(Read(f, "A", kLockSingleNoWait), kOk);
+  PGresult* r = PQexec(schema.admin(), ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                        " WHERE application_name = '" + app + "'").c_str());
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+  PQclear(r);
+  EXPECT_EQ(f.Close(), kOk);
+  std::string none;
+  EXPECT_EQ(g.Call(kOpStop, none, none, 0), kOk);
+  EXPECT_FALSE(victim->Loaded());
+  // The lock went with the session.
+  EXPECT_EQ(Read(*fb, "A", kLockSingleNoWait), kOk);
+}
+
 TEST_F(PostgresEngine, NamesBecomeQuotedIdentifiersOrAreRefused) {
   Handle f(*a);
   // Quote and statement characters are only part of a table name.
