@@ -159,9 +159,20 @@ int16_t Run(PGconn* conn, const char* sql) {
 
 namespace {
 
-bool UndefinedTable(const PGresult* r) {
-  const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-  return state != nullptr && std::strcmp(state, "42P01") == 0;
+// Which of the two catalog tables the database has. Asked first, so that a look-up never fails
+// on a missing table (which would end the caller's server transaction). Asked of pg_class with
+// the statement's snapshot: a name look-up (to_regclass) inside a transaction may not yet see a
+// table another connection has just made, such as a create made during the transaction.
+int16_t CatalogTables(PGconn* conn, bool& records, bool& plain) {
+  Result r(PQexec(conn,
+                  "SELECT coalesce(bool_or(c.relname = 'shiplog_file'), false),"
+                  " coalesce(bool_or(c.relname = 'shiplog_flat'), false)"
+                  " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                  " WHERE n.nspname = ANY(current_schemas(false)) AND c.relname IN ('shiplog_file', 'shiplog_flat')"));
+  if (int16_t s = StatusOf(conn, r.get()); s != kOk) return s;
+  records = PQgetvalue(r.get(), 0, 0)[0] == 't';
+  plain = PQgetvalue(r.get(), 0, 1)[0] == 't';
+  return kOk;
 }
 
 // True when the database's plain files (the chart and settings files) hold `canonical`.
@@ -179,19 +190,18 @@ int16_t LookUpRecordFile(PGconn* conn, const std::string& name, std::string& can
                          uint32_t& oid, FileSpec& spec, std::string* specBytes) {
   if (PostgresTableName(name).empty()) return kInvalidFileName;
   canonical = CanonicalName(name);
+  bool records = false, plain = false;
+  if (int16_t s = CatalogTables(conn, records, plain); s != kOk) return s;
+  if (!records) return plain && IsPlainFile(conn, canonical) ? kNotARecordFile : kFileNotFound;
   Params p;
   p.Text(canonical);
   Result r(PQexecParams(conn,
-                        "SELECT table_name, format, spec, to_regclass(quote_ident(table_name))::oid::int8"
-                        " FROM shiplog_file WHERE name = $1",
+                        "SELECT f.table_name, f.format, f.spec, c.oid::int8 FROM shiplog_file f"
+                        " LEFT JOIN pg_class c ON c.relname = f.table_name AND c.relnamespace ="
+                        " (SELECT x.relnamespace FROM pg_class x WHERE x.oid = f.tableoid) WHERE f.name = $1",
                         1, p.types(), p.values(), p.lengths(), p.formats(), 1));
-  if (UndefinedTable(r.get())) {
-    // A database no record file was ever created in; in a transaction, its error must go.
-    if (PQtransactionStatus(conn) == PQTRANS_INERROR) Run(conn, "ROLLBACK");
-    return IsPlainFile(conn, canonical) ? kNotARecordFile : kFileNotFound;
-  }
   if (int16_t s = StatusOf(conn, r.get()); s != kOk) return s;
-  if (PQntuples(r.get()) == 0) return IsPlainFile(conn, canonical) ? kNotARecordFile : kFileNotFound;
+  if (PQntuples(r.get()) == 0) return plain && IsPlainFile(conn, canonical) ? kNotARecordFile : kFileNotFound;
   std::string tableName(PQgetvalue(r.get(), 0, 0), static_cast<size_t>(PQgetlength(r.get(), 0, 0)));
   const uint8_t* fmt = reinterpret_cast<const uint8_t*>(PQgetvalue(r.get(), 0, 1));
   int format = PQgetlength(r.get(), 0, 1) == 4 ? (fmt[0] << 24 | fmt[1] << 16 | fmt[2] << 8 | fmt[3]) : -1;

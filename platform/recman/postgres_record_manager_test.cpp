@@ -139,6 +139,24 @@ TEST_F(PostgresEngine, StopAndCloseNeedNoServer) {
   EXPECT_EQ(Read(*fb, "A", kLockSingleNoWait), kOk);
 }
 
+TEST(PostgresEngineEmpty, OpeningInADatabaseWithoutFilesKeepsTheTransaction) {
+  TestSchema empty;
+  ASSERT_FALSE(empty.conninfo().empty()) << empty.why();
+  auto rm = MakePostgresRecordManager(empty.conninfo());
+  Handle f(*rm);
+  ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
+  EXPECT_EQ(f.Open("shiplog.dat"), kFileNotFound);
+  EXPECT_EQ(Transaction(*rm, kOpEndTransaction), kOk);
+  // A create inside a transaction is not part of it.
+  ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
+  ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
+  ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(f.Insert(Shipment("T")), kOk);
+  ASSERT_EQ(Transaction(*rm, kOpAbortTransaction), kOk);
+  EXPECT_EQ(f.Close(), kOk);
+  EXPECT_EQ(f.Open("shiplog.dat"), kOk);
+}
+
 TEST_F(PostgresEngine, NamesBecomeQuotedIdentifiersOrAreRefused) {
   Handle f(*a);
   // Quote and statement characters are only part of a table name.
