@@ -533,18 +533,20 @@ class PostgresRecordManager final : public RecordManager {
     int64_t pos = pg::Int8(r, 0, 0);
     const uint8_t* record = reinterpret_cast<const uint8_t*>(PQgetvalue(r, 0, 1));
     size_t size = static_cast<size_t>(PQgetlength(r, 0, 1));
-    if (PQgetisnull(r, 0, 1) || size != f.spec.RecordLength) return kIoError;
+    bool damaged = PQgetisnull(r, 0, 1) || size != f.spec.RecordLength;
     if (read.lock) {
       int lockColumn = PQnfields(r) - 1;
       bool got = PQgetvalue(r, 0, lockColumn)[0] != 0;
       if (!got) return kRecordInUse;  // held by another station
-      if (LockedElsewhere(f, pos)) {
-        // Held through another position block here: the session lock just taken stacks on it.
+      if (damaged || LockedElsewhere(f, pos)) {
+        // Not kept: a damaged row, or a record held through another position block here (the
+        // session lock just taken stacks on that one's).
         std::string sql = "SELECT pg_advisory_unlock(" + OidLiteral(f) + ", " + std::to_string(pos) + ")";
         Result u(PQexec(conn_, sql.c_str()));
-        return kRecordInUse;
+        return damaged ? kIoError : kRecordInUse;
       }
     }
+    if (damaged) return kIoError;
     if (!read.keyOnly) {
       std::memcpy(read.data, record, size);
       read.dataLength = static_cast<uint16_t>(size);
