@@ -48,7 +48,6 @@ bool ParseEngineSetting(const std::string& text, EngineSetting& setting, std::st
   std::istringstream in(text);
   std::string line;
   int number = 0;
-  bool engineGiven = false;
   while (std::getline(in, line)) {
     ++number;
     std::string where = std::string(kEngineSettingFileName) + " line " + std::to_string(number) + ": ";
@@ -72,7 +71,6 @@ bool ParseEngineSetting(const std::string& text, EngineSetting& setting, std::st
         error = where + "engine is sqlite or postgres, not \"" + value + "\"";
         return false;
       }
-      engineGiven = true;
     } else if (name == "conninfo") {
       setting.Conninfo = value;
     } else {
@@ -80,7 +78,6 @@ bool ParseEngineSetting(const std::string& text, EngineSetting& setting, std::st
       return false;
     }
   }
-  (void)engineGiven;
   if (setting.Postgres) {
     if (setting.Conninfo.empty()) {
       error = std::string(kEngineSettingFileName) + ": engine postgres needs a conninfo";

@@ -38,7 +38,9 @@ TEST(EngineSetting, ReadsTheEngineAndConninfoAndRefusesWhatItCannotUse) {
     EngineSetting s;
     std::string error;
     EXPECT_EQ(ParseEngineSetting(c.text, s, error), c.ok) << error;
-    if (c.ok) EXPECT_EQ(s.Postgres, c.postgres);
+    if (c.ok) {
+      EXPECT_EQ(s.Postgres, c.postgres);
+    }
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
   }
 }

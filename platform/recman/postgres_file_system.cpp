@@ -45,7 +45,7 @@ class Connection {
 
   int16_t Run(const char* sql) {
     PGconn* c = Get();
-    return c == nullptr ? kServerError : pg::Run(c, sql);
+    return c == nullptr ? int16_t{kServerError} : pg::Run(c, sql);
   }
 
   void RollBackIfOpen() {

@@ -1,5 +1,7 @@
 // The record manager: indexed record files behind one call, RecordManagerCall. It owns the
 // files' on-disk form (one SQLite database per record file) and the cursor of every open file.
+// The same interface also runs on a PostgreSQL server (postgres_record_manager.h, which lists
+// where it differs); engine_setting.h chooses between them for a data directory.
 // It knows nothing of the program's record layouts; the record access layer in data/ is its
 // only caller besides the error dialog's reset.
 #pragma once
