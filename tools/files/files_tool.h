@@ -1,7 +1,9 @@
 // shiplog-files, the record file utility: stat, dump, load and check of the program's record
-// files, all through the record manager engine (never the storage underneath it). It owns the
-// command line and the report texts; the record layouts come from data/ via layouts.h.
-// It changes no file but the one a load names.
+// files, all through the record manager engine (never the storage underneath it), on the engine
+// the directory's RECMAN.CFG names (record_store.h); and migrate of a whole site between a data
+// directory and a PostgreSQL database (migrate.h). It owns the command line and the report
+// texts; the record layouts come from data/ via layouts.h. It changes no file but the one a
+// load names and the ones a migrate writes in its target.
 #pragma once
 
 #include <cstddef>
