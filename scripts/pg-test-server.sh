@@ -21,9 +21,21 @@ as_server() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+stop_recorded() {
+  if [ -f "$state/datadir" ]; then
+    base=$(cat "$state/datadir")
+    if [ -d "$base/data" ] && [ -n "$bindir" ]; then
+      as_server "$bindir/pg_ctl" -D "$base/data" -m immediate -w stop >/dev/null 2>&1
+    fi
+    case "$base" in /tmp/shiplog-pgtest.*) rm -rf "$base" ;; esac
+  fi
+  rm -f "$state/conninfo" "$state/datadir"
+}
+
 case "$action" in
 start)
-  rm -f "$state/conninfo" "$state/datadir"
+  # A server an interrupted run left behind goes first.
+  stop_recorded
   if [ -z "$bindir" ]; then echo "no PostgreSQL server installed: tests start their own or skip"; exit 0; fi
   base=$(mktemp -d /tmp/shiplog-pgtest.XXXXXX)
   chmod 700 "$base"
@@ -47,14 +59,7 @@ start)
   cat "$base/server.log"; echo "the server did not start: tests start their own servers"; exit 0
   ;;
 stop)
-  if [ -f "$state/datadir" ]; then
-    base=$(cat "$state/datadir")
-    if [ -d "$base/data" ] && [ -n "$bindir" ]; then
-      as_server "$bindir/pg_ctl" -D "$base/data" -m immediate -w stop >/dev/null 2>&1
-    fi
-    case "$base" in /tmp/shiplog-pgtest.*) rm -rf "$base" ;; esac
-  fi
-  rm -f "$state/conninfo" "$state/datadir"
+  stop_recorded
   exit 0
   ;;
 *) echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
