@@ -1,5 +1,6 @@
 // shiplog: the program. Runs in the working directory on the real terminal, the directory's
-// files, the record manager engine and the printer ports of the directory's port map PORTS.MAP
+// files and record manager engine (or, when its RECMAN.CFG names one, the site's PostgreSQL
+// database for both: platform/recman/engine_setting.h), and the printer ports of the directory's port map PORTS.MAP
 // (spool files print/LPT1.prn ... for every port it does not name), and ends through the
 // program's orderly end.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/port_map_warning.h"
 #include "app/shiplog.h"
 #include "platform/printer/mapped_printer_ports.h"
+#include "platform/recman/engine_setting.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/ncurses_terminal.h"
@@ -23,9 +25,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shiplog: %s\n", error.c_str());
     return 2;
   }
-  std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(".");
-  std::unique_ptr<recman::RecordManager> manager = recman::MakeSqliteRecordManager(".");
-  printer::PrinterPortsSetup printers = printer::MakePrinterPorts(*files);
+  // An unreadable setting or a server out of reach leaves the engine unloaded: the program's
+  // start-up warning says the record manager is not active, and the reason follows on stderr.
+  recman::Site site = recman::OpenSite(".");
+  std::unique_ptr<sys::FileSystem>& files = site.Files;
+  std::unique_ptr<recman::RecordManager>& manager = site.Manager;
+  // The printer port map and the spool folder belong to this station, whatever the engine.
+  std::unique_ptr<sys::FileSystem> local = sys::MakePosixFileSystem(".");
+  printer::PrinterPortsSetup printers = printer::MakePrinterPorts(*local);
   int exitCode = 0;
   {
     app::Shiplog shiplog(*terminal, *files, *manager, *printers.Ports, commandLine);
@@ -33,5 +40,6 @@ int main(int argc, char** argv) {
     exitCode = app::RunShiplog(shiplog);
   }
   terminal->Close();
+  if (!site.Problem.empty()) std::fprintf(stderr, "shiplog: record manager not loaded: %s\n", site.Problem.c_str());
   return exitCode;
 }

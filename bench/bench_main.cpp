@@ -1,6 +1,8 @@
-// shiplog-bench: `shiplog-bench` runs every family, `shiplog-bench NAME...` the ones named.
+// shiplog-bench: `shiplog-bench` runs every family, `shiplog-bench NAME...` the ones named;
+// `--engine postgres` and `--conninfo STRING` anywhere on the line (bench_registry.h).
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "bench/bench_registry.h"
 
@@ -11,25 +13,48 @@ std::vector<BenchFamily>& BenchFamilies() {
   return families;
 }
 
+BenchOptions& Options() {
+  static BenchOptions options;
+  return options;
+}
+
 }  // namespace shiplog::bench
 
 int main(int argc, char** argv) {
   using shiplog::bench::BenchFamilies;
+  using shiplog::bench::Options;
+  std::vector<const char*> names;
+  for (int i = 1; i < argc; ++i) {
+    bool engine = std::strcmp(argv[i], "--engine") == 0;
+    if (engine || std::strcmp(argv[i], "--conninfo") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "shiplog-bench: %s needs a value\n", argv[i]);
+        return 2;
+      }
+      (engine ? Options().Engine : Options().Conninfo) = argv[++i];
+      continue;
+    }
+    names.push_back(argv[i]);
+  }
+  if (Options().Engine != "sqlite" && Options().Engine != "postgres") {
+    std::fprintf(stderr, "shiplog-bench: --engine is sqlite or postgres\n");
+    return 2;
+  }
   int failures = 0;
-  if (argc < 2) {
+  if (names.empty()) {
     for (const auto& family : BenchFamilies()) failures += family.Run() != 0;
     return failures == 0 ? 0 : 1;
   }
-  for (int i = 1; i < argc; ++i) {
+  for (const char* name : names) {
     bool found = false;
     for (const auto& family : BenchFamilies()) {
-      if (std::strcmp(family.Name, argv[i]) == 0) {
+      if (std::strcmp(family.Name, name) == 0) {
         found = true;
         failures += family.Run() != 0;
       }
     }
     if (!found) {
-      std::fprintf(stderr, "shiplog-bench: no benchmark family '%s'; known:", argv[i]);
+      std::fprintf(stderr, "shiplog-bench: no benchmark family '%s'; known:", name);
       for (const auto& family : BenchFamilies()) std::fprintf(stderr, " %s", family.Name);
       std::fprintf(stderr, "\n");
       return 2;

@@ -16,7 +16,22 @@
 //                   so the ratio is what a look-up costs in a file 100 times larger.
 // The read files are built on /dev/shm when there is one: reads come from the page cache
 // either way, and building them there does not wait on the disk.
+//
+// `--engine postgres` prints the same lines for the PostgreSQL engine against raw libpq on the
+// same server, in a schema of its own (dropped at the end): the server `--conninfo` names, else
+// a throw-away one started with scripts/pg-test-server.sh, flushing commits to disk. Raw libpq
+// uses prepared statements with binary parameters and results, one statement per operation, as
+// a program that reads one record per call over a network must:
+//   insert          5,000 inserts, each committed, into a plain table with the same columns and
+//                   indexes (an identity for the position); ours and raw take turns in chunks.
+//   get-equal       look-ups by key 0 in the 20,000-record file (inserted in one transaction).
+//   get-next        a sweep over key 2 of a 100,000-record file; raw libpq fetches each next
+//                   record with one keyset statement, WHERE (k2, pos) > ($1, $2) ... LIMIT 1.
+//   get-equal-1k / get-equal-100k  as for SQLite.
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -29,6 +44,7 @@
 #include <vector>
 
 #include "bench/bench_registry.h"
+#include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/record_manager.h"
 #include "platform/recman/sqlite_storage.h"
 #include "platform/system/temp_dir.h"
@@ -97,6 +113,15 @@ struct Engine {
   uint8_t block[kPositionBlockSize];
 
   explicit Engine(const std::string& dir) : rm(MakeSqliteRecordManager(dir)) { std::memset(block, ' ', sizeof block); }
+  explicit Engine(std::unique_ptr<RecordManager> manager) : rm(std::move(manager)) {
+    std::memset(block, ' ', sizeof block);
+  }
+  int16_t Transaction(int16_t op) {
+    uint8_t scratch[kPositionBlockSize];
+    std::memset(scratch, ' ', sizeof scratch);
+    uint16_t length = 0;
+    return rm->Call(op, scratch, nullptr, length, nullptr, 0, 0);
+  }
   int16_t Call(int16_t op, void* data, uint16_t length, void* key, uint8_t keyLength, int16_t keyNo) {
     return rm->Call(op, block, data, length, key, keyLength, keyNo);
   }
@@ -259,7 +284,287 @@ bool BuildReadFile(const std::string& dir, const std::string& name, const std::v
   return true;
 }
 
+// --- PostgreSQL ----------------------------------------------------------------------------
+
+// A throw-away server (scripts/pg-test-server.sh, durable) and a schema of the run's own.
+class PostgresBenchSite {
+ public:
+  PostgresBenchSite() {
+    std::string base = Options().Conninfo;
+    if (base.empty()) {
+      state_ = std::make_unique<TempDir>(false, "shiplog-bench-pg");
+      if (state_->path().empty() || !Script("start")) return;
+      std::FILE* f = std::fopen((state_->path() + "/conninfo").c_str(), "r");
+      char line[1024] = {0};
+      if (f != nullptr) {
+        if (std::fgets(line, sizeof line, f) == nullptr) line[0] = '\0';
+        std::fclose(f);
+      }
+      base = line;
+      while (!base.empty() && (base.back() == '\n' || base.back() == '\r')) base.pop_back();
+      if (base.empty()) return;
+    }
+    admin_ = PQconnectdb(base.c_str());
+    if (PQstatus(admin_) != CONNECTION_OK) {
+      std::fprintf(stderr, "recman: %s", PQerrorMessage(admin_));
+      return;
+    }
+    PQsetNoticeProcessor(admin_, [](void*, const char*) {}, nullptr);
+    schema_ = "shiplog_bench_" + std::to_string(getpid());
+    if (!Sql(admin_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_)) {
+      schema_.clear();
+      return;
+    }
+    conninfo_ = base + " options=-csearch_path=" + schema_;
+  }
+  ~PostgresBenchSite() {
+    if (!schema_.empty()) Sql(admin_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    PQfinish(admin_);
+    if (state_ && !state_->path().empty()) Script("stop");
+  }
+  const std::string& conninfo() const { return conninfo_; }
+
+  static bool Sql(PGconn* c, const std::string& sql) {
+    PGresult* r = PQexec(c, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok) std::fprintf(stderr, "recman: %s", PQerrorMessage(c));
+    PQclear(r);
+    return ok;
+  }
+
+ private:
+  bool Script(const char* action) {
+    std::string script = std::string(SHIPLOG_SOURCE_DIR) + "/scripts/pg-test-server.sh";
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      setenv("SHIPLOG_PG_DURABLE", "1", 1);
+      execl(script.c_str(), script.c_str(), action, state_->path().c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::unique_ptr<TempDir> state_;
+  PGconn* admin_ = nullptr;
+  std::string schema_, conninfo_;
+};
+
+// Raw libpq on one connection: prepared statements, binary parameters and results.
+class RawPostgres {
+ public:
+  explicit RawPostgres(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  }
+  ~RawPostgres() { PQfinish(conn_); }
+  bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
+  PGconn* conn() const { return conn_; }
+
+  bool Prepare(const char* name, const std::string& sql, int params) {
+    std::vector<Oid> types(static_cast<size_t>(params), 17);  // bytea
+    if (std::strchr(name, 'n') != nullptr && params == 2) types[1] = 20;  // the sweep's position
+    PGresult* r = PQprepare(conn_, name, sql.c_str(), params, types.data());
+    bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!good) std::fprintf(stderr, "raw prepare: %s", PQerrorMessage(conn_));
+    PQclear(r);
+    return good;
+  }
+  // Runs `name` with the given binary values; the result, or null on an error.
+  PGresult* Run(const char* name, int n, const char* const* values, const int* lengths) {
+    static const int formats[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    PGresult* r = PQexecPrepared(conn_, name, n, values, lengths, formats, 1);
+    ExecStatusType t = PQresultStatus(r);
+    if (t != PGRES_TUPLES_OK && t != PGRES_COMMAND_OK) {
+      std::fprintf(stderr, "raw %s: %s", name, PQerrorMessage(conn_));
+      PQclear(r);
+      return nullptr;
+    }
+    return r;
+  }
+
+ private:
+  PGconn* conn_;
+};
+
+double RawPostgresGetEqual(RawPostgres& raw, const std::vector<std::string>& records, size_t lookups, uint32_t seed,
+                           const char* statement) {
+  std::mt19937 rng(seed);
+  std::vector<size_t> order(lookups);
+  for (size_t& i : order) i = rng() % records.size();
+  char data[kRecordLength];
+  size_t misses = 0;
+  auto start = Clock::now();
+  for (size_t i : order) {
+    const char* values[1] = {records[i].data()};
+    int lengths[1] = {11};
+    PGresult* r = raw.Run(statement, 1, values, lengths);
+    if (r != nullptr && PQntuples(r) == 1) {
+      std::memcpy(data, PQgetvalue(r, 0, 1), kRecordLength);
+    } else {
+      ++misses;
+    }
+    PQclear(r);
+  }
+  double ns = NsPer(Clock::now() - start, lookups);
+  if (misses != 0) std::fprintf(stderr, "raw get-equal: %zu look-ups failed\n", misses);
+  return ns;
+}
+
+// Ours and raw libpq take turns in chunks of look-ups, so that load elsewhere on the machine
+// (the server shares it) weighs on both alike.
+void InterleavedGetEqual(Engine& e, RawPostgres& raw, const std::vector<std::string>& records, size_t lookups,
+                         uint32_t seed, const char* statement, double& ours, double& rawNs) {
+  constexpr size_t kChunk = 1000;
+  double oursTotal = 0, rawTotal = 0;
+  for (size_t done = 0; done < lookups; done += kChunk) {
+    size_t n = std::min(kChunk, lookups - done);
+    oursTotal += OursGetEqual(e, records, n, seed + static_cast<uint32_t>(done)) * static_cast<double>(n);
+    rawTotal += RawPostgresGetEqual(raw, records, n, seed + static_cast<uint32_t>(done), statement) *
+                static_cast<double>(n);
+  }
+  ours = oursTotal / static_cast<double>(lookups);
+  rawNs = rawTotal / static_cast<double>(lookups);
+}
+
+double RawPostgresSweep(RawPostgres& raw, size_t expected) {
+  char data[kRecordLength];
+  size_t n = 0;
+  auto start = Clock::now();
+  PGresult* r = raw.Run("big_first", 0, nullptr, nullptr);
+  std::string key;
+  uint8_t pos[8];
+  while (r != nullptr && PQntuples(r) == 1) {
+    ++n;
+    std::memcpy(data, PQgetvalue(r, 0, 1), kRecordLength);
+    std::memcpy(pos, PQgetvalue(r, 0, 0), 8);
+    key.assign(PQgetvalue(r, 0, 2), static_cast<size_t>(PQgetlength(r, 0, 2)));
+    PQclear(r);
+    const char* values[2] = {key.data(), reinterpret_cast<const char*>(pos)};
+    int lengths[2] = {static_cast<int>(key.size()), 8};
+    r = raw.Run("big_next", 2, values, lengths);
+  }
+  PQclear(r);
+  double ns = NsPer(Clock::now() - start, n);
+  if (n != expected) std::fprintf(stderr, "raw get-next: swept %zu of %zu\n", n, expected);
+  return ns;
+}
+
+// A read file through the engine, its inserts in one transaction.
+bool BuildPostgresReadFile(const std::string& conninfo, const std::string& name,
+                           const std::vector<std::string>& records) {
+  Engine e(MakePostgresRecordManager(conninfo));
+  if (!e.rm->Loaded() || !e.CreateAndOpen(name)) return false;
+  if (e.Transaction(kOpBeginTransaction) != 0) return false;
+  for (const std::string& r : records) {
+    if (!e.Insert(r)) return false;
+  }
+  if (e.Transaction(kOpEndTransaction) != 0) return false;
+  RawPostgres raw(conninfo);
+  return PostgresBenchSite::Sql(raw.conn(), "ANALYZE " + std::string("\"") + PostgresTableName(name) + "\"");
+}
+
+int RunRecmanPostgres() {
+  PostgresBenchSite site;
+  if (site.conninfo().empty()) {
+    std::fprintf(stderr, "recman: no PostgreSQL server (give --conninfo, or install postgresql)\n");
+    return 1;
+  }
+  const std::string& conninfo = site.conninfo();
+
+  // insert: 5,000 committed inserts each, taking turns in chunks of 500.
+  const std::vector<std::string> records5k = MakeShipments(5000, 1);
+  {
+    Engine e(MakePostgresRecordManager(conninfo));
+    if (!e.rm->Loaded() || !e.CreateAndOpen("insert.dat")) return 1;
+    RawPostgres raw(conninfo);
+    if (!raw.ok() ||
+        !PostgresBenchSite::Sql(raw.conn(),
+                                "CREATE TABLE raw(pos bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                                " data bytea NOT NULL, k0 bytea, k1 bytea, k2 bytea);"
+                                " CREATE UNIQUE INDEX ON raw(k0); CREATE INDEX ON raw(k1, pos);"
+                                " CREATE INDEX ON raw(k2, pos)") ||
+        !raw.Prepare("raw_insert", "INSERT INTO raw(data, k0, k1, k2) VALUES($1, $2, $3, $4)", 4)) {
+      return 1;
+    }
+    constexpr size_t kChunk = 500;
+    Clock::duration oursTime{}, rawTime{};
+    for (size_t from = 0; from < records5k.size(); from += kChunk) {
+      size_t to = std::min(records5k.size(), from + kChunk);
+      auto start = Clock::now();
+      for (size_t i = from; i < to; ++i) {
+        if (!e.Insert(records5k[i])) {
+          std::fprintf(stderr, "recman insert failed\n");
+          return 1;
+        }
+      }
+      oursTime += Clock::now() - start;
+      start = Clock::now();
+      for (size_t i = from; i < to; ++i) {
+        const std::string& r = records5k[i];
+        const char* values[4] = {r.data(), r.data(), r.data() + 11, r.data() + 41};
+        int lengths[4] = {kRecordLength, 11, 30, 30};
+        PGresult* res = raw.Run("raw_insert", 4, values, lengths);
+        if (res == nullptr) return 1;
+        PQclear(res);
+      }
+      rawTime += Clock::now() - start;
+    }
+    Report("insert", NsPer(oursTime, records5k.size()), NsPer(rawTime, records5k.size()));
+  }
+
+  const std::vector<std::string> records20k = MakeShipments(20000, 1);
+  const std::vector<std::string> records100k = MakeShipments(100000, 3);
+  const std::vector<std::string> records1k = MakeShipments(1000, 4);
+  if (!BuildPostgresReadFile(conninfo, "shiplog.dat", records20k) ||
+      !BuildPostgresReadFile(conninfo, "big.dat", records100k) ||
+      !BuildPostgresReadFile(conninfo, "small.dat", records1k)) {
+    std::fprintf(stderr, "recman: building the read files failed\n");
+    return 1;
+  }
+  RawPostgres raw(conninfo);
+  if (!raw.ok() ||
+      !raw.Prepare("log_equal", "SELECT pos, data FROM \"rec_shiplog.dat\" WHERE k0 = $1", 1) ||
+      !raw.Prepare("small_equal", "SELECT pos, data FROM \"rec_small.dat\" WHERE k0 = $1", 1) ||
+      !raw.Prepare("big_first", "SELECT pos, data, k2 FROM \"rec_big.dat\" ORDER BY k2, pos LIMIT 1", 0) ||
+      !raw.Prepare("big_next",
+                   "SELECT pos, data, k2 FROM \"rec_big.dat\" WHERE (k2, pos) > ($1, $2) ORDER BY k2, pos LIMIT 1",
+                   2)) {
+    return 1;
+  }
+  {
+    Engine e(MakePostgresRecordManager(conninfo));
+    if (!e.Open("shiplog.dat")) return 1;
+    OursGetEqual(e, records20k, 5000, 7);
+    RawPostgresGetEqual(raw, records20k, 5000, 7, "log_equal");
+    double ours = 0, rawNs = 0;
+    InterleavedGetEqual(e, raw, records20k, 20000, 2, "log_equal", ours, rawNs);
+    Report("get-equal", ours, rawNs);
+  }
+  {
+    Engine e(MakePostgresRecordManager(conninfo));
+    if (!e.Open("big.dat")) return 1;
+    double rawNs = RawPostgresSweep(raw, records100k.size());
+    double ours = OursSweep(e, records100k.size());
+    Report("get-next", ours, rawNs);
+  }
+  {
+    Engine small(MakePostgresRecordManager(conninfo));
+    Engine big(MakePostgresRecordManager(conninfo));
+    if (!small.Open("small.dat") || !big.Open("big.dat")) return 1;
+    OursGetEqual(small, records1k, 5000, 8);
+    OursGetEqual(big, records100k, 5000, 9);
+    double ours1k = 0, raw1k = 0;
+    InterleavedGetEqual(small, raw, records1k, 20000, 5, "small_equal", ours1k, raw1k);
+    double ours100k = OursGetEqual(big, records100k, 20000, 6);
+    Report("get-equal-1k", ours1k, raw1k);
+    Report("get-equal-100k", ours100k, ours1k);
+  }
+  return 0;
+}
+
 int RunRecman() {
+  if (Options().Engine == "postgres") return RunRecmanPostgres();
   TempDir disk(false, "shiplog-bench");
   TempDir memory(true, "shiplog-bench");
   if (disk.path().empty() || memory.path().empty()) {

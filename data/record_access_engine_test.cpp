@@ -12,17 +12,20 @@
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
+#include "platform/recman/recman_test_support.h"
 #include "platform/system/temp_dir.h"
 
 namespace shiplog::data {
 namespace {
 
-class RecordAccessEngine : public ::testing::Test {
+using recman::testing::Engine;
+
+// On both engines: the record files in a scratch directory or a schema of their own.
+class RecordAccessEngine : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(tmp_.path().empty());
-    dir_ = tmp_.path();
-    manager_ = recman::MakeSqliteRecordManager(dir_);
+    ASSERT_TRUE(site_.ready()) << site_.why();
+    manager_ = site_.Make();
     access_ = std::make_unique<RecordAccess>(*manager_);
   }
   void TearDown() override {
@@ -34,13 +37,12 @@ class RecordAccessEngine : public ::testing::Test {
     SetField(r.Attention, attention);
     return r;
   }
-  sys::TempDir tmp_;
-  std::string dir_;
+  recman::testing::TestSite site_{GetParam()};
   std::unique_ptr<recman::RecordManager> manager_;
   std::unique_ptr<RecordAccess> access_;
 };
 
-TEST_F(RecordAccessEngine, LogBookCreateInsertReadAndDuplicate) {
+TEST_P(RecordAccessEngine, LogBookCreateInsertReadAndDuplicate) {
   RecordAccess& a = *access_;
   std::string name = "shiplog.dat";
   ASSERT_EQ(CreateLogFile(a, name), 0);
@@ -82,7 +84,7 @@ TEST_F(RecordAccessEngine, LogBookCreateInsertReadAndDuplicate) {
   EXPECT_EQ(stat[16 + 16 + 4], 3);
 }
 
-TEST_F(RecordAccessEngine, InsertAndLockAndUpdateAndReread) {
+TEST_P(RecordAccessEngine, InsertAndLockAndUpdateAndReread) {
   RecordAccess& a = *access_;
   std::string name = "SHIPLOG.DAT";
   ASSERT_EQ(CreateLogFile(a, name), 0);
@@ -99,7 +101,7 @@ TEST_F(RecordAccessEngine, InsertAndLockAndUpdateAndReread) {
   EXPECT_EQ(GetRecord(a, name, 0, r, key, "", "LO"), recman::kEndOfFile);
 }
 
-TEST_F(RecordAccessEngine, CustomersWithoutANameAreLeftOutOfTheNameIndex) {
+TEST_P(RecordAccessEngine, CustomersWithoutANameAreLeftOutOfTheNameIndex) {
   RecordAccess& a = *access_;
   std::string name = "UPSCust.Dat";
   ASSERT_EQ(CreateCustomerFile(a, name), 0);
@@ -124,7 +126,7 @@ TEST_F(RecordAccessEngine, CustomersWithoutANameAreLeftOutOfTheNameIndex) {
   EXPECT_EQ(FieldText(got.AccountNo).substr(0, 2), "A1");
 }
 
-TEST_F(RecordAccessEngine, CreateNewRefusesAnExistingFileAndStopUnloads) {
+TEST_P(RecordAccessEngine, CreateNewRefusesAnExistingFileAndStopUnloads) {
   RecordAccess& a = *access_;
   std::string name = "UPSBill.Dat";
   ASSERT_EQ(CreateBillFile(a, name), 0);
@@ -140,7 +142,7 @@ TEST_F(RecordAccessEngine, CreateNewRefusesAnExistingFileAndStopUnloads) {
   EXPECT_EQ(OpenRecordFile(a, log, 0, 246, 246), recman::kRecordManagerInactive);
 }
 
-TEST_F(RecordAccessEngine, HistoryByPickupRecordAndDateAndBillsByNumber) {
+TEST_P(RecordAccessEngine, HistoryByPickupRecordAndDateAndBillsByNumber) {
   RecordAccess& a = *access_;
   std::string name = "UPSHist.Dat";
   ASSERT_EQ(CreateHistoryFile(a, name), 0);
@@ -202,7 +204,7 @@ TEST_F(RecordAccessEngine, HistoryByPickupRecordAndDateAndBillsByNumber) {
   EXPECT_EQ(got.BillTotal, 123400);
 }
 
-TEST_F(RecordAccessEngine, AnUntouchedPhoneIsIndexedAndComesFirst) {
+TEST_P(RecordAccessEngine, AnUntouchedPhoneIsIndexedAndComesFirst) {
   RecordAccess& a = *access_;
   std::string name = "UPSCust.Dat";
   ASSERT_EQ(CreateCustomerFile(a, name), 0);
@@ -232,7 +234,7 @@ TEST_F(RecordAccessEngine, AnUntouchedPhoneIsIndexedAndComesFirst) {
 
 // Records of several files stored in one transaction: visible to their own reads at once,
 // gone after an abort, kept after the end; End and Abort without a transaction give 39.
-TEST_F(RecordAccessEngine, ATransactionSpansTheFilesItWrites) {
+TEST_P(RecordAccessEngine, ATransactionSpansTheFilesItWrites) {
   RecordAccess& a = *access_;
   std::string history = "UPSHist.Dat", bills = "UPSBill.Dat";
   ASSERT_EQ(CreateHistoryFile(a, history), 0);
@@ -282,7 +284,7 @@ TEST_F(RecordAccessEngine, ATransactionSpansTheFilesItWrites) {
 
   // What the end kept is there for another engine on the same files.
   CloseAllRecordFiles(a);
-  auto other = recman::MakeSqliteRecordManager(dir_);
+  auto other = site_.Make();
   RecordAccess b(*other);
   ASSERT_EQ(OpenRecordFile(b, history, 0, 246, 246), 0);
   ShipmentRecord got{};
@@ -294,6 +296,11 @@ TEST_F(RecordAccessEngine, ATransactionSpansTheFilesItWrites) {
   EXPECT_EQ(GetRecord(b, history, 0, got, gotKey, "", "NX"), recman::kEndOfFile);
   CloseAllRecordFiles(b);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordAccessEngine, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                           return recman::testing::EngineName(info.param);
+                         });
 
 }  // namespace
 }  // namespace shiplog::data

@@ -101,7 +101,8 @@ std::array<std::string, 4> RecordManagerErrorLines(int status, std::string_view 
   return {"Btrieve Error " + std::to_string(status) + " - " + std::string(RecordManagerStatusText(status)),
           "While Accessing File " + std::string(fileName), "",
           (status == 84 || status == 85) ? "Press [RETURN] to see if file is now available."
-                                         : "Please notify system operator if necessary!"};
+          : status == recman::kServerError ? "Press [RETURN] to connect to the server again."
+                                           : "Please notify system operator if necessary!"};
 }
 
 int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
@@ -181,7 +182,9 @@ int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::str
     int16_t shown = result;
     const int closedBy = ShowRecordManagerError(screen, access, shown, fileName);
     const bool returnKey = closedBy == tui::kKeyEnterScan || closedBy == tui::kKeyKeypadEnterScan;
-    if (!IsBusyStatus(result) || !returnKey) {
+    // A busy file may be free by now; a lost server connection is made again by the next call.
+    const bool retry = IsBusyStatus(result) || result == recman::kServerError;
+    if (!retry || !returnKey) {
       access.Status = result;
       return result;
     }

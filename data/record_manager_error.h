@@ -48,8 +48,9 @@ bool IsBusyStatus(int status);
 
 // Runs a write that must not be lost: `call` makes the record manager call and returns its
 // status. A failure is shown in the dialog with `fileName`; while the status says the record or
-// the file is held at another station and the operator closes the dialog with RETURN, the call
-// runs again. Returns the status of the last call, also left in the status word: 0 only when
+// the file is held at another station, or the database server's connection was lost (91: the
+// engine connects again on the next call), and the operator closes the dialog with RETURN, the
+// call runs again. Returns the status of the last call, also left in the status word: 0 only when
 // the write itself succeeded. Key I
 // closes the dialog but does not turn the failed write into a success, so that no caller goes on
 // as if an entry were stored that is not.

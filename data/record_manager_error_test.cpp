@@ -69,6 +69,7 @@ TEST(RecordManagerErrorTextTest, Lines) {
       {85, "Btrieve Error 85 - File In Use at Another Terminal",
        "Press [RETURN] to see if file is now available."},
       {2, "Btrieve Error 2 - I/O Error", "Please notify system operator if necessary!"},
+      {91, "Btrieve Error 91 - Server Error", "Press [RETURN] to connect to the server again."},
       {60, "Btrieve Error 60 - No Error Listing For This Error", "Please notify system operator if necessary!"},
       {43, "Btrieve Error 43 - Invaid Data Record Address", "Please notify system operator if necessary!"},
       {-1, "Btrieve Error -1 - No Error Listing For This Error", "Please notify system operator if necessary!"},
@@ -205,6 +206,7 @@ TEST_F(RecordManagerErrorTest, WriteWithRetryRunsABusyWriteAgainOnReturnOnly) {
       {{84, 84}, "<Wait 100><Enter><Wait 100>x", 84, 2},      // another key gives up
       {{84}, "<Wait 100>i", 84, 1},                           // I closes, but nothing was written
       {{84}, "", 84, 1},                                      // the time-out gives up
+      {{91}, "<Wait 100><Enter>", 0, 2},                      // a lost server: RETURN reconnects
       {{5}, "<Wait 100><Enter>", 5, 1},                       // only a busy file is tried again
       {{}, "", 0, 1},                                         // success shows nothing
   };

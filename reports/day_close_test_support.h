@@ -145,10 +145,14 @@ class Desk {
  public:
   explicit Desk(const std::string& dir, sys::FileSystem* files = nullptr,
                 const recman::RecordManagerOptions& options = {})
+      : Desk(dir, files, recman::MakeSqliteRecordManager(dir, options)) {}
+  // The same desk on an engine of the test's choosing (the PostgreSQL one, with `files` its
+  // database's file system).
+  Desk(const std::string& dir, sys::FileSystem* files, std::unique_ptr<recman::RecordManager> manager)
       : dir_(dir),
         ownFiles_(files == nullptr ? sys::MakePosixFileSystem(dir) : nullptr),
         files_(files != nullptr ? *files : *ownFiles_),
-        manager_(recman::MakeSqliteRecordManager(dir, options)),
+        manager_(std::move(manager)),
         screen(terminal),
         dialogs(screen, main),
         access(*manager_),

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/recman/postgres_record_manager.h"
+#include "platform/recman/postgres_test_support.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/temp_dir.h"
 
@@ -147,5 +150,50 @@ inline std::unique_ptr<RecordManager> NearlyFullEngine(const std::string& dir) {
   options.MaxPageCount = 40;
   return MakeSqliteRecordManager(dir, options);
 }
+
+// The engines the engine suite runs against.
+enum class Engine { kSqlite, kPostgres };
+
+inline const char* EngineName(Engine e) { return e == Engine::kSqlite ? "Sqlite" : "Postgres"; }
+inline void PrintTo(Engine e, std::ostream* os) { *os << EngineName(e); }
+
+// Where one test's record files live: a scratch directory for the SQLite engine, a schema of
+// its own on the test server for the PostgreSQL engine. Make() gives a new engine on the same
+// files, as another process or station would see them.
+class TestSite {
+ public:
+  explicit TestSite(Engine engine) : engine_(engine) {
+    if (engine_ == Engine::kSqlite) {
+      dir_ = std::make_unique<TempDir>(true);
+    } else {
+      schema_ = std::make_unique<TestSchema>();
+    }
+  }
+
+  Engine engine() const { return engine_; }
+  bool ready() const { return engine_ == Engine::kSqlite ? !dir_->path().empty() : !schema_->conninfo().empty(); }
+  std::string why() const { return schema_ ? schema_->why() : "no scratch directory"; }
+  // The SQLite engine's directory (empty for PostgreSQL), the PostgreSQL engine's conninfo.
+  std::string path() const { return dir_ ? dir_->path() : std::string(); }
+  std::string conninfo() const { return schema_ ? schema_->conninfo() : std::string(); }
+
+  std::unique_ptr<RecordManager> Make(const RecordManagerOptions& options = {}) const {
+    if (engine_ == Engine::kSqlite) return MakeSqliteRecordManager(dir_->path(), options);
+    return MakePostgresRecordManager(schema_->conninfo(), options);
+  }
+  int16_t Check(const std::string& name, std::vector<std::string>& problems) const {
+    if (engine_ == Engine::kSqlite) return CheckRecordFile(dir_->path(), name, problems);
+    return CheckPostgresRecordFile(schema_->conninfo(), name, problems);
+  }
+  int16_t ReadSpec(const std::string& name, FileSpec& spec) const {
+    if (engine_ == Engine::kSqlite) return ReadRecordFileSpec(dir_->path(), name, spec);
+    return ReadPostgresRecordFileSpec(schema_->conninfo(), name, spec);
+  }
+
+ private:
+  Engine engine_;
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<TestSchema> schema_;
+};
 
 }  // namespace shiplog::recman::testing

@@ -179,4 +179,32 @@ int16_t CheckRecordFile(const std::string& directory, const std::string& name,
   return kOk;
 }
 
+int16_t ReadRecordsByPosition(const std::string& directory, const std::string& name,
+                              const std::function<bool(int64_t position, const std::string& record)>& each) {
+  sqlite3* db = nullptr;
+  FileSpec spec;
+  int16_t status = OpenByName(directory, name, &db, spec, nullptr);
+  if (status != kOk) return status;
+  sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT pos, data FROM records ORDER BY pos", -1, &stmt, nullptr);
+  std::string record;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    record.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                  static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+    if (record.size() != spec.RecordLength) {
+      rc = SQLITE_CORRUPT;
+      break;
+    }
+    if (!each(sqlite3_column_int64(stmt, 0), record)) {
+      rc = SQLITE_DONE;
+      break;
+    }
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close_v2(db);
+  return rc == SQLITE_DONE ? int16_t{kOk} : storage::StatusFromSqlite(rc);
+}
+
 }  // namespace shiplog::recman

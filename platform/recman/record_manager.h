@@ -1,5 +1,7 @@
 // The record manager: indexed record files behind one call, RecordManagerCall. It owns the
 // files' on-disk form (one SQLite database per record file) and the cursor of every open file.
+// The same interface also runs on a PostgreSQL server (postgres_record_manager.h, which lists
+// where it differs); engine_setting.h chooses between them for a data directory.
 // It knows nothing of the program's record layouts; the record access layer in data/ is its
 // only caller besides the error dialog's reset.
 #pragma once
@@ -87,6 +89,7 @@ enum Status : int16_t {
   kLostPosition = 82,
   kRecordInUse = 84,
   kFileInUse = 85,
+  kServerError = 91,  // the database server's connection was lost (PostgreSQL engine only)
 };
 
 // Key flags and extended key types of a create spec.
@@ -303,5 +306,12 @@ int16_t ReadRecordFileSpec(const std::string& directory, const std::string& name
 // Records in key order are read with the plain call: Stat, then Get First and Get Next.
 int16_t CheckRecordFile(const std::string& directory, const std::string& name,
                         std::vector<std::string>& problems);
+
+// Every record of the file in position order (the order it was inserted in), each with its
+// position, handed to `each` (which returns false to stop); the file is only read. Returns 0,
+// 11, 12, 30 or 85, or 2 when reading failed part way. For the file utility's migrate, which
+// must keep equal keys in insertion order in the copy.
+int16_t ReadRecordsByPosition(const std::string& directory, const std::string& name,
+                              const std::function<bool(int64_t position, const std::string& record)>& each);
 
 }  // namespace shiplog::recman

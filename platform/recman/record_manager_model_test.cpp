@@ -14,9 +14,10 @@
 namespace shiplog::recman {
 namespace {
 
+using testing::Engine;
 using testing::Handle;
 using testing::Key;
-using testing::TempDir;
+using testing::TestSite;
 using testing::Transaction;
 
 // Record: 0-3 key 0 unique string, not modifiable; 4-5 key 1 int16, duplicates; 6-8 key 2
@@ -118,9 +119,10 @@ class Generator {
 
 // With `transactions`, the sequence also begins, ends and aborts transactions now and then; the
 // model keeps what was committed at the begin and goes back to it on an abort.
-void RunModel(uint32_t seed, int steps, bool transactions = false) {
-  TempDir dir(true);
-  auto rm = MakeSqliteRecordManager(dir.path());
+void RunModel(Engine engine, uint32_t seed, int steps, bool transactions = false) {
+  TestSite site(engine);
+  ASSERT_TRUE(site.ready()) << site.why();
+  auto rm = site.Make();
   Handle f(*rm);
   ASSERT_EQ(f.Create("model.dat", ModelSpec()), kOk);
   ASSERT_EQ(f.Open("MODEL.DAT "), kOk);
@@ -276,23 +278,28 @@ void RunModel(uint32_t seed, int steps, bool transactions = false) {
   EXPECT_EQ(spec.RecordCount, static_cast<int32_t>(m.records.size()));
   f.Close();
   std::vector<std::string> problems;
-  ASSERT_EQ(CheckRecordFile(dir.path(), "model.dat", problems), kOk);
+  ASSERT_EQ(site.Check("model.dat", problems), kOk);
   EXPECT_TRUE(problems.empty());
 }
 
-TEST(RecmanModel, RandomOperationsAgreeWithTheModel) {
+class RecmanModel : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(RecmanModel, RandomOperationsAgreeWithTheModel) {
   for (uint32_t seed : {1u, 2u, 3u}) {
-    RunModel(seed, 3000);
+    RunModel(GetParam(), seed, 3000);
     if (HasFatalFailure()) return;
   }
 }
 
-TEST(RecmanModel, RandomOperationsInsideTransactionsAgreeWithTheModel) {
+TEST_P(RecmanModel, RandomOperationsInsideTransactionsAgreeWithTheModel) {
   for (uint32_t seed : {11u, 12u, 13u}) {
-    RunModel(seed, 3000, /*transactions=*/true);
+    RunModel(GetParam(), seed, 3000, /*transactions=*/true);
     if (HasFatalFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecmanModel, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) { return testing::EngineName(info.param); });
 
 }  // namespace
 }  // namespace shiplog::recman

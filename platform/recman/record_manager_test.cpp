@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -20,8 +21,11 @@ using testing::Handle;
 using testing::HistorySpec;
 using testing::Key;
 using testing::NearlyFullEngine;
+using testing::Engine;
+using testing::EngineName;
 using testing::ShiplogSpec;
 using testing::TempDir;
+using testing::TestSite;
 
 std::string Pad(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
@@ -40,10 +44,24 @@ std::string Shipment(const std::string& ref, const std::string& attention = "", 
 
 std::string Ref(const std::string& record) { return record.substr(0, 11); }
 
-class RecmanTest : public ::testing::Test {
+// The engine suite: every test with the parameter runs on both engines.
+class RecmanEngine : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    rm = MakeSqliteRecordManager(dir.path());
+    ASSERT_TRUE(site.ready()) << site.why();
+  }
+  bool OnSqlite() const { return GetParam() == Engine::kSqlite; }
+  TestSite site{GetParam()};
+};
+
+std::string EngineParamName(const ::testing::TestParamInfo<Engine>& info) { return EngineName(info.param); }
+
+class RecmanTest : public RecmanEngine {
+ protected:
+  void SetUp() override {
+    RecmanEngine::SetUp();
+    if (HasFatalFailure()) return;
+    rm = site.Make();
     file = std::make_unique<Handle>(*rm);
     ASSERT_EQ(file->Create("shiplog.dat ", ShiplogSpec()), kOk);
     ASSERT_EQ(file->Open("SHIPLOG.DAT "), kOk);
@@ -66,12 +84,16 @@ class RecmanTest : public ::testing::Test {
     return r.substr(0, r.find_last_not_of(' ') + 1);
   }
 
-  TempDir dir;
   std::unique_ptr<RecordManager> rm;
   std::unique_ptr<Handle> file;
 };
 
-TEST_F(RecmanTest, ReadsByEveryOperationWithDuplicatesInInsertionOrder) {
+class RecmanKeyTypes : public RecmanEngine {};
+class RecmanNullKeys : public RecmanEngine {};
+class RecmanModifiable : public RecmanEngine {};
+class RecmanSpec : public RecmanEngine {};
+
+TEST_P(RecmanTest, ReadsByEveryOperationWithDuplicatesInInsertionOrder) {
   ASSERT_EQ(file->Insert(Shipment("R3", "SMITH", "ACME")), kOk);
   ASSERT_EQ(file->Insert(Shipment("R1", "JONES", "ACME")), kOk);
   ASSERT_EQ(file->Insert(Shipment("R2", "SMITH", "BETA")), kOk);
@@ -126,7 +148,7 @@ TEST_F(RecmanTest, ReadsByEveryOperationWithDuplicatesInInsertionOrder) {
   }
 }
 
-TEST_F(RecmanTest, StepsAlongTheKeyOfTheLastReadAndKeepsPositionOnFailure) {
+TEST_P(RecmanTest, StepsAlongTheKeyOfTheLastReadAndKeepsPositionOnFailure) {
   for (const char* ref : {"A", "B", "C"}) ASSERT_EQ(file->Insert(Shipment(ref, "X", "Y")), kOk);
   std::string key = Pad("B", 11), rec;
   Handle fresh(*rm);
@@ -151,7 +173,7 @@ TEST_F(RecmanTest, StepsAlongTheKeyOfTheLastReadAndKeepsPositionOnFailure) {
   EXPECT_EQ(file->Get(kOpGetNext, 7, key, rec, 246), kInvalidKeyNumber);
 }
 
-TEST_F(RecmanTest, UpdateAndDeleteActOnTheRecordOfTheLastRead) {
+TEST_P(RecmanTest, UpdateAndDeleteActOnTheRecordOfTheLastRead) {
   ASSERT_EQ(file->Insert(Shipment("A", "ONE")), kOk);
   ASSERT_EQ(file->Insert(Shipment("B", "TWO")), kOk);
   ASSERT_EQ(file->Insert(Shipment("C", "THREE")), kOk);
@@ -175,7 +197,7 @@ TEST_F(RecmanTest, UpdateAndDeleteActOnTheRecordOfTheLastRead) {
   EXPECT_EQ(Sweep(0), (std::vector<std::string>{"A", "C"}));
 }
 
-TEST_F(RecmanTest, InsertPositionsTheCursorAndWritesTheKeyBack) {
+TEST_P(RecmanTest, InsertPositionsTheCursorAndWritesTheKeyBack) {
   ASSERT_EQ(file->Insert(Shipment("A", "NAME1")), kOk);
   ASSERT_EQ(file->Insert(Shipment("C", "NAME3")), kOk);
   std::string data = Shipment("B", "NAME2"), key(30, '\0');
@@ -187,7 +209,7 @@ TEST_F(RecmanTest, InsertPositionsTheCursorAndWritesTheKeyBack) {
   EXPECT_EQ(file->Get(kOpGetNext, 0, key, rec, 246), kDifferentKeyNumber);
 }
 
-TEST_F(RecmanTest, GetPositionAndDirectPositionsAreNeverReused) {
+TEST_P(RecmanTest, GetPositionAndDirectPositionsAreNeverReused) {
   ASSERT_EQ(file->Insert(Shipment("A", "SAME")), kOk);
   ASSERT_EQ(file->Insert(Shipment("B", "SAME")), kOk);
   ASSERT_EQ(file->Insert(Shipment("C", "SAME")), kOk);
@@ -230,9 +252,8 @@ TEST_F(RecmanTest, GetPositionAndDirectPositionsAreNeverReused) {
   EXPECT_GT(posE, posD);
 }
 
-TEST(RecmanKeyTypes, IntegerAndUnsignedKeysOrderAsNumbers) {
-  TempDir dir(true);
-  auto rm = MakeSqliteRecordManager(dir.path());
+TEST_P(RecmanKeyTypes, IntegerAndUnsignedKeysOrderAsNumbers) {
+  auto rm = site.Make();
   Handle f(*rm);
   FileSpec spec;
   spec.RecordLength = 8;
@@ -275,9 +296,8 @@ TEST(RecmanKeyTypes, IntegerAndUnsignedKeysOrderAsNumbers) {
   EXPECT_EQ(found, -1);
 }
 
-TEST(RecmanNullKeys, ARecordWhoseKeyIsAllNullValueIsLeftOutOfThatIndex) {
-  TempDir dir(true);
-  auto rm = MakeSqliteRecordManager(dir.path());
+TEST_P(RecmanNullKeys, ARecordWhoseKeyIsAllNullValueIsLeftOutOfThatIndex) {
+  auto rm = site.Make();
   Handle f(*rm);
   ASSERT_EQ(f.Create("UPSCust.Dat", CustomerSpec()), kOk);
   ASSERT_EQ(f.Open("UPSCUST.DAT "), kOk);
@@ -315,9 +335,8 @@ TEST(RecmanNullKeys, ARecordWhoseKeyIsAllNullValueIsLeftOutOfThatIndex) {
   EXPECT_EQ(rec.substr(0, 2), "C2");
 }
 
-TEST(RecmanModifiable, ChangingAKeyThatIsNotModifiableGives10) {
-  TempDir dir(true);
-  auto rm = MakeSqliteRecordManager(dir.path());
+TEST_P(RecmanModifiable, ChangingAKeyThatIsNotModifiableGives10) {
+  auto rm = site.Make();
   Handle f(*rm);
   FileSpec spec;
   spec.RecordLength = 10;
@@ -332,9 +351,8 @@ TEST(RecmanModifiable, ChangingAKeyThatIsNotModifiableGives10) {
   EXPECT_EQ(rec, "AAAAzzzzcc");
 }
 
-TEST(RecmanSpec, StatGivesBackTheSpecificationOfEveryRealFileExactly) {
-  TempDir dir(true);
-  auto rm = MakeSqliteRecordManager(dir.path());
+TEST_P(RecmanSpec, StatGivesBackTheSpecificationOfEveryRealFileExactly) {
+  auto rm = site.Make();
   struct Case {
     const char* name;
     FileSpec spec;
@@ -356,17 +374,16 @@ TEST(RecmanSpec, StatGivesBackTheSpecificationOfEveryRealFileExactly) {
     std::string tiny(16, '\0'), key;
     EXPECT_EQ(f.Call(kOpStat, tiny, key, 0), kDataBufferTooShort);
     FileSpec viaUtility;
-    ASSERT_EQ(ReadRecordFileSpec(dir.path(), c.name, viaUtility), kOk);
+    ASSERT_EQ(site.ReadSpec(c.name, viaUtility), kOk);
     EXPECT_EQ(EncodeFileSpec(viaUtility), std::vector<uint8_t>(expected.begin(), expected.end()));
     std::vector<std::string> problems;
-    ASSERT_EQ(CheckRecordFile(dir.path(), c.name, problems), kOk);
+    ASSERT_EQ(site.Check(c.name, problems), kOk);
     EXPECT_TRUE(problems.empty()) << problems.front();
   }
 }
 
-TEST(RecmanSpec, CreateRefusesWhatItCannotServe) {
-  TempDir dir(true);
-  auto rm = MakeSqliteRecordManager(dir.path());
+TEST_P(RecmanSpec, CreateRefusesWhatItCannotServe) {
+  auto rm = site.Make();
   auto with = [](auto change) {
     FileSpec s = ShiplogSpec();
     change(s);
@@ -389,7 +406,7 @@ TEST(RecmanSpec, CreateRefusesWhatItCannotServe) {
     SCOPED_TRACE(c.what);
     Handle f(*rm);
     EXPECT_EQ(f.Create("bad.dat", c.spec), c.status);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("bad.dat")));
+    EXPECT_EQ(f.Open("bad.dat"), kFileNotFound);
   }
   Handle f(*rm);
   std::string shortSpec(20, '\0'), key = "bad.dat";
@@ -400,33 +417,46 @@ TEST(RecmanSpec, CreateRefusesWhatItCannotServe) {
   EXPECT_EQ(f.Open("../shiplog.dat"), kInvalidFileName);
   EXPECT_EQ(f.Open("missing.dat"), kFileNotFound);
   // Nothing was left behind by the refused creates.
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  if (OnSqlite()) {
+    EXPECT_TRUE(std::filesystem::is_empty(site.path()));
+  } else {
+    std::vector<std::string> names;
+    std::string error;
+    ASSERT_TRUE(ListPostgresRecordFiles(site.conninfo(), names, error)) << error;
+    EXPECT_TRUE(names.empty());
+  }
 }
 
-TEST_F(RecmanTest, CreateReplacesOrRefusesAnExistingFileAndKeepsNamesAsGiven) {
+TEST_P(RecmanTest, CreateReplacesOrRefusesAnExistingFileAndKeepsNamesAsGiven) {
   ASSERT_EQ(file->Insert(Shipment("A")), kOk);
   Handle other(*rm);
   EXPECT_EQ(other.Create("SHIPLOG.DAT ", ShiplogSpec(), -1), kFileExists);
   EXPECT_EQ(other.Create("SHIPLOG.DAT ", ShiplogSpec(), 0), kFileInUse);  // open here
   ASSERT_EQ(file->Close(), kOk);
   // Stale companions of the old file must not be read as part of the new one.
-  std::ofstream(dir.File("shiplog.dat-journal")) << "junk";
+  if (OnSqlite()) std::ofstream(site.path() + "/shiplog.dat-journal") << "junk";
   ASSERT_EQ(other.Create("SHIPLOG.DAT ", ShiplogSpec(), 0), kOk);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("shiplog.dat-journal")));
-  EXPECT_TRUE(std::filesystem::exists(dir.File("shiplog.dat")));  // the existing name is kept
-  EXPECT_FALSE(std::filesystem::exists(dir.File("SHIPLOG.DAT")));
   ASSERT_EQ(other.Open("Shiplog.Dat"), kOk);
   std::string key(11, ' '), rec;
   EXPECT_EQ(other.Get(kOpGetFirst, 0, key, rec, 246), kEndOfFile);
   // A new file is created under the name as given, trimmed.
   ASSERT_EQ(other.Create("  UPSBill.Dat ", BillSpec(), -1), kOk);
-  EXPECT_TRUE(std::filesystem::exists(dir.File("UPSBill.Dat")));
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
-  for (const std::string& n : names) EXPECT_EQ(n.find(".new-"), std::string::npos) << n;
+  if (OnSqlite()) {
+    EXPECT_FALSE(std::filesystem::exists(site.path() + "/shiplog.dat-journal"));
+    for (const auto& e : std::filesystem::directory_iterator(site.path())) names.push_back(e.path().filename());
+    for (const std::string& n : names) EXPECT_EQ(n.find(".new-"), std::string::npos) << n;
+  } else {
+    std::string error;
+    ASSERT_TRUE(ListPostgresRecordFiles(site.conninfo(), names, error)) << error;
+  }
+  // The existing name is kept; the new one is as given.
+  EXPECT_NE(std::find(names.begin(), names.end(), "shiplog.dat"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "SHIPLOG.DAT"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "UPSBill.Dat"), names.end());
 }
 
-TEST_F(RecmanTest, PositionBlocksAreCheckedAndStopUnloads) {
+TEST_P(RecmanTest, PositionBlocksAreCheckedAndStopUnloads) {
   uint8_t blank[kPositionBlockSize];
   std::memset(blank, ' ', sizeof blank);
   std::string rec(246, '\0'), key(11, ' ');
@@ -458,7 +488,7 @@ TEST_F(RecmanTest, PositionBlocksAreCheckedAndStopUnloads) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(".") / "x.dat"));
 }
 
-TEST_F(RecmanTest, ARecordLockHoldsUntilTheNextOperationOfItsHolder) {
+TEST_P(RecmanTest, ARecordLockHoldsUntilTheNextOperationOfItsHolder) {
   ASSERT_EQ(file->Insert(Shipment("A")), kOk);
   ASSERT_EQ(file->Insert(Shipment("B")), kOk);
   uint32_t pos;
@@ -478,7 +508,7 @@ TEST_F(RecmanTest, ARecordLockHoldsUntilTheNextOperationOfItsHolder) {
   EXPECT_EQ(other.Update(Shipment("B", "CHANGED")), kOk);
 }
 
-TEST_F(RecmanTest, KeyOnlyReadsFillTheKeyAndLeaveTheDataBuffer) {
+TEST_P(RecmanTest, KeyOnlyReadsFillTheKeyAndLeaveTheDataBuffer) {
   ASSERT_EQ(file->Insert(Shipment("A", "NAME")), kOk);
   ASSERT_EQ(file->Insert(Shipment("B", "NAME")), kOk);
   std::string key(30, ' '), rec;
@@ -620,6 +650,14 @@ TEST(RecmanBusy, AFileWrittenByAnotherProcessGives85AfterAShortWait) {
   sqlite3_close(db);
   EXPECT_EQ(f.Insert(Shipment("B")), kOk);
 }
+
+#define SHIPLOG_ON_BOTH_ENGINES(suite) \
+  INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Engine::kSqlite, Engine::kPostgres), EngineParamName)
+SHIPLOG_ON_BOTH_ENGINES(RecmanTest);
+SHIPLOG_ON_BOTH_ENGINES(RecmanKeyTypes);
+SHIPLOG_ON_BOTH_ENGINES(RecmanNullKeys);
+SHIPLOG_ON_BOTH_ENGINES(RecmanModifiable);
+SHIPLOG_ON_BOTH_ENGINES(RecmanSpec);
 
 }  // namespace
 }  // namespace shiplog::recman

@@ -14,8 +14,10 @@ using testing::BillSpec;
 using testing::CreateShiplog;
 using testing::Handle;
 using testing::NearlyFullEngine;
+using testing::Engine;
 using testing::ShiplogSpec;
 using testing::TempDir;
+using testing::TestSite;
 using testing::Transaction;
 
 std::string Pad(const std::string& s, size_t width) {
@@ -42,10 +44,11 @@ std::string Bill(int32_t number, uint32_t pickup) {
 std::string Ref(const std::string& record) { return record.substr(0, 11); }
 
 
-class RecmanTransaction : public ::testing::Test {
+class RecmanTransaction : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    rm = MakeSqliteRecordManager(dir.path());
+    ASSERT_TRUE(site.ready()) << site.why();
+    rm = site.Make();
     file = std::make_unique<Handle>(*rm);
     ASSERT_EQ(file->Create("shiplog.dat", ShiplogSpec()), kOk);
     ASSERT_EQ(file->Open("shiplog.dat"), kOk);
@@ -77,7 +80,7 @@ class RecmanTransaction : public ::testing::Test {
 
   void ExpectSound(const std::string& name) {
     std::vector<std::string> problems;
-    ASSERT_EQ(CheckRecordFile(dir.path(), name, problems), kOk);
+    ASSERT_EQ(site.Check(name, problems), kOk);
     EXPECT_TRUE(problems.empty()) << problems.front();
   }
 
@@ -86,12 +89,14 @@ class RecmanTransaction : public ::testing::Test {
     return f.Get(kOpGetEqual, 0, key, rec, 246) == kOk;
   }
 
-  TempDir dir;
+  bool OnSqlite() const { return GetParam() == Engine::kSqlite; }
+
+  TestSite site{GetParam()};
   std::unique_ptr<RecordManager> rm;
   std::unique_ptr<Handle> file;
 };
 
-TEST_F(RecmanTransaction, BeginTwiceGives37AndEndOrAbortWithoutOneGive39) {
+TEST_P(RecmanTransaction, BeginTwiceGives37AndEndOrAbortWithoutOneGive39) {
   EXPECT_EQ(End(), kEndAbortError);
   EXPECT_EQ(Abort(), kEndAbortError);
   ASSERT_EQ(Begin(), kOk);
@@ -112,7 +117,7 @@ TEST_F(RecmanTransaction, BeginTwiceGives37AndEndOrAbortWithoutOneGive39) {
   EXPECT_EQ(Abort(), kEndAbortError);
 }
 
-TEST_F(RecmanTransaction, CommittedWritesAreSeenInsideAndSurviveAReopen) {
+TEST_P(RecmanTransaction, CommittedWritesAreSeenInsideAndSurviveAReopen) {
   ASSERT_EQ(file->Insert(Shipment("OLD1")), kOk);
   ASSERT_EQ(file->Insert(Shipment("OLD2")), kOk);
   ASSERT_EQ(Begin(), kOk);
@@ -136,7 +141,7 @@ TEST_F(RecmanTransaction, CommittedWritesAreSeenInsideAndSurviveAReopen) {
 
   // A new engine (a new process, as far as the file can tell) sees all of it.
   file.reset();
-  rm = MakeSqliteRecordManager(dir.path());
+  rm = site.Make();
   Handle again(*rm);
   ASSERT_EQ(again.Open("shiplog.dat"), kOk);
   EXPECT_EQ(Picture(again), inside);
@@ -146,7 +151,7 @@ TEST_F(RecmanTransaction, CommittedWritesAreSeenInsideAndSurviveAReopen) {
   ExpectSound("shiplog.dat");
 }
 
-TEST_F(RecmanTransaction, AbortLeavesRecordsPositionsAndIndexesAsBeforeTheBegin) {
+TEST_P(RecmanTransaction, AbortLeavesRecordsPositionsAndIndexesAsBeforeTheBegin) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(file->Insert(Shipment("K" + std::to_string(i), i % 2 ? "ODD" : "EVEN")), kOk);
   std::string key = Pad("K3", 11), rec;
   ASSERT_EQ(file->Get(kOpGetEqual, 0, key, rec, 246), kOk);
@@ -178,14 +183,19 @@ TEST_F(RecmanTransaction, AbortLeavesRecordsPositionsAndIndexesAsBeforeTheBegin)
   EXPECT_FALSE(Has(*file, "T0"));
   EXPECT_TRUE(Has(*file, "K7"));
   ExpectSound("shiplog.dat");
-  // The positions go on from where they stood before the begin; the deleted K3's stays unused.
+  // The positions go on from where they stood before the begin (SQLite) or after the aborted
+  // ones (PostgreSQL's identity is not rolled back); the deleted K3's stays unused.
   ASSERT_EQ(file->Insert(Shipment("AFTER")), kOk);
   uint32_t pos = 0;
   ASSERT_EQ(file->Position(pos), kOk);
-  EXPECT_EQ(pos, lastPosition + 1);
+  if (OnSqlite()) {
+    EXPECT_EQ(pos, lastPosition + 1);
+  } else {
+    EXPECT_GT(pos, lastPosition + 30);
+  }
 }
 
-TEST_F(RecmanTransaction, ADuplicateInsideKeepsTheTransactionAndItsOtherWrites) {
+TEST_P(RecmanTransaction, ADuplicateInsideKeepsTheTransactionAndItsOtherWrites) {
   ASSERT_EQ(file->Insert(Shipment("A")), kOk);
   ASSERT_EQ(Begin(), kOk);
   ASSERT_EQ(file->Insert(Shipment("B")), kOk);
@@ -208,7 +218,7 @@ TEST_F(RecmanTransaction, ADuplicateInsideKeepsTheTransactionAndItsOtherWrites) 
   ExpectSound("shiplog.dat");
 }
 
-TEST_F(RecmanTransaction, OneTransactionSpansTwoFiles) {
+TEST_P(RecmanTransaction, OneTransactionSpansTwoFiles) {
   Handle bills(*rm);
   ASSERT_EQ(bills.Create("UPSBill.Dat", BillSpec()), kOk);
   ASSERT_EQ(bills.Open("UPSBill.Dat"), kOk);
@@ -231,7 +241,7 @@ TEST_F(RecmanTransaction, OneTransactionSpansTwoFiles) {
   ASSERT_EQ(End(), kOk);
   file.reset();
   bills.Close();
-  rm = MakeSqliteRecordManager(dir.path());
+  rm = site.Make();
   Handle shipments(*rm), bills2(*rm);
   ASSERT_EQ(shipments.Open("shiplog.dat"), kOk);
   ASSERT_EQ(bills2.Open("upsbill.dat"), kOk);
@@ -242,25 +252,35 @@ TEST_F(RecmanTransaction, OneTransactionSpansTwoFiles) {
   ExpectSound("UPSBill.Dat");
 }
 
-TEST_F(RecmanTransaction, AnotherProcessSeesNothingUntilTheEndAndCannotWriteMeanwhile) {
+TEST_P(RecmanTransaction, AnotherProcessSeesNothingUntilTheEndAndCannotWriteMeanwhile) {
   ASSERT_EQ(Begin(), kOk);
   ASSERT_EQ(file->Insert(Shipment("X")), kOk);
-  auto other = MakeSqliteRecordManager(dir.path(), RecordManagerOptions{50, 0});
+  auto other = site.Make(RecordManagerOptions{50, 0});
   Handle outside(*other);
   ASSERT_EQ(outside.Open("shiplog.dat"), kOk);
   EXPECT_FALSE(Has(outside, "X"));
-  EXPECT_EQ(outside.Insert(Shipment("Y")), kFileInUse);
+  if (OnSqlite()) {
+    // SQLite: the transaction holds the whole file.
+    EXPECT_EQ(outside.Insert(Shipment("Y")), kFileInUse);
+  } else {
+    // PostgreSQL: only the transaction's own keys are held.
+    EXPECT_EQ(outside.Insert(Shipment("X")), kFileInUse);
+    EXPECT_EQ(outside.Insert(Shipment("W")), kOk);
+  }
   ASSERT_EQ(End(), kOk);
   EXPECT_TRUE(Has(outside, "X"));
   EXPECT_EQ(outside.Insert(Shipment("Y")), kOk);
+  EXPECT_EQ(outside.Insert(Shipment("X")), kDuplicateKey);
 }
 
-TEST_F(RecmanTransaction, ASecondOpenOfTheFileReadsTheCommittedFileAndCannotWrite) {
+TEST_P(RecmanTransaction, ASecondOpenOfTheFileReadsTheCommittedFileAndCannotWrite) {
   Handle second(*rm);
   ASSERT_EQ(second.Open("shiplog.dat"), kOk);
   ASSERT_EQ(Begin(), kOk);
   ASSERT_EQ(file->Insert(Shipment("X")), kOk);
-  EXPECT_FALSE(Has(second, "X"));
+  // The SQLite engine reads each open through its own connection; the PostgreSQL engine has one
+  // connection, so its reads see the transaction's writes.
+  EXPECT_EQ(Has(second, "X"), !OnSqlite());
   EXPECT_EQ(second.Insert(Shipment("Y")), kFileInUse);
   ASSERT_EQ(End(), kOk);
   EXPECT_TRUE(Has(second, "X"));
@@ -273,7 +293,7 @@ TEST_F(RecmanTransaction, ASecondOpenOfTheFileReadsTheCommittedFileAndCannotWrit
   EXPECT_FALSE(Has(*file, "Z"));
 }
 
-TEST_F(RecmanTransaction, ClosingAWrittenFileOrStoppingAbortsTheTransaction) {
+TEST_P(RecmanTransaction, ClosingAWrittenFileOrStoppingAbortsTheTransaction) {
   Handle bills(*rm);
   ASSERT_EQ(bills.Create("UPSBill.Dat", BillSpec()), kOk);
   ASSERT_EQ(bills.Open("UPSBill.Dat"), kOk);
@@ -303,13 +323,13 @@ TEST_F(RecmanTransaction, ClosingAWrittenFileOrStoppingAbortsTheTransaction) {
   ASSERT_EQ(file->Insert(Shipment("STOPPED")), kOk);
   std::string none;
   ASSERT_EQ(file->Call(kOpStop, none, none, 0), kOk);
-  rm = MakeSqliteRecordManager(dir.path());
+  rm = site.Make();
   Handle after(*rm);
   ASSERT_EQ(after.Open("shiplog.dat"), kOk);
   ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
   ASSERT_EQ(after.Insert(Shipment("DROPPED")), kOk);
   rm.reset();
-  rm = MakeSqliteRecordManager(dir.path());
+  rm = site.Make();
   Handle last(*rm);
   ASSERT_EQ(last.Open("shiplog.dat"), kOk);
   EXPECT_FALSE(Has(last, "STOPPED"));
@@ -349,6 +369,9 @@ TEST(RecmanTransactionFull, AFullDiskInsideLeavesTheEarlierWritesToCommitOrAbort
   ASSERT_EQ(CheckRecordFile(dir.path(), "shiplog.dat", problems), kOk);
   EXPECT_TRUE(problems.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecmanTransaction, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) { return testing::EngineName(info.param); });
 
 }  // namespace
 }  // namespace shiplog::recman

@@ -18,8 +18,10 @@
 #include "tools/files/key_check.h"
 #include "tools/files/layouts.h"
 #include "tools/files/record_csv.h"
+#include "tools/files/migrate.h"
 #include "tools/files/record_file.h"
 #include "tools/files/render_command.h"
+#include "tools/files/record_store.h"
 
 namespace shiplog::files {
 namespace {
@@ -35,6 +37,7 @@ struct FileArg {
   std::string directory;
   std::string name;
   std::string shown;  // the argument as given, for messages
+  RecordStore store;  // the directory's files, or the database its setting names
 };
 
 bool ParseFileArg(const std::string& arg, FileArg& file, std::string& error) {
@@ -76,7 +79,7 @@ class Command {
 
 int RunStat(Command& cmd, const FileArg& file) {
   FileSpec spec;
-  int16_t status = recman::ReadRecordFileSpec(file.directory, file.name, spec);
+  int16_t status = file.store.ReadSpec(file.name, spec);
   if (status != recman::kOk) return cmd.FileFail(file, status);
   std::ostream& out = cmd.out_;
   out << "record length " << spec.RecordLength << "\n"
@@ -273,7 +276,7 @@ class BatchLoader {
 int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std::string& csvPath,
             std::istream& stdinStream) {
   const KnownFile* known = FindKnownFile(file.name);
-  std::optional<std::string> existing = sys::ResolveDosName(file.directory, file.name);
+  bool existing = file.store.Exists(file.name);
   if (!known && !existing) {
     return cmd.Fail(kExitFile, file.shown + ": no such record file, and no standard spec "
                                             "to create it with");
@@ -384,7 +387,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
 
 int RunCheck(Command& cmd, RecordManager& engine, const FileArg& file) {
   std::vector<std::string> problems;
-  int16_t status = recman::CheckRecordFile(file.directory, file.name, problems);
+  int16_t status = file.store.Check(file.name, problems);
   if (status != recman::kOk && status != recman::kNotARecordFile) return cmd.FileFail(file, status);
   if (status == recman::kNotARecordFile) problems.push_back(StatusText(status));
   if (problems.empty()) {
@@ -430,8 +433,12 @@ std::string UsageText() {
          "  load FILE [CSV]       stores the rows of CSV (standard input when absent or -),\n"
          "                        creating a known file when it is missing\n"
          "  check FILE            the record manager's integrity check and the key indexes\n"
+         "  migrate SOURCE TARGET copies every record, chart and settings file of SOURCE to\n"
+         "                        TARGET, and checks the copies; each is a data directory or\n"
+         "                        postgres:CONNINFO (a PostgreSQL database)\n"
          + RenderUsageText() +
-         "FILE is a name in the current directory or DIR/NAME; names follow DOS rules.\n"
+         "FILE is a name in the current directory or DIR/NAME; names follow DOS rules. When\n"
+         "DIR's RECMAN.CFG names a PostgreSQL database, FILE is in that database.\n"
          "The charts and settings of the working directory DIR, as CSV:\n" +
          ChartUsageText();
 }
@@ -463,6 +470,14 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     return RunChartCommand(args, in, out, err);
   }
   if (command == "render") return RunRender({args.begin() + 1, args.end()}, out, err);
+  if (command == "migrate") {
+    if (args.size() == 2 && args[1] == "--help") {
+      out << UsageText();
+      return kExitOk;
+    }
+    if (args.size() != 3) return cmd.Fail(kExitUsage, "migrate: SOURCE and TARGET are needed");
+    return RunMigrate(args[1], args[2], out, err);
+  }
   if (command != "stat" && command != "dump" && command != "load" && command != "check") {
     return cmd.Fail(kExitUsage, "unknown command \"" + command + "\" (try --help)");
   }
@@ -507,9 +522,13 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
   if (!std::filesystem::is_directory(file.directory, ec)) {
     return cmd.Fail(kExitFile, file.directory + ": no such directory");
   }
+  if (!RecordStore::ForDirectory(file.directory, file.store, error)) return cmd.Fail(kExitFile, error);
   if (command == "stat") return RunStat(cmd, file);
-  std::unique_ptr<RecordManager> engine = recman::MakeSqliteRecordManager(file.directory, options);
-  if (!engine || !engine->Loaded()) return cmd.Fail(kExitFile, "the record manager cannot start");
+  std::unique_ptr<RecordManager> engine = file.store.Make(options);
+  if (!engine || !engine->Loaded()) {
+    return cmd.Fail(kExitFile, file.store.Postgres ? "the database server cannot be reached (" + file.store.Conninfo + ")"
+                                                   : std::string("the record manager cannot start"));
+  }
   if (command == "dump") return RunDump(cmd, *engine, file, keyNumber);
   if (command == "load") {
     return RunLoad(cmd, *engine, file, positional.size() > 1 ? positional[1] : "", in);

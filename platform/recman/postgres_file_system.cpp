@@ -1,0 +1,258 @@
+// Plain files as rows of shiplog_flat; record files seen through the catalog.
+#include "platform/recman/postgres_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/recman/postgres_connection.h"
+#include "platform/recman/postgres_record_manager.h"
+#include "platform/system/dos_names.h"
+
+namespace shiplog::recman {
+
+namespace {
+
+using pg::Params;
+using pg::Result;
+
+const char* const kFlatSql =
+    "CREATE TABLE IF NOT EXISTS shiplog_flat(key text PRIMARY KEY, name text NOT NULL,"
+    " bytes bytea NOT NULL DEFAULT '', read_only boolean NOT NULL DEFAULT false)";
+
+bool UndefinedTable(const PGresult* r) {
+  const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return state != nullptr && std::string(state) == "42P01";
+}
+
+class Connection {
+ public:
+  Connection(std::string conninfo, PGconn* conn) : conninfo_(std::move(conninfo)), conn_(conn) {}
+  ~Connection() { PQfinish(conn_); }
+
+  // The connection, made again when it was lost; null when the server cannot be reached.
+  PGconn* Get() {
+    if (PQstatus(conn_) == CONNECTION_OK) return conn_;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK || !pg::SetUpSession(conn_, 500)) return nullptr;
+    return conn_;
+  }
+
+  Result Exec(const char* sql, const Params& p, int resultFormat = 1) {
+    PGconn* c = Get();
+    if (c == nullptr) return nullptr;
+    return Result(PQexecParams(c, sql, p.count(), p.types(), p.values(), p.lengths(), p.formats(), resultFormat));
+  }
+
+  int16_t Run(const char* sql) {
+    PGconn* c = Get();
+    return c == nullptr ? int16_t{kServerError} : pg::Run(c, sql);
+  }
+
+  void RollBackIfOpen() {
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) pg::Run(conn_, "ROLLBACK");
+  }
+
+ private:
+  std::string conninfo_;
+  PGconn* conn_;
+};
+
+int ErrorOf(PGconn* conn, const PGresult* r) {
+  int16_t s = pg::StatusOf(conn, r);
+  if (s == kOk) return sys::kErrNone;
+  if (s == kDiskFull) return sys::kErrDiskFull;
+  if (s == kAccessDenied) return sys::kErrPermissionDenied;
+  return sys::kErrDeviceIo;
+}
+
+class DatabaseFile final : public sys::File {
+ public:
+  DatabaseFile(std::shared_ptr<Connection> conn, std::string key, bool readOnly)
+      : conn_(std::move(conn)), key_(std::move(key)), readOnly_(readOnly) {}
+
+  int ReadAt(uint64_t offset, void* buffer, size_t n, size_t& got) override {
+    got = 0;
+    Params p;
+    p.Text(key_);
+    p.Int8(static_cast<int64_t>(offset) + 1);
+    p.Int8(static_cast<int64_t>(n));
+    Result r = conn_->Exec("SELECT substring(bytes FROM $2::int4 FOR $3::int4) FROM shiplog_flat WHERE key = $1", p);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return sys::kErrDeviceIo;
+    if (PQntuples(r.get()) == 0) return sys::kErrDeviceIo;  // removed while open
+    got = std::min(n, static_cast<size_t>(PQgetlength(r.get(), 0, 0)));
+    if (got > 0) std::memcpy(buffer, PQgetvalue(r.get(), 0, 0), got);
+    return sys::kErrNone;
+  }
+
+  int WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    if (readOnly_) return sys::kErrPathFileAccess;
+    if (conn_->Run("BEGIN") != kOk) return sys::kErrDeviceIo;
+    Params p;
+    p.Text(key_);
+    Result r = conn_->Exec("SELECT bytes FROM shiplog_flat WHERE key = $1 FOR UPDATE", p);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) {
+      conn_->RollBackIfOpen();
+      return sys::kErrDeviceIo;
+    }
+    std::string bytes(PQgetvalue(r.get(), 0, 0), static_cast<size_t>(PQgetlength(r.get(), 0, 0)));
+    if (bytes.size() < offset + n) bytes.resize(offset + n, '\0');
+    if (n > 0) std::memcpy(bytes.data() + offset, buffer, n);
+    Params q;
+    q.Text(key_);
+    q.Bytes(bytes);
+    Result w = conn_->Exec("UPDATE shiplog_flat SET bytes = $2 WHERE key = $1", q);
+    int err = w ? ErrorOf(conn_->Get(), w.get()) : sys::kErrDeviceIo;
+    if (err == sys::kErrNone && conn_->Run("COMMIT") != kOk) err = sys::kErrDeviceIo;
+    if (err != sys::kErrNone) conn_->RollBackIfOpen();
+    return err;
+  }
+
+  int Sync() override { return sys::kErrNone; }
+
+  int Size(uint64_t& size) override {
+    Params p;
+    p.Text(key_);
+    Result r = conn_->Exec("SELECT length(bytes)::int8 FROM shiplog_flat WHERE key = $1", p);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) return sys::kErrDeviceIo;
+    size = static_cast<uint64_t>(pg::Int8(r.get(), 0, 0));
+    return sys::kErrNone;
+  }
+
+ private:
+  std::shared_ptr<Connection> conn_;
+  std::string key_;
+  bool readOnly_;
+};
+
+class DatabaseFileSystem final : public sys::FileSystem {
+ public:
+  DatabaseFileSystem(std::shared_ptr<Connection> conn, std::string conninfo, std::string localDirectory)
+      : conn_(std::move(conn)), conninfo_(std::move(conninfo)), local_(sys::MakePosixFileSystem(localDirectory)) {}
+
+  bool Exists(const std::string& name) override {
+    if (!sys::IsPlainDosName(name) || PostgresTableName(name).empty()) return false;
+    return FlatRow(name, nullptr) || IsRecordFile(name);
+  }
+
+  std::vector<sys::FileEntry> List(const std::string& pattern) override {
+    std::vector<sys::FileEntry> out;
+    Result r = conn_->Exec("SELECT name, read_only FROM shiplog_flat", Params{}, 0);
+    if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+      for (int i = 0; i < PQntuples(r.get()); ++i) {
+        std::string name = PQgetvalue(r.get(), i, 0);
+        if (sys::DosNameMatches(pattern, name)) out.push_back({name, PQgetvalue(r.get(), i, 1)[0] == 't'});
+      }
+    }
+    Result rec = conn_->Exec("SELECT spelled FROM shiplog_file", Params{}, 0);
+    if (rec && PQresultStatus(rec.get()) == PGRES_TUPLES_OK) {
+      for (int i = 0; i < PQntuples(rec.get()); ++i) {
+        std::string name = PQgetvalue(rec.get(), i, 0);
+        if (sys::DosNameMatches(pattern, name)) out.push_back({name, false});
+      }
+    }
+    std::sort(out.begin(), out.end(), [](const sys::FileEntry& a, const sys::FileEntry& b) { return a.Name < b.Name; });
+    return out;
+  }
+
+  int Open(const std::string& name, bool create, std::unique_ptr<sys::File>& out) override {
+    if (!sys::IsPlainDosName(name) || PostgresTableName(name).empty()) return sys::kErrBadFileName;
+    if (conn_->Get() == nullptr) return sys::kErrDeviceIo;
+    bool readOnly = false;
+    if (!FlatRow(name, &readOnly)) {
+      if (IsRecordFile(name)) return sys::kErrPathFileAccess;
+      if (!create) return sys::kErrFileNotFound;
+      if (int err = MakeRow(name); err != sys::kErrNone) return err;
+    }
+    out = std::make_unique<DatabaseFile>(conn_, pg::CanonicalName(name), readOnly);
+    return sys::kErrNone;
+  }
+
+  int Remove(const std::string& name) override {
+    if (!sys::IsPlainDosName(name) || PostgresTableName(name).empty()) return sys::kErrBadFileName;
+    if (conn_->Get() == nullptr) return sys::kErrDeviceIo;
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    Result r = conn_->Exec("DELETE FROM shiplog_flat WHERE key = $1", p);
+    if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK && std::string(PQcmdTuples(r.get())) != "0") {
+      return sys::kErrNone;
+    }
+    if (r && PQresultStatus(r.get()) != PGRES_COMMAND_OK && !UndefinedTable(r.get())) return sys::kErrDeviceIo;
+    return RemoveRecordFile(name);
+  }
+
+  int MakeWritable(const std::string& name) override {
+    if (!sys::IsPlainDosName(name)) return sys::kErrBadFileName;
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    Result r = conn_->Exec("UPDATE shiplog_flat SET read_only = false WHERE key = $1", p);
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return sys::kErrFileNotFound;
+    return std::string(PQcmdTuples(r.get())) == "0" ? sys::kErrFileNotFound : sys::kErrNone;
+  }
+
+  int OpenFolder(const std::string& name, bool create, std::unique_ptr<sys::FileSystem>& out) override {
+    return local_->OpenFolder(name, create, out);
+  }
+
+ private:
+  bool FlatRow(const std::string& name, bool* readOnly) {
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    Result r = conn_->Exec("SELECT read_only FROM shiplog_flat WHERE key = $1", p);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) return false;
+    if (readOnly != nullptr) *readOnly = pg::Bool(r.get(), 0, 0);
+    return true;
+  }
+
+  bool IsRecordFile(const std::string& name) {
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    Result r = conn_->Exec("SELECT 1 FROM shiplog_file WHERE name = $1", p);
+    return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+  }
+
+  int MakeRow(const std::string& name) {
+    Result made = conn_->Exec(kFlatSql, Params{});
+    if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
+      // Two stations making the table at once: the loser finds it made.
+      made = conn_->Exec(kFlatSql, Params{});
+      if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) return sys::kErrDeviceIo;
+    }
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    p.Text(sys::TrimDosName(name));
+    Result r = conn_->Exec("INSERT INTO shiplog_flat(key, name) VALUES($1, $2) ON CONFLICT (key) DO NOTHING", p);
+    return r ? ErrorOf(conn_->Get(), r.get()) : sys::kErrDeviceIo;
+  }
+
+  int RemoveRecordFile(const std::string& name) {
+    if (conn_->Run("BEGIN") != kOk) return sys::kErrDeviceIo;
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    Result r = conn_->Exec("DELETE FROM shiplog_file WHERE name = $1 RETURNING table_name", p, 0);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) {
+      bool missing = r && (PQresultStatus(r.get()) == PGRES_TUPLES_OK || UndefinedTable(r.get()));
+      conn_->RollBackIfOpen();
+      return missing ? sys::kErrFileNotFound : sys::kErrDeviceIo;
+    }
+    std::string drop = "DROP TABLE IF EXISTS " + pg::QuoteIdentifier(PQgetvalue(r.get(), 0, 0));
+    int err = conn_->Run(drop.c_str()) == kOk && conn_->Run("COMMIT") == kOk ? sys::kErrNone : sys::kErrDeviceIo;
+    if (err != sys::kErrNone) conn_->RollBackIfOpen();
+    return err;
+  }
+
+  std::shared_ptr<Connection> conn_;
+  std::string conninfo_;
+  std::unique_ptr<sys::FileSystem> local_;
+};
+
+}  // namespace
+
+std::unique_ptr<sys::FileSystem> MakePostgresFileSystem(const std::string& conninfo,
+                                                        const std::string& localDirectory, std::string& error) {
+  PGconn* conn = pg::Connect(conninfo, 500, &error);
+  if (conn == nullptr) return nullptr;
+  return std::make_unique<DatabaseFileSystem>(std::make_shared<Connection>(conninfo, conn), conninfo,
+                                              localDirectory);
+}
+
+}  // namespace shiplog::recman

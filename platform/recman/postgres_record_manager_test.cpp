@@ -1,0 +1,193 @@
+// What only the PostgreSQL engine has: record locks seen by other stations, a server that
+// cannot be reached, a connection lost and made again, and names that must stay identifiers.
+#include "platform/recman/postgres_record_manager.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include "platform/recman/recman_test_support.h"
+
+namespace shiplog::recman {
+namespace {
+
+using testing::Handle;
+using testing::ShiplogSpec;
+using testing::TestSchema;
+using testing::Transaction;
+
+std::string Pad(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Shipment(const std::string& ref, const std::string& company = "CO") {
+  std::string r(246, '\0');
+  r.replace(0, 11, Pad(ref, 11));
+  r.replace(11, 30, Pad("ATTN " + ref, 30));
+  r.replace(41, 30, Pad(company, 30));
+  return r;
+}
+
+class PostgresEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+    a = MakePostgresRecordManager(schema.conninfo());
+    b = MakePostgresRecordManager(schema.conninfo(), RecordManagerOptions{50, 0});
+    ASSERT_TRUE(a->Loaded());
+    ASSERT_TRUE(b->Loaded());
+    fa = std::make_unique<Handle>(*a);
+    fb = std::make_unique<Handle>(*b);
+    ASSERT_EQ(fa->Create("shiplog.dat", ShiplogSpec()), kOk);
+    ASSERT_EQ(fa->Open("shiplog.dat"), kOk);
+    ASSERT_EQ(fb->Open("SHIPLOG.DAT"), kOk);
+    ASSERT_EQ(fa->Insert(Shipment("A")), kOk);
+    ASSERT_EQ(fa->Insert(Shipment("B")), kOk);
+  }
+
+  int16_t Read(Handle& f, const std::string& ref, int16_t bias = 0) {
+    std::string key = Pad(ref, 11), rec;
+    return f.Get(static_cast<int16_t>(kOpGetEqual + bias), 0, key, rec, 246);
+  }
+
+  TestSchema schema;
+  std::unique_ptr<RecordManager> a, b;  // two stations
+  std::unique_ptr<Handle> fa, fb;
+};
+
+TEST_F(PostgresEngine, ARecordLockedAtOneStationIsInUseAtAnother) {
+  ASSERT_EQ(Read(*fa, "A", kLockSingleNoWait), kOk);
+  // Station b may read it, but not lock, change or delete it.
+  ASSERT_EQ(Read(*fb, "A"), kOk);
+  EXPECT_EQ(fb->Update(Shipment("A", "CHANGED")), kRecordInUse);
+  EXPECT_EQ(fb->Delete(), kRecordInUse);
+  EXPECT_EQ(Read(*fb, "A", kLockSingleWait), kRecordInUse);
+  // A failed locked read leaves b's cursor where it was: still on A.
+  EXPECT_EQ(fb->Update(Shipment("A", "CHANGED")), kRecordInUse);
+  // Another record is free.
+  EXPECT_EQ(Read(*fb, "B", kLockMultiNoWait), kOk);
+  EXPECT_EQ(Read(*fa, "B", kLockSingleNoWait), kRecordInUse);
+  // The holder's next operation releases; so does a station that goes away.
+  ASSERT_EQ(Read(*fa, "B"), kOk);
+  ASSERT_EQ(Read(*fb, "A"), kOk);
+  EXPECT_EQ(fb->Update(Shipment("A", "CHANGED")), kOk);
+  ASSERT_EQ(Read(*fa, "A", kLockSingleNoWait), kOk);
+  fa.reset();
+  a.reset();
+  ASSERT_EQ(Read(*fb, "A", kLockSingleNoWait), kOk);
+}
+
+TEST_F(PostgresEngine, ARecordChangedInAnotherStationsTransactionIsInUseUntilItsEnd) {
+  ASSERT_EQ(Transaction(*a, kOpBeginTransaction), kOk);
+  ASSERT_EQ(Read(*fa, "A"), kOk);
+  ASSERT_EQ(fa->Update(Shipment("A", "MINE")), kOk);
+  EXPECT_EQ(Read(*fb, "A", kLockSingleNoWait), kRecordInUse);
+  ASSERT_EQ(Read(*fb, "A"), kOk);  // the committed record
+  EXPECT_EQ(fb->Delete(), kRecordInUse);
+  ASSERT_EQ(Transaction(*a, kOpEndTransaction), kOk);
+  ASSERT_EQ(Read(*fb, "A", kLockSingleNoWait), kOk);
+  EXPECT_EQ(fb->Delete(), kOk);
+}
+
+TEST_F(PostgresEngine, AServerThatCannotBeReachedLeavesTheEngineUnloaded) {
+  auto none = MakePostgresRecordManager("host=/nonexistent-shiplog-socket port=1 dbname=shiplog connect_timeout=2");
+  EXPECT_FALSE(none->Loaded());
+  Handle f(*none);
+  EXPECT_EQ(f.Open("shiplog.dat"), kRecordManagerInactive);
+  EXPECT_EQ(f.Create("x.dat", ShiplogSpec()), kRecordManagerInactive);
+}
+
+TEST_F(PostgresEngine, ALostConnectionGives91AndTheNextCallConnectsAgain) {
+  // The station is told apart from every other session on the server by its application name.
+  std::string app = "victim_" + schema.name();
+  auto victim = MakePostgresRecordManager(schema.conninfo() + " application_name=" + app);
+  Handle f(*victim);
+  ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(Read(f, "A"), kOk);
+  ASSERT_EQ(Transaction(*victim, kOpBeginTransaction), kOk);
+  ASSERT_EQ(f.Insert(Shipment("LOST")), kOk);
+  PGresult* r = PQexec(schema.admin(), ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                        " WHERE application_name = '" + app + "'").c_str());
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(schema.admin());
+  ASSERT_EQ(PQntuples(r), 1);
+  PQclear(r);
+  EXPECT_EQ(f.Insert(Shipment("C")), kServerError);
+  // The next call connects again: the file is still open, the transaction went with the session.
+  EXPECT_EQ(Transaction(*victim, kOpEndTransaction), kEndAbortError);
+  EXPECT_EQ(Read(f, "LOST"), kKeyNotFound);
+  ASSERT_EQ(f.Insert(Shipment("C")), kOk);
+  EXPECT_EQ(Read(*fb, "C"), kOk);
+}
+
+TEST_F(PostgresEngine, StopAndCloseNeedNoServer) {
+  std::string app = "victim_" + schema.name();
+  auto victim = MakePostgresRecordManager(schema.conninfo() + " application_name=" + app);
+  Handle f(*victim), g(*victim);
+  ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(g.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(Read(f, "A", kLockSingleNoWait), kOk);
+  PGresult* r = PQexec(schema.admin(), ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                        " WHERE application_name = '" + app + "'").c_str());
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+  PQclear(r);
+  EXPECT_EQ(f.Close(), kOk);
+  std::string none;
+  EXPECT_EQ(g.Call(kOpStop, none, none, 0), kOk);
+  EXPECT_FALSE(victim->Loaded());
+  // The lock went with the session.
+  EXPECT_EQ(Read(*fb, "A", kLockSingleNoWait), kOk);
+}
+
+TEST(PostgresEngineEmpty, OpeningInADatabaseWithoutFilesKeepsTheTransaction) {
+  TestSchema empty;
+  ASSERT_FALSE(empty.conninfo().empty()) << empty.why();
+  auto rm = MakePostgresRecordManager(empty.conninfo());
+  Handle f(*rm);
+  ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
+  EXPECT_EQ(f.Open("shiplog.dat"), kFileNotFound);
+  EXPECT_EQ(Transaction(*rm, kOpEndTransaction), kOk);
+  // A create inside a transaction is not part of it.
+  ASSERT_EQ(Transaction(*rm, kOpBeginTransaction), kOk);
+  ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
+  ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(f.Insert(Shipment("T")), kOk);
+  ASSERT_EQ(Transaction(*rm, kOpAbortTransaction), kOk);
+  EXPECT_EQ(f.Close(), kOk);
+  EXPECT_EQ(f.Open("shiplog.dat"), kOk);
+}
+
+TEST_F(PostgresEngine, NamesBecomeQuotedIdentifiersOrAreRefused) {
+  Handle f(*a);
+  // Quote and statement characters are only part of a table name.
+  ASSERT_EQ(f.Create("x';DROP.DAT", ShiplogSpec()), kOk);
+  ASSERT_EQ(f.Open("X';drop.dat"), kOk);
+  ASSERT_EQ(f.Insert(Shipment("Q")), kOk);
+  EXPECT_EQ(Read(*fa, "A"), kOk);
+  for (const char* bad : {"a\"b.dat", "wild*.dat", "sub/x.dat", "tab\t.dat", "   "}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(f.Create(bad, ShiplogSpec()), kInvalidFileName);
+    EXPECT_EQ(f.Open(bad), kInvalidFileName);
+  }
+  EXPECT_EQ(f.Create(std::string(60, 'N'), ShiplogSpec()), kInvalidFileName);
+  EXPECT_EQ(PostgresTableName(" UPSHist.Dat "), "rec_upshist.dat");
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ListPostgresRecordFiles(schema.conninfo(), names, error)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"shiplog.dat", "x';DROP.DAT"}));
+}
+
+TEST_F(PostgresEngine, TheCheckFindsAKeyColumnThatDisagreesWithItsRecord) {
+  std::vector<std::string> problems;
+  ASSERT_EQ(CheckPostgresRecordFile(schema.conninfo(), "shiplog.dat", problems), kOk);
+  EXPECT_TRUE(problems.empty());
+  PGresult* r = PQexec(schema.admin(), ("UPDATE " + schema.name() + ".\"rec_shiplog.dat\" SET k1 = '\\x00'").c_str());
+  ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(schema.admin());
+  PQclear(r);
+  ASSERT_EQ(CheckPostgresRecordFile(schema.conninfo(), "shiplog.dat", problems), kOk);
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(CheckPostgresRecordFile(schema.conninfo(), "nothere.dat", problems), kFileNotFound);
+}
+
+}  // namespace
+}  // namespace shiplog::recman

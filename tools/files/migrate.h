@@ -1,0 +1,20 @@
+// shiplog-files migrate: copies a site's files from one store to another (a data directory on
+// the SQLite engine, or a PostgreSQL database), so that a site moves to a database server and
+// back with one command.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace shiplog::files {
+
+// `source` and `target` are each a directory or "postgres:CONNINFO". Every record file of the
+// source is checked, created in the target with its spec and filled with its records in
+// position order (equal keys keep their insertion order; the copy hands out new positions
+// from 1), then checked there; every other file (the chart and settings files) is copied
+// byte for byte, except the station's own RECMAN.CFG and PORTS.MAP. Nothing is copied when the
+// target already holds a file of any of those names. Exit codes as RunShiplogFiles: 0 done,
+// 1 a check found problems, 2 usage, 3 a store or file that cannot be read or written.
+int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err);
+
+}  // namespace shiplog::files

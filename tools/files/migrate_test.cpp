@@ -1,0 +1,136 @@
+// shiplog-files on a PostgreSQL database: the commands through a directory's setting, and
+// migrate from a data directory to a database and back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/recman/recman_test_support.h"
+#include "platform/system/temp_dir.h"
+#include "tools/files/files_tool.h"
+
+namespace shiplog::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+RunResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  int code = RunShiplogFiles(args, in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MigrateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+    ASSERT_FALSE(src.path().empty());
+    db = "postgres:" + schema.conninfo();
+  }
+  // A data directory as a site has it: a log book with duplicates, customers with null keys,
+  // a chart file of raw bytes, and the station's own files.
+  void FillSource() {
+    std::string log =
+        "ReferenceNo,Attention,Company\r\nA1,SMITH,ACME\r\nA2,JONES,ACME\r\nA3,SMITH,BETA\r\nA0,SMITH,ACME\r\n";
+    ASSERT_EQ(Tool({"load", src.path() + "/shiplog.dat"}, log).code, kExitOk);
+    std::string customers = "AccountNo,Attention,Company\r\nC1,ZED,ACME\r\nC2,,BETA\r\nC3,ABLE,\r\n";
+    RunResult loaded = Tool({"load", src.path() + "/UPSCust.Dat"}, customers);
+    ASSERT_EQ(loaded.code, kExitOk) << loaded.err;
+    std::ofstream(src.path() + "/upszone.dat", std::ios::binary) << std::string("Z\0\1\xff zone", 9);
+    std::ofstream(src.path() + "/PORTS.MAP") << "LPT1 = file\n";
+  }
+
+  recman::testing::TestSchema schema;
+  sys::TempDir src, back;
+  std::string db;
+};
+
+TEST_F(MigrateTest, ASiteMovesToTheDatabaseAndBackWithEveryRecordInItsOrder) {
+  FillSource();
+  if (HasFatalFailure()) return;
+  RunResult to = Tool({"migrate", src.path(), db});
+  ASSERT_EQ(to.code, kExitOk) << to.err << to.out;
+  EXPECT_NE(to.out.find("shiplog.dat: 4 records"), std::string::npos) << to.out;
+  EXPECT_NE(to.out.find("upszone.dat: 9 bytes"), std::string::npos) << to.out;
+  EXPECT_NE(to.out.find("2 record files and 1 other files copied"), std::string::npos) << to.out;
+  EXPECT_NE(to.out.find("check ok"), std::string::npos);
+
+  // With the setting, the tool reads the database: the same dump by every key, the same check.
+  sys::TempDir station;
+  std::ofstream(station.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
+  for (const char* key : {"0", "1", "2"}) {
+    SCOPED_TRACE(key);
+    RunResult here = Tool({"dump", src.path() + "/shiplog.dat", "--key", key});
+    RunResult there = Tool({"dump", station.path() + "/shiplog.dat", "--key", key});
+    ASSERT_EQ(there.code, kExitOk) << there.err;
+    EXPECT_EQ(there.out, here.out);
+  }
+  for (const char* key : {"0", "1", "2"}) {
+    EXPECT_EQ(Tool({"dump", station.path() + "/UPSCust.Dat", "--key", key}).out,
+              Tool({"dump", src.path() + "/UPSCust.Dat", "--key", key}).out);
+  }
+  EXPECT_EQ(Tool({"check", station.path() + "/UPSCUST.DAT"}).out, "ok\n");
+  EXPECT_EQ(Tool({"stat", station.path() + "/shiplog.dat"}).out, Tool({"stat", src.path() + "/shiplog.dat"}).out);
+  // A load through the setting goes to the database.
+  ASSERT_EQ(Tool({"load", station.path() + "/shiplog.dat"}, "ReferenceNo\r\nA9\r\n").code, kExitOk);
+  EXPECT_FALSE(fs::exists(station.path() + "/shiplog.dat"));
+
+  RunResult home = Tool({"migrate", db, back.path()});
+  ASSERT_EQ(home.code, kExitOk) << home.err << home.out;
+  EXPECT_NE(home.out.find("shiplog.dat: 5 records"), std::string::npos) << home.out;
+  EXPECT_EQ(Read(back.path() + "/upszone.dat"), Read(src.path() + "/upszone.dat"));
+  EXPECT_FALSE(fs::exists(back.path() + "/PORTS.MAP"));  // the station's own
+  EXPECT_EQ(Tool({"check", back.path() + "/shiplog.dat"}).out, "ok\n");
+  EXPECT_EQ(Tool({"dump", back.path() + "/UPSCust.Dat", "--key", "1"}).out,
+            Tool({"dump", src.path() + "/UPSCust.Dat", "--key", "1"}).out);
+}
+
+TEST_F(MigrateTest, ATargetThatHoldsAnyOfTheFilesGetsNothing) {
+  FillSource();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Tool({"migrate", src.path(), db}).code, kExitOk);
+  RunResult again = Tool({"migrate", src.path(), db});
+  EXPECT_EQ(again.code, kExitFile);
+  EXPECT_NE(again.err.find("already holds"), std::string::npos) << again.err;
+  // Into a directory that has one of the chart files already: nothing is written there.
+  std::ofstream(back.path() + "/UPSZONE.DAT") << "mine";
+  RunResult home = Tool({"migrate", db, back.path()});
+  EXPECT_EQ(home.code, kExitFile);
+  EXPECT_FALSE(fs::exists(back.path() + "/shiplog.dat"));
+  EXPECT_EQ(Read(back.path() + "/UPSZONE.DAT"), "mine");
+}
+
+TEST_F(MigrateTest, BadArgumentsAreRefusedBeforeAnythingIsTouched) {
+  EXPECT_EQ(Tool({"migrate", src.path()}).code, kExitUsage);
+  EXPECT_EQ(Tool({"migrate", src.path(), "postgres:"}).code, kExitUsage);
+  RunResult pw = Tool({"migrate", src.path(), "postgres:host=x password=secret"});
+  EXPECT_EQ(pw.code, kExitUsage);
+  EXPECT_NE(pw.err.find("password"), std::string::npos) << pw.err;
+  EXPECT_EQ(Tool({"migrate", src.path(), src.path()}).code, kExitUsage);
+  EXPECT_EQ(Tool({"migrate", src.path() + "/missing", db}).code, kExitFile);
+  RunResult down = Tool({"migrate", src.path(), "postgres:host=/nonexistent-shiplog port=1 connect_timeout=2"});
+  EXPECT_EQ(down.code, kExitFile);
+  // A station whose server is out of reach says so.
+  std::ofstream(src.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = host=/nonexistent-shiplog port=1\n";
+  RunResult dump = Tool({"dump", src.path() + "/shiplog.dat"});
+  EXPECT_EQ(dump.code, kExitFile);
+  EXPECT_NE(dump.err.find("cannot be reached"), std::string::npos) << dump.err;
+}
+
+}  // namespace
+}  // namespace shiplog::files
