@@ -189,6 +189,26 @@ class DatabaseFileSystem final : public sys::FileSystem {
     return std::string(PQcmdTuples(r.get())) == "0" ? sys::kErrFileNotFound : sys::kErrNone;
   }
 
+  // The new bytes in one server transaction: another station reads the old file or the new
+  // one, never a mix. A read-only file is refused and left alone.
+  int Replace(const std::string& name, const std::string& bytes) override {
+    if (!sys::IsPlainDosName(name) || PostgresTableName(name).empty()) return sys::kErrBadFileName;
+    if (conn_->Get() == nullptr) return sys::kErrDeviceIo;
+    bool readOnly = false;
+    if (!FlatRow(name, &readOnly)) {
+      if (IsRecordFile(name)) return sys::kErrPathFileAccess;
+      if (int err = MakeRow(name); err != sys::kErrNone) return err;
+    }
+    if (readOnly) return sys::kErrPathFileAccess;
+    Params p;
+    p.Text(pg::CanonicalName(name));
+    p.Bytes(bytes);
+    Result w = conn_->Exec("UPDATE shiplog_flat SET bytes = $2 WHERE key = $1 AND NOT read_only", p);
+    if (!w) return sys::kErrDeviceIo;
+    if (int err = ErrorOf(conn_->Get(), w.get()); err != sys::kErrNone) return err;
+    return std::string(PQcmdTuples(w.get())) == "0" ? sys::kErrPathFileAccess : sys::kErrNone;
+  }
+
   int OpenFolder(const std::string& name, bool create, std::unique_ptr<sys::FileSystem>& out) override {
     return local_->OpenFolder(name, create, out);
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/recman/engine_setting.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/runtime_errors.h"
 #include "tools/files/files_tool.h"
@@ -387,7 +388,11 @@ int RunChartCommand(const std::vector<std::string>& args, std::istream& in, std:
     return r.Fail(kExitFile, dirName + ": no such directory");
   }
   const std::string csvPath = positional.size() > 1 ? positional[1] : "-";
-  std::unique_ptr<sys::FileSystem> dir = sys::MakePosixFileSystem(dirName);
+  // The charts of the site the directory's setting names: its own files, or the PostgreSQL
+  // database its RECMAN.CFG points at, as the program reads them.
+  recman::Site site = recman::OpenSite(dirName);
+  if (!site.Problem.empty()) return r.Fail(kExitFile, dirName + ": " + site.Problem);
+  std::unique_ptr<sys::FileSystem>& dir = site.Files;
   if (IsImport(command)) {
     std::ifstream csvIn;
     std::istream* csv = &in;

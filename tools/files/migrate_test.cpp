@@ -132,5 +132,30 @@ TEST_F(MigrateTest, BadArgumentsAreRefusedBeforeAnythingIsTouched) {
   EXPECT_NE(dump.err.find("cannot be reached"), std::string::npos) << dump.err;
 }
 
+
+// The chart commands follow the setting too: an import on a station of a database site lands in
+// the database (where every station reads its charts), not in the station's directory.
+TEST_F(MigrateTest, ChartImportsOnADatabaseSiteGoToTheDatabase) {
+  sys::TempDir station;
+  std::ofstream(station.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
+  const std::string zones = "Dest ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n004-005,5,35,12,22\r\n";
+  RunResult in = Tool({"import-zones", station.path()}, zones);
+  ASSERT_EQ(in.code, kExitOk) << in.err;
+  EXPECT_FALSE(fs::exists(station.path() + "/upszone.dat"));
+  RunResult out = Tool({"export-zones", station.path()});
+  ASSERT_EQ(out.code, kExitOk) << out.err;
+  EXPECT_EQ(out.out, "Dest. ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n004-005,5,35,12,22\r\n");
+  // A second import replaces the row whole, and the site copied home holds the chart.
+  RunResult again = Tool({"import-zones", station.path()}, "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n010,2,32,12,22\r\n");
+  ASSERT_EQ(again.code, kExitOk) << again.err;
+  ASSERT_EQ(Tool({"migrate", db, back.path()}).code, kExitOk);
+  RunResult home = Tool({"export-zones", back.path()});
+  EXPECT_EQ(home.out, "Dest. ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n010,2,32,12,22\r\n") << home.err;
+  // A station whose server is out of reach writes nothing anywhere.
+  std::ofstream(station.path() + "/RECMAN.CFG", std::ios::trunc) << "engine = postgres\nconninfo = host=/nonexistent-shiplog port=1\n";
+  EXPECT_EQ(Tool({"import-zones", station.path()}, zones).code, kExitFile);
+  EXPECT_FALSE(fs::exists(station.path() + "/upszone.dat"));
+}
+
 }  // namespace
 }  // namespace shiplog::files
