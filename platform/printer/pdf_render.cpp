@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
@@ -184,9 +185,18 @@ bool RenderPdfPart(const PageLayout& layout, size_t begin, size_t end, std::stri
 
 }  // namespace
 
+size_t RenderThreads() {
+  if (const char* text = std::getenv(kRenderThreadsVariable)) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (end != text && *end == '\0' && n >= 1) return std::min<size_t>(n, kMaxRenderThreads);
+  }
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxRenderThreads);
+}
+
 bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why) {
   const size_t pages = layout.Pages.size();
-  size_t parts = std::min<size_t>(kMaxRenderThreads, std::thread::hardware_concurrency());
+  size_t parts = RenderThreads();
   parts = std::min(parts, pages / kMinPagesPerPart);
   if (parts <= 1) return RenderPdfPart(layout, 0, pages, pdf, why);
   // The parts on threads of their own, each a document of its own, then joined.

@@ -27,6 +27,13 @@ inline constexpr double kPngDotsPerInch = 150.0;
 // cairo's PDF surface costs about 200 ns a glyph, and a manifest copy has some 800,000.
 inline constexpr size_t kMaxRenderThreads = 8;
 inline constexpr size_t kMinPagesPerPart = 16;
+// The environment variable that limits the rendering threads (a number from 1 to
+// kMaxRenderThreads; anything else is ignored): for measuring on fewer cores than the machine has.
+inline constexpr const char* kRenderThreadsVariable = "SHIPLOG_RENDER_THREADS";
+
+// The rendering threads a long job uses: kRenderThreadsVariable when it is set to a number of
+// at least 1 (at most kMaxRenderThreads), else the machine's cores, at most kMaxRenderThreads.
+size_t RenderThreads();
 
 // The PDF of every page of `layout` in `pdf`: true, or false and the reason in `why`. A layout
 // without pages gives one blank page.
