@@ -39,6 +39,11 @@ size_t RenderThreads();
 // without pages gives one blank page.
 bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why);
 
+// The same document painted glyph by glyph through cairo's PDF surface, long jobs in parts on
+// threads joined into one (pdf_join.h): what RenderPdf falls back to when the font cannot be
+// embedded as it needs, and what its pages are compared with.
+bool RenderPdfWithCairo(const PageLayout& layout, std::string& pdf, std::string& why);
+
 // A PNG image of page `pageIndex` (0 is the first) at kPngDotsPerInch, black on white.
 bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why);
 
