@@ -615,11 +615,15 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
   std::vector<const PlacedChar*> chars;
   chars.reserve(page.Chars.size());
   for (const PlacedChar& c : page.Chars) chars.push_back(&c);
-  std::stable_sort(chars.begin(), chars.end(), [](const PlacedChar* a, const PlacedChar* b) {
+  auto before = [](const PlacedChar* a, const PlacedChar* b) {
     if (a->Line != b->Line) return a->Line < b->Line;
     if (a->Advance != b->Advance) return a->Advance < b->Advance;
     return a->X < b->X;
-  });
+  };
+  // Most pages come in that order already (a report prints line after line, left to right).
+  if (!std::is_sorted(chars.begin(), chars.end(), before)) {
+    std::stable_sort(chars.begin(), chars.end(), before);
+  }
   out += "1 0 0 -1 0 ";
   AppendNumber(out, layout.Height);
   out += " cm\n0 g\nBT\n";
@@ -662,8 +666,9 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
           break;
         }
         const double gap = (c.X - next) / first.Advance;
-        const double cells = std::round(gap);
-        if (cells < 0 || std::fabs(gap - cells) > 1e-3) break;
+        if (gap < -0.5) break;
+        const double cells = static_cast<double>(static_cast<long>(gap + 0.5));
+        if (std::fabs(gap - cells) > 1e-3) break;
         if (cells > 0 && (blank.Subset != code.Subset || blank.Width != code.Width)) break;
         for (int b = 0; b < static_cast<int>(cells); ++b) append(blank.Bytes);
         append(k.Bytes);
