@@ -226,28 +226,48 @@ struct EmbeddedFont {
   double FontAdvance = kNormalAdvance;  // the font's own advance at kPrintFontHeight
 };
 
-// The object number and offsets of "N 0 obj" at the start of a line of `pdf`.
-std::map<int, size_t> ObjectOffsets(std::string_view pdf) {
-  std::map<int, size_t> offsets;
-  size_t at = 0;
-  while ((at = pdf.find(" 0 obj", at)) != std::string_view::npos) {
-    size_t begin = at;
-    while (begin > 0 && pdf[begin - 1] >= '0' && pdf[begin - 1] <= '9') --begin;
-    if (begin < at && (begin == 0 || pdf[begin - 1] == '\n')) {
-      offsets[std::atoi(std::string(pdf.substr(begin, at - begin)).c_str())] = at + 6;
-    }
-    at += 6;
+// The objects of a document cairo wrote, by number: each one's text after its "N 0 obj" line
+// up to its "endobj", found through the cross-reference table ("xref", "0 N", then N entries
+// of 20 bytes), so that nothing in a stream's data is taken for an object. Empty when the
+// table is not there as expected.
+using PdfObjects = std::map<int, std::string_view>;
+
+PdfObjects ReadObjects(std::string_view pdf) {
+  PdfObjects objects;
+  const size_t start = pdf.rfind("startxref");
+  if (start == std::string_view::npos) return objects;
+  const size_t xref = std::strtoul(std::string(pdf.substr(start + 9, 24)).c_str(), nullptr, 10);
+  if (xref == 0 || xref >= start || pdf.substr(xref, 5) != "xref\n") return objects;
+  const size_t countAt = pdf.find(' ', xref + 5);
+  const size_t entries = pdf.find('\n', xref + 5);
+  if (countAt == std::string_view::npos || entries == std::string_view::npos) return objects;
+  const size_t count = std::strtoul(std::string(pdf.substr(countAt + 1, 12)).c_str(), nullptr, 10);
+  if (entries + 1 + 20 * count > start) return objects;
+  std::vector<std::pair<size_t, int>> order;
+  for (size_t n = 1; n < count; ++n) {
+    const std::string_view entry = pdf.substr(entries + 1 + 20 * n, 20);
+    if (entry[17] != 'n') continue;
+    const size_t at = std::strtoul(std::string(entry.substr(0, 10)).c_str(), nullptr, 10);
+    if (at >= xref) return {};
+    order.push_back({at, static_cast<int>(n)});
   }
-  return offsets;
+  std::sort(order.begin(), order.end());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t from = order[k].first;
+    const size_t to = k + 1 < order.size() ? order[k + 1].first : xref;
+    std::string_view text = pdf.substr(from, to - from);
+    const std::string header = std::to_string(order[k].second) + " 0 obj\n";
+    const size_t end = text.rfind("endobj");
+    if (text.substr(0, header.size()) != header || end == std::string_view::npos) return {};
+    objects[order[k].second] = text.substr(header.size(), end - header.size());
+  }
+  return objects;
 }
 
-// Object `n`'s text (after its header, before "endobj"); empty when there is none.
-std::string_view ObjectText(std::string_view pdf, const std::map<int, size_t>& offsets, int n) {
-  auto it = offsets.find(n);
-  if (it == offsets.end()) return {};
-  const size_t end = pdf.find("endobj", it->second);
-  if (end == std::string_view::npos) return {};
-  return pdf.substr(it->second, end - it->second);
+// Object `n`'s text; empty when there is none.
+std::string_view ObjectText(const PdfObjects& objects, int n) {
+  auto it = objects.find(n);
+  return it == objects.end() ? std::string_view() : it->second;
 }
 
 // The dictionary part of an object's text: up to its stream data.
@@ -289,8 +309,7 @@ bool Renumbered(std::string_view text, const std::map<int, int>& numbers, std::s
 }
 
 // The stream data of an object, inflated: false when it is not a stream cairo would write.
-bool InflatedStream(std::string_view pdf, const std::map<int, size_t>& offsets,
-                    std::string_view object, std::string& data) {
+bool InflatedStream(const PdfObjects& objects, std::string_view object, std::string& data) {
   const size_t stream = object.find("stream\n");
   if (stream == std::string_view::npos) return false;
   const std::string_view dict = object.substr(0, stream);
@@ -299,7 +318,7 @@ bool InflatedStream(std::string_view pdf, const std::map<int, size_t>& offsets,
   long length = std::strtol(std::string(dict.substr(key + 8, 16)).c_str(), nullptr, 10);
   if (std::vector<int> ref = References(dict.substr(key, dict.find('\n', key) - key));
       !ref.empty()) {
-    length = std::strtol(std::string(ObjectText(pdf, offsets, ref[0])).c_str(), nullptr, 10);
+    length = std::strtol(std::string(ObjectText(objects, ref[0])).c_str(), nullptr, 10);
   }
   if (length <= 0 || stream + 7 + static_cast<size_t>(length) > object.size()) return false;
   const std::string_view raw = object.substr(stream + 7, static_cast<size_t>(length));
@@ -432,16 +451,17 @@ bool EmbedFont(EmbeddedFont& font) {
     cairo_surface_finish(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   }
-  const std::map<int, size_t> offsets = ObjectOffsets(pdf);
+  const PdfObjects objects = ReadObjects(pdf);
   // The page, its resources and its content.
   int pageObject = 0;
-  for (const auto& [n, at] : offsets) {
-    if (DictPart(ObjectText(pdf, offsets, n)).find("/Type /Page\n") != std::string_view::npos ||
-        DictPart(ObjectText(pdf, offsets, n)).find("/Type /Page ") != std::string_view::npos) {
+  for (const auto& [n, text] : objects) {
+    const std::string_view dict = DictPart(text);
+    if (dict.find("/Type /Page\n") != std::string_view::npos ||
+        dict.find("/Type /Page ") != std::string_view::npos) {
       pageObject = n;
     }
   }
-  const std::string_view page = ObjectText(pdf, offsets, pageObject);
+  const std::string_view page = ObjectText(objects, pageObject);
   auto referenceAfter = [](std::string_view dict, std::string_view key) {
     const size_t at = dict.find(key);
     if (at == std::string_view::npos) return 0;
@@ -452,11 +472,11 @@ bool EmbedFont(EmbeddedFont& font) {
   const int resources = referenceAfter(page, "/Resources ");
   std::string content;
   if (!contents || !resources ||
-      !InflatedStream(pdf, offsets, ObjectText(pdf, offsets, contents), content)) {
+      !InflatedStream(objects, ObjectText(objects, contents), content)) {
     return false;
   }
   // The resources' fonts: "/Font << /f-0-0 6 0 R ... >>".
-  const std::string_view res = ObjectText(pdf, offsets, resources);
+  const std::string_view res = ObjectText(objects, resources);
   const size_t fontKey = res.find("/Font <<");
   if (fontKey == std::string_view::npos) return false;
   const size_t fontEnd = res.find(">>", fontKey);
@@ -481,14 +501,14 @@ bool EmbedFont(EmbeddedFont& font) {
     const int n = pending.front();
     pending.erase(pending.begin());
     if (numbers.count(n)) continue;
-    const std::string_view object = ObjectText(pdf, offsets, n);
+    const std::string_view object = ObjectText(objects, n);
     if (object.empty()) return false;
     numbers[n] = static_cast<int>(order.size()) + 1;
     order.push_back(n);
     for (int r : References(DictPart(object))) pending.push_back(r);
   }
   for (int n : order) {
-    const std::string_view object = ObjectText(pdf, offsets, n);
+    const std::string_view object = ObjectText(objects, n);
     const std::string_view dict = DictPart(object);
     std::string text;
     if (!Renumbered(dict, numbers, text)) return false;
@@ -514,11 +534,11 @@ bool EmbedFont(EmbeddedFont& font) {
     return values;
   };
   for (size_t k = 0; k < fontObjects.size(); ++k) {
-    const std::string_view dict = DictPart(ObjectText(pdf, offsets, fontObjects[k]));
+    const std::string_view dict = DictPart(ObjectText(objects, fontObjects[k]));
     if (dict.find("/Subtype /Type0") != std::string_view::npos) {
       if (dict.find("/Encoding /Identity-H") == std::string_view::npos) return false;
       const int descendant = referenceAfter(dict, "/DescendantFonts");
-      const std::string_view cid = DictPart(ObjectText(pdf, offsets, descendant));
+      const std::string_view cid = DictPart(ObjectText(objects, descendant));
       const size_t w = cid.find("/W [");
       if (descendant == 0 || w == std::string_view::npos) return false;
       codeBytes[k] = 2;
