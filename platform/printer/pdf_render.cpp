@@ -849,7 +849,9 @@ size_t RenderThreads() {
   if (const char* text = std::getenv(kRenderThreadsVariable)) {
     char* end = nullptr;
     const unsigned long n = std::strtoul(text, &end, 10);
-    if (end != text && *end == '\0' && n >= 1) return std::min<size_t>(n, kMaxRenderThreads);
+    if (text[0] >= '0' && text[0] <= '9' && *end == '\0' && n >= 1) {
+      return std::min<size_t>(n, kMaxRenderThreads);
+    }
   }
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxRenderThreads);
 }
