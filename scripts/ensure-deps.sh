@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ make cmake pkg-config libsqlite3-dev libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux procps clang libclang-rt-14-dev libcups2-dev cups-daemon
-          libcairo2-dev fonts-dejavu-core poppler-utils postgresql libpq-dev)
+          libcairo2-dev zlib1g-dev fonts-dejavu-core poppler-utils postgresql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

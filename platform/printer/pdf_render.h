@@ -1,10 +1,13 @@
-// Painting laid-out pages (page_layout.h) with cairo: a PDF document of every page, or a PNG
-// image of one, each into memory. The glyphs are DejaVu Sans Mono's (fonts-dejavu-core, found
-// through fontconfig), which has every code page 437 glyph; each character is drawn in its own
-// cell of the grid, the glyph scaled to the cell's width (condensed narrower, double width
-// wider), its baseline 9.5 points below the top of its 12-point line. The only code including
-// cairo, FreeType and fontconfig (the font file is found once; each rendering thread opens a
-// FreeType face of its own).
+// Painting laid-out pages (page_layout.h): a PDF document of every page, or a PNG image of one
+// (cairo's image surface), each into memory. The glyphs are DejaVu Sans Mono's
+// (fonts-dejavu-core, found through fontconfig), which has every code page 437 glyph; each
+// character is drawn in its own cell of the grid, the glyph scaled to the cell's width (condensed
+// narrower, double width wider), its baseline 9.5 points below the top of its 12-point line.
+// The PDF's font is embedded by cairo once per run (a page of every glyph, its font objects
+// copied into each document) and the page content streams are written here, each line's glyphs
+// one advance apart as one string; where that font cannot be had, cairo's PDF surface paints
+// glyph by glyph. The only code including cairo, FreeType, fontconfig and zlib (the font file is
+// found once; each cairo rendering thread opens a FreeType face of its own).
 #pragma once
 
 #include <string>
@@ -22,15 +25,29 @@ inline constexpr double kPrintFontHeight = 10.0;  // points
 inline constexpr double kBaselineOffset = 9.5;    // from the top of the line to the baseline
 inline constexpr double kPngDotsPerInch = 150.0;
 
-// A long job is rendered in parts on up to kMaxRenderThreads threads, each part of at least
-// kMinPagesPerPart pages a document of its own, and the parts joined into one (pdf_join.h):
-// cairo's PDF surface costs about 200 ns a glyph, and a manifest copy has some 800,000.
+// A long job is rendered in parts on up to kMaxRenderThreads threads, each part at least
+// kMinPagesPerPart pages: the written pages' content streams, or with cairo each part a document
+// of its own and the parts joined into one (pdf_join.h; cairo's PDF surface costs about 200 ns a
+// glyph, and a manifest copy has some 700,000).
 inline constexpr size_t kMaxRenderThreads = 8;
 inline constexpr size_t kMinPagesPerPart = 16;
+// The environment variable that limits the rendering threads (a number from 1 to
+// kMaxRenderThreads; anything else is ignored): for measuring on fewer cores than the machine has.
+inline constexpr const char* kRenderThreadsVariable = "SHIPLOG_RENDER_THREADS";
+
+// The rendering threads a long job uses: kRenderThreadsVariable when it is set to a number of
+// at least 1 (at most kMaxRenderThreads), else the machine's cores, at most kMaxRenderThreads.
+size_t RenderThreads();
 
 // The PDF of every page of `layout` in `pdf`: true, or false and the reason in `why`. A layout
-// without pages gives one blank page.
+// without pages gives one blank page. With the embedded font any thread count gives the same
+// bytes.
 bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why);
+
+// The same document painted glyph by glyph through cairo's PDF surface, long jobs in parts on
+// threads joined into one (pdf_join.h): what RenderPdf falls back to when the font cannot be
+// embedded as it needs, and what its pages are compared with.
+bool RenderPdfWithCairo(const PageLayout& layout, std::string& pdf, std::string& why);
 
 // A PNG image of page `pageIndex` (0 is the first) at kPngDotsPerInch, black on white.
 bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why);

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/printer/pdf_test_support.h"
 #include "platform/printer/printer_codes.h"
@@ -86,6 +90,124 @@ TEST_F(PdfRender, CodePage437BytesShowTheirGlyphs) {
   EXPECT_NE(FindWord(pages[0], "\xC2\xA3" "5"), nullptr);          // the pound sign
   EXPECT_NE(FindWord(pages[0], "caf\xC3\xA9"), nullptr);           // e acute
   EXPECT_NE(FindWord(pages[0], "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"), nullptr);  // box corners
+}
+
+// The pages written directly read as cairo's glyph by glyph do: the same words on the same pages
+// in boxes a tenth of a point apart at most, for every byte that prints, at both pitches, in
+// double width next to normal, with blanks between words and past the right edge.
+TEST_F(PdfRender, WrittenPagesReadAsCairosGlyphByGlyphOnEveryPaper) {
+  const std::string condensed(ControlSequence(kPrinterEpson, PrinterPurpose::CondensedPitch));
+  const std::string normal(ControlSequence(kPrinterEpson, PrinterPurpose::NormalPitch));
+  const std::string wideOn(ControlSequence(kPrinterEpson, PrinterPurpose::DoubleWidthOn));
+  const std::string wideOff(ControlSequence(kPrinterEpson, PrinterPurpose::DoubleWidthOff));
+  std::string everyByte;
+  for (int code = 0x21; code <= 0xFF; ++code) {
+    if (code == 0x7F) continue;
+    everyByte += static_cast<char>(code);
+    everyByte += (code % 8 == 0) ? "   " : " ";  // words of one glyph, gaps of one and three
+    if (code % 32 == 0) everyByte += "\r\n";
+  }
+  const std::string bytes = normal + everyByte + "\r\n" + condensed + everyByte + normal +
+                            "\r\n" + wideOn + "WIDE" + wideOff + "NARROW  (A\\B)" + condensed +
+                            " SMALL" + normal + "\r\n" + std::string(70, ' ') + "PAST THE EDGE\r\n" +
+                            "\fSECOND PAGE\r\n";
+  for (PaperSize paper : {PaperSize::Letter, PaperSize::A4, PaperSize::Label}) {
+    SCOPED_TRACE(PaperSizeName(paper));
+    const PageLayout layout = LayOutPages(bytes, {.PrinterType = kPrinterEpson, .Paper = paper});
+    std::string direct, cairo, why;
+    ASSERT_TRUE(RenderPdf(layout, direct, why)) << why;
+    ASSERT_TRUE(RenderPdfWithCairo(layout, cairo, why)) << why;
+    ASSERT_NE(direct, cairo);  // not the same rendering twice
+    const std::vector<PdfPage> ours = testing::ReadPdfPages(direct);
+    const std::vector<PdfPage> theirs = testing::ReadPdfPages(cairo);
+    ASSERT_EQ(ours.size(), layout.Pages.size());
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t p = 0; p < ours.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      EXPECT_NEAR(ours[p].Width, theirs[p].Width, 0.01);
+      EXPECT_NEAR(ours[p].Height, theirs[p].Height, 0.01);
+      auto sorted = [](std::vector<testing::PdfWord> words) {
+        std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+          return std::tie(a.YMin, a.XMin, a.Text) < std::tie(b.YMin, b.XMin, b.Text);
+        });
+        return words;
+      };
+      const auto a = sorted(ours[p].Words), b = sorted(theirs[p].Words);
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_GT(a.size(), 0u);
+      for (size_t w = 0; w < a.size(); ++w) {
+        EXPECT_EQ(a[w].Text, b[w].Text);
+        EXPECT_NEAR(a[w].XMin, b[w].XMin, 0.1) << a[w].Text;
+        EXPECT_NEAR(a[w].XMax, b[w].XMax, 0.1) << a[w].Text;
+        EXPECT_NEAR(a[w].YMin, b[w].YMin, 0.1) << a[w].Text;
+        EXPECT_NEAR(a[w].YMax, b[w].YMax, 0.1) << a[w].Text;
+      }
+    }
+  }
+}
+
+// Sets an environment variable for one scope, putting back what was there.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(PdfRenderThreads, TheVariableLimitsThemAndNonsenseIsIgnored) {
+  size_t machine = 0;
+  {
+    ScopedVariable unset(kRenderThreadsVariable, nullptr);
+    machine = RenderThreads();
+  }
+  EXPECT_GE(machine, 1u);
+  EXPECT_LE(machine, kMaxRenderThreads);
+  const struct {
+    const char* value;
+    size_t threads;
+  } cases[] = {{"1", 1}, {"2", 2}, {"99", kMaxRenderThreads}, {"0", machine},
+               {"", machine}, {"two", machine}, {"2x", machine}, {"-1", machine}};
+  for (const auto& c : cases) {
+    ScopedVariable set(kRenderThreadsVariable, c.value);
+    EXPECT_EQ(RenderThreads(), c.threads) << "'" << c.value << "'";
+  }
+}
+
+// A long job's pages written on several threads are the very bytes of the same job on one.
+TEST(PdfRenderThreads, AJobOnSeveralThreadsIsTheSameDocumentAsOnOne) {
+  std::string bytes;
+  for (size_t p = 0; p < kMinPagesPerPart * 4 + 3; ++p) {
+    bytes += "PAGE " + std::to_string(p + 1) + "\r\n\x0f" + std::string(40, 'x') + "\x12\r\n\f";
+  }
+  const PageLayout layout = LayOutPages(bytes, {.PrinterType = kPrinterEpson});
+  std::string one, four, why;
+  {
+    ScopedVariable set(kRenderThreadsVariable, "1");
+    ASSERT_TRUE(RenderPdf(layout, one, why)) << why;
+  }
+  {
+    ScopedVariable set(kRenderThreadsVariable, "4");
+    ASSERT_TRUE(RenderPdf(layout, four, why)) << why;
+  }
+  EXPECT_EQ(one.substr(0, 5), "%PDF-");
+  EXPECT_TRUE(one == four) << "the documents differ";
 }
 
 TEST(PdfRenderPng, OnePageAtItsResolution) {
