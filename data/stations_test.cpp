@@ -16,6 +16,8 @@
 #include "data/record_access.h"
 #include "data/record_manager_error.h"
 #include "data/shipment_record.h"
+#include "platform/recman/postgres_file_system.h"
+#include "platform/recman/postgres_test_support.h"
 #include "platform/recman/record_manager.h"
 #include "platform/recman/station_test_support.h"
 #include "platform/system/file_system.h"
@@ -87,6 +89,70 @@ TEST(StationsNumbers, TwoStationsTakingDefaultReferencesAtOnceNeverGetTheSameOne
   EXPECT_EQ(*numbers.begin(), first);
   EXPECT_EQ(*numbers.rbegin(), first + (2 * kEach - 1) * kMoneyScale);
   EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, first + 2 * kEach * kMoneyScale);
+}
+
+// The same on a site kept in a PostgreSQL database, the stations on machines of their own as
+// far as they can tell: upsshipr.dat is a row of the database, its lock the server's.
+TEST(StationsNumbers, OnPostgresTwoStationsTakingNumbersAtOnceNeverGetTheSameOne) {
+  recman::testing::TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  sys::TempDir local;
+  const Money first = MoneyFromDollars(5000);
+  {
+    std::string error;
+    auto files = recman::MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+    ASSERT_TRUE(files) << error;
+    ShipperSetup setup;
+    std::memset(&setup, 0, sizeof setup);
+    setup.DefaultRefNo = first;
+    setup.NextPickupRecordNo = 10000000;
+    std::unique_ptr<sys::File> f;
+    ASSERT_EQ(files->Open(kShipperSetupFileName, true, f), sys::kErrNone);
+    ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
+  }
+  constexpr int kEach = 150;
+  auto station = [&](StationChannel& ch) {
+    std::string error;
+    auto files = recman::MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+    if (!files) return 9;
+    ChartFiles charts(*files);
+    if (LoadChartFiles(charts) != 0) return 10;
+    ch.Tell('R');
+    ch.Await();
+    for (int i = 0; i < kEach; ++i) {
+      int64_t taken = 0;
+      if (TakeDefaultReference(charts, taken) != 0) return 11;
+      ch.TellNumber(taken);
+    }
+    return 0;
+  };
+  OtherStation a(station), b(station);
+  ASSERT_TRUE(a.Started() && b.Started());
+  ASSERT_EQ(a.Hear(), 'R');
+  ASSERT_EQ(b.Hear(), 'R');
+  a.Say('g');
+  b.Say('g');
+  std::set<int64_t> numbers;
+  for (OtherStation* s : {&a, &b}) {
+    int64_t n = 0;
+    int heard = 0;
+    while (s->HearNumber(n)) {
+      EXPECT_TRUE(numbers.insert(n).second) << "taken twice: " << n;
+      ++heard;
+    }
+    EXPECT_EQ(heard, kEach);
+  }
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+  ASSERT_EQ(numbers.size(), 2u * kEach);
+  EXPECT_EQ(*numbers.begin(), first);
+  EXPECT_EQ(*numbers.rbegin(), first + (2 * kEach - 1) * kMoneyScale);
+  std::string error;
+  auto files = recman::MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+  ASSERT_TRUE(files) << error;
+  ChartFiles charts(*files);
+  ASSERT_EQ(LoadChartFiles(charts), 0);
+  EXPECT_EQ(Money{charts.ShipperSetup.DefaultRefNo}, first + 2 * kEach * kMoneyScale);
 }
 
 TEST(StationsNumbers, AStaleCopyInMemoryNeitherTakesATakenNumberNorUndoesAnotherStationsWrite) {

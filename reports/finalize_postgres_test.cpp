@@ -3,9 +3,13 @@
 // files and plain files, as on a data directory.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "data/record_manager_error.h"
 #include "platform/recman/postgres_file_system.h"
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/postgres_test_support.h"
+#include "platform/recman/station_test_support.h"
 #include "reports/day_close_test_support.h"
 #include "reports/finalize.h"
 
@@ -97,6 +101,177 @@ TEST(FinalizeDayOnPostgres, TheDayClosesInTheDatabaseAndTheLogBookIsMadeAgain) {
   for (const auto& e : std::filesystem::directory_iterator(station.path())) {
     EXPECT_TRUE(e.is_directory()) << e.path();
   }
+}
+
+std::set<std::string> RefSet(const std::vector<data::ShipmentRecord>& records) {
+  const std::vector<std::string> refs = Refs(records);
+  return {refs.begin(), refs.end()};
+}
+
+// Another station on its own machine, as far as the database can tell, keeps entering packages
+// with the log book open from before the finalize until after it: every entry ends in the closed
+// day or stays in the log book, in exactly one of them; none is lost with a log book removed
+// under it, and the pickup record number advances once.
+TEST(FinalizeDayOnPostgres, AFinalizeWhileAnotherStationEntersPackagesLosesNoneAndTakesNoneTwice) {
+  using recman::testing::OtherStation;
+  using recman::testing::StationChannel;
+  constexpr int16_t kLength = data::kShipmentRecordLength;
+  for (const bool history : {true, false}) {
+    SCOPED_TRACE(history);
+    recman::testing::TestSchema schema;
+    ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+    const std::string& conninfo = schema.conninfo();
+    sys::TempDir station;
+    std::string error;
+    std::unique_ptr<sys::FileSystem> files = recman::MakePostgresFileSystem(conninfo, station.path(), error);
+    ASSERT_TRUE(files) << error;
+    data::ShipperSetup setup;
+    std::memset(&setup, 0, sizeof setup);
+    setup.NextPickupRecordNo = 900;
+    setup.RecordHistory = history ? 1 : 0;
+    setup.RecordBills = 1;
+    {
+      std::unique_ptr<sys::File> f;
+      ASSERT_EQ(files->Open(data::kShipperSetupFileName, true, f), sys::kErrNone);
+      ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
+    }
+    std::set<std::string> all;
+    {
+      auto seed = recman::MakePostgresRecordManager(conninfo);
+      data::RecordAccess a(*seed);
+      std::string name = data::kLogFileName;
+      ASSERT_EQ(data::CreateLogFile(a, name), 0);
+      ASSERT_EQ(data::OpenRecordFile(a, name, 0, kLength, kLength), 0);
+      for (int i = 1000; i < 1100; ++i) {
+        data::ShipmentRecord r = Entry(std::to_string(i));
+        std::string key(11, ' ');
+        ASSERT_EQ(data::InsertRecord(a, name, 0, r, key, kLength), 0);
+        all.insert(std::to_string(i));
+      }
+      data::CloseAllRecordFiles(a);
+    }
+    OtherStation other([&](StationChannel& ch) {
+      auto manager = recman::MakePostgresRecordManager(conninfo);
+      data::RecordAccess a(*manager);
+      std::string log = data::kLogFileName;
+      if (data::OpenRecordFile(a, log, 0, kLength, kLength) != 0) return 10;
+      for (int n = 5000;; ++n) {
+        data::ShipmentRecord e = Entry(std::to_string(n));
+        bool inserted = false;
+        for (;;) {
+          std::string key(11, ' ');
+          data::InsertAndLock(a, log, 0, e, key, kLength, "NOWAIT", &inserted);
+          if (inserted) break;
+          if (!data::IsBusyStatus(a.Status)) return 11;
+        }
+        std::string key = std::to_string(n);
+        if (data::GetRecord(a, log, 0, e, key, "", "EQ") != 0) return 12;
+        ch.TellNumber(n);
+        if (n < 5010) continue;
+        if (n == 5010) ch.Tell('R');
+        if (ch.Await() == 's') break;
+        ch.Tell('+');
+      }
+      data::CloseAllRecordFiles(a);
+      return 0;
+    });
+    ASSERT_TRUE(other.Started());
+    auto hearEntry = [&] {
+      int64_t n = 0;
+      if (!other.HearNumber(n)) return false;
+      all.insert(std::to_string(n));
+      return true;
+    };
+    for (int i = 0; i < 11; ++i) ASSERT_TRUE(hearEntry());
+    ASSERT_EQ(other.Hear(), 'R');
+
+    std::set<std::string> log;
+    FinalizeOutcome out;
+    {
+      Desk desk(station.path(), files.get(), recman::MakePostgresRecordManager(conninfo));
+      desk.Start();
+      FinalizeOptions options;
+      options.BatchSize = 25;
+      int owed = 0;
+      auto drain = [&] {
+        for (; owed > 0; --owed) {
+          if (other.Hear() != '+' || !hearEntry()) ADD_FAILURE() << "the other station stopped";
+        }
+      };
+      options.AtPoint = [&](FinalizePoint point) {
+        other.Say('g');
+        ++owed;
+        if (point != FinalizePoint::EntryRemoved) drain();
+      };
+      out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), options);
+      drain();
+      other.Say('s');
+      EXPECT_EQ(other.Wait(), 0);
+      EXPECT_EQ(desk.charts.ShipperSetup.NextPickupRecordNo, 901);
+    }
+    EXPECT_TRUE(out.Complete);
+    EXPECT_EQ(out.Stayed(), 0);
+    auto reader = recman::MakePostgresRecordManager(conninfo);
+    log = RefSet(ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName));
+    for (int i = 1000; i < 1100; ++i) EXPECT_EQ(log.count(std::to_string(i)), 0u) << i;
+    for (int i = 5000; i <= 5010; ++i) EXPECT_EQ(log.count(std::to_string(i)), 0u) << i;
+    EXPECT_FALSE(log.empty());  // the last ones came after the day was read
+    if (history) {
+      const auto stored = ReadAllFrom<data::ShipmentRecord>(*reader, data::kHistoryFileName);
+      const std::set<std::string> closed = RefSet(stored);
+      EXPECT_EQ(closed.size(), stored.size());
+      for (const std::string& ref : all) EXPECT_EQ(closed.count(ref) + log.count(ref), 1u) << ref;
+      EXPECT_EQ(out.Copied, static_cast<int64_t>(closed.size()));
+    } else {
+      for (const std::string& ref : log) EXPECT_EQ(all.count(ref), 1u) << ref;
+    }
+  }
+}
+
+// An entry stored and its log book closed again after the day was read, by a station that
+// then quit: the log book is not removed with it (nobody has it open, but a record refused by
+// the removal keeps the file), and the entry stays for the next day.
+TEST(FinalizeDayOnPostgres, AnEntryStoredAfterTheDayWasReadStaysForTheNextDay) {
+  recman::testing::TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  const std::string& conninfo = schema.conninfo();
+  sys::TempDir station;
+  std::string error;
+  std::unique_ptr<sys::FileSystem> files = recman::MakePostgresFileSystem(conninfo, station.path(), error);
+  ASSERT_TRUE(files) << error;
+  data::ShipperSetup setup;
+  std::memset(&setup, 0, sizeof setup);
+  setup.NextPickupRecordNo = 900;
+  {
+    std::unique_ptr<sys::File> f;
+    ASSERT_EQ(files->Open(data::kShipperSetupFileName, true, f), sys::kErrNone);
+    ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
+  }
+  auto enter = [&](const std::string& ref, bool create) {
+    auto manager = recman::MakePostgresRecordManager(conninfo);
+    data::RecordAccess a(*manager);
+    std::string name = data::kLogFileName;
+    if (create) {
+      ASSERT_EQ(data::CreateLogFile(a, name), 0);
+    }
+    ASSERT_EQ(data::OpenRecordFile(a, name, 0, 246, 246), 0);
+    data::ShipmentRecord r = Entry(ref);
+    std::string key(11, ' ');
+    ASSERT_EQ(data::InsertRecord(a, name, 0, r, key, 246), 0);
+    data::CloseAllRecordFiles(a);
+  };
+  enter("1001", true);
+  enter("1002", false);
+  Desk desk(station.path(), files.get(), recman::MakePostgresRecordManager(conninfo));
+  desk.Start();
+  FinalizeOptions options;
+  options.AtPoint = [&](FinalizePoint point) {
+    if (point == FinalizePoint::FilesClosed) enter("2001", false);
+  };
+  const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(100), options);
+  EXPECT_TRUE(out.Complete);
+  auto reader = recman::MakePostgresRecordManager(conninfo);
+  EXPECT_EQ(Refs(ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName)), (std::vector<std::string>{"2001"}));
 }
 
 }  // namespace

@@ -157,6 +157,27 @@ int16_t Run(PGconn* conn, const char* sql) {
   return StatusOf(conn, r.get());
 }
 
+int16_t DropRecordFile(PGconn* conn, const std::string& canonical) {
+  Params p;
+  p.Text(canonical);
+  Result r(PQexecParams(conn, "DELETE FROM shiplog_file WHERE name = $1 RETURNING table_name", p.count(), p.types(),
+                        p.values(), p.lengths(), p.formats(), 0));
+  if (int16_t s = StatusOf(conn, r.get()); s != kOk) {
+    // No catalog yet: no record file either (the failed statement has ended the transaction).
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    return state != nullptr && std::strcmp(state, "42P01") == 0 ? int16_t{kFileNotFound} : s;
+  }
+  if (PQntuples(r.get()) == 0) return kFileNotFound;
+  // The table name comes from our own catalog row, and is quoted as an identifier.
+  std::string drop = "DROP TABLE IF EXISTS " + QuoteIdentifier(PQgetvalue(r.get(), 0, 0));
+  return Run(conn, drop.c_str());
+}
+
+std::string FileLockKeySql(FileLockKind kind) {
+  return "hashtextextended(coalesce(current_schema(), '') || '/' || $1::text, " +
+         std::to_string(static_cast<int>(kind)) + ")";
+}
+
 namespace {
 
 // Which of the two catalog tables the database has. Asked first, so that a look-up never fails

@@ -84,4 +84,21 @@ int16_t CreateRecordFile(PGconn* conn, const std::string& name, const FileSpec& 
 // Runs `sql` (no parameters) and gives its status.
 int16_t Run(PGconn* conn, const char* sql);
 
+// Removes the record file `canonical` (a catalog name, CanonicalName): its catalog row and its
+// table, inside the caller's server transaction (the caller begins and commits it). 0, 12 when
+// the catalog has no such file, or the status of the statement that failed. The one way a
+// record file leaves the database: the engine's RemoveFile and the file system's Remove.
+int16_t DropRecordFile(PGconn* conn, const std::string& canonical);
+
+// Advisory locks that stand for a whole file, in the one-bigint key space of the server's
+// advisory locks (record locks use the two-int4 space, which never meets it). The key is derived
+// on the server from the schema the files live in and the name, so two sites in one database
+// never share one:
+//   kOpenMark   held shared by every engine that has the record file open, taken alone by a
+//               removal (postgres_record_manager.h);
+//   kFlatLock   a plain file's File::Lock (postgres_file_system.h).
+enum class FileLockKind : int { kOpenMark = 1, kFlatLock = 2 };
+// The SQL expression of the key for the name bound as parameter $1 (text).
+std::string FileLockKeySql(FileLockKind kind);
+
 }  // namespace shiplog::recman::pg

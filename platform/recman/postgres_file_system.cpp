@@ -2,7 +2,9 @@
 #include "platform/recman/postgres_file_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <set>
 
 #include "platform/recman/postgres_connection.h"
 #include "platform/recman/postgres_record_manager.h"
@@ -32,6 +34,7 @@ class Connection {
   // The connection, made again when it was lost; null when the server cannot be reached.
   PGconn* Get() {
     if (PQstatus(conn_) == CONNECTION_OK) return conn_;
+    ++generation_;  // the old session's advisory locks are gone with it
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK || !pg::SetUpSession(conn_, 500)) return nullptr;
     return conn_;
@@ -52,9 +55,18 @@ class Connection {
     if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) pg::Run(conn_, "ROLLBACK");
   }
 
+  // Which session the connection is on: it changes when a lost connection is made again.
+  uint64_t Generation() const { return generation_; }
+  // The plain files whose lock a File of this connection holds. The server's advisory locks
+  // belong to the session, which every File of this file system shares, so two opens of one
+  // file are kept apart here.
+  std::set<std::string>& Held() { return held_; }
+
  private:
   std::string conninfo_;
   PGconn* conn_;
+  uint64_t generation_ = 0;
+  std::set<std::string> held_;
 };
 
 int ErrorOf(PGconn* conn, const PGresult* r) {
@@ -65,13 +77,62 @@ int ErrorOf(PGconn* conn, const PGresult* r) {
   return sys::kErrDeviceIo;
 }
 
+// How long Lock waits for another station's lock on a plain file before it gives up. A lock is
+// held for one read-advance-write (milliseconds); a station that dies holding it loses it with
+// its connection, so only a station hung while holding it makes anyone wait this long.
+constexpr auto kFlatLockPatience = std::chrono::seconds(30);
+
 class DatabaseFile final : public sys::File {
  public:
   DatabaseFile(std::shared_ptr<Connection> conn, std::string key, bool readOnly)
       : conn_(std::move(conn)), key_(std::move(key)), readOnly_(readOnly) {}
+  ~DatabaseFile() override {
+    if (locked_) Unlock();
+  }
+
+  // A session advisory lock keyed by the schema and the file's name, on the file system's own
+  // connection: every station's connection sees it, and the server drops it when the session
+  // ends (a station killed or cut off). Each attempt waits at most the session's lock_timeout;
+  // attempts go on up to kFlatLockPatience. Every read and write is a statement of its own
+  // (read committed), so what is read under the lock is the latest committed content.
+  int Lock() override {
+    if (locked_) return sys::kErrNone;
+    // Another open of this file in this file system: the session already holds the server's
+    // lock for it, and waiting for ourselves (one thread) would never end.
+    if (conn_->Held().count(key_) != 0) return sys::kErrPermissionDenied;
+    const std::string sql = "SELECT pg_advisory_lock(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
+    const auto giveUp = std::chrono::steady_clock::now() + kFlatLockPatience;
+    for (;;) {
+      Params p;
+      p.Text(key_);
+      Result r = conn_->Exec(sql.c_str(), p);
+      if (!r) return sys::kErrDeviceIo;
+      const int16_t status = pg::StatusOf(conn_->Get(), r.get());
+      if (status == kOk) break;
+      if (status != kFileInUse || std::chrono::steady_clock::now() >= giveUp) return sys::kErrDeviceIo;
+    }
+    locked_ = true;
+    lockGeneration_ = conn_->Generation();
+    conn_->Held().insert(key_);
+    return sys::kErrNone;
+  }
+
+  int Unlock() override {
+    if (!locked_) return sys::kErrNone;
+    const bool lost = LockLost();
+    locked_ = false;
+    conn_->Held().erase(key_);
+    if (lost) return sys::kErrDeviceIo;
+    Params p;
+    p.Text(key_);
+    const std::string sql = "SELECT pg_advisory_unlock(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
+    Result r = conn_->Exec(sql.c_str(), p);
+    return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK ? sys::kErrNone : sys::kErrDeviceIo;
+  }
 
   int ReadAt(uint64_t offset, void* buffer, size_t n, size_t& got) override {
     got = 0;
+    if (LockLost()) return sys::kErrDeviceIo;
     Params p;
     p.Text(key_);
     p.Int8(static_cast<int64_t>(offset) + 1);
@@ -86,6 +147,7 @@ class DatabaseFile final : public sys::File {
 
   int WriteAt(uint64_t offset, const void* buffer, size_t n) override {
     if (readOnly_) return sys::kErrPathFileAccess;
+    if (LockLost()) return sys::kErrDeviceIo;
     if (conn_->Run("BEGIN") != kOk) return sys::kErrDeviceIo;
     Params p;
     p.Text(key_);
@@ -109,6 +171,18 @@ class DatabaseFile final : public sys::File {
 
   int Sync() override { return sys::kErrNone; }
 
+ private:
+  // True when the file is locked but the session that held the lock is gone (the connection
+  // was lost and made again): another station may have taken the file meanwhile, so reads and
+  // writes under the lock fail rather than act on what may no longer be ours.
+  bool LockLost() {
+    if (!locked_) return false;
+    conn_->Get();
+    return conn_->Generation() != lockGeneration_;
+  }
+
+ public:
+
   int Size(uint64_t& size) override {
     Params p;
     p.Text(key_);
@@ -122,6 +196,8 @@ class DatabaseFile final : public sys::File {
   std::shared_ptr<Connection> conn_;
   std::string key_;
   bool readOnly_;
+  bool locked_ = false;
+  uint64_t lockGeneration_ = 0;
 };
 
 class DatabaseFileSystem final : public sys::FileSystem {
@@ -246,18 +322,12 @@ class DatabaseFileSystem final : public sys::FileSystem {
 
   int RemoveRecordFile(const std::string& name) {
     if (conn_->Run("BEGIN") != kOk) return sys::kErrDeviceIo;
-    Params p;
-    p.Text(pg::CanonicalName(name));
-    Result r = conn_->Exec("DELETE FROM shiplog_file WHERE name = $1 RETURNING table_name", p, 0);
-    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) {
-      bool missing = r && (PQresultStatus(r.get()) == PGRES_TUPLES_OK || UndefinedTable(r.get()));
-      conn_->RollBackIfOpen();
-      return missing ? sys::kErrFileNotFound : sys::kErrDeviceIo;
-    }
-    std::string drop = "DROP TABLE IF EXISTS " + pg::QuoteIdentifier(PQgetvalue(r.get(), 0, 0));
-    int err = conn_->Run(drop.c_str()) == kOk && conn_->Run("COMMIT") == kOk ? sys::kErrNone : sys::kErrDeviceIo;
-    if (err != sys::kErrNone) conn_->RollBackIfOpen();
-    return err;
+    PGconn* c = conn_->Get();
+    int16_t status = c == nullptr ? int16_t{kServerError} : pg::DropRecordFile(c, pg::CanonicalName(name));
+    if (status == kOk) status = conn_->Run("COMMIT");
+    if (status != kOk) conn_->RollBackIfOpen();
+    if (status == kOk) return sys::kErrNone;
+    return status == kFileNotFound ? sys::kErrFileNotFound : sys::kErrDeviceIo;
   }
 
   std::shared_ptr<Connection> conn_;

@@ -14,6 +14,16 @@
 // record file as a plain file gives kErrPathFileAccess. Folders (the print spool) stay on the
 // station: OpenFolder opens them under `localDirectory`.
 //
+// File::Lock is a session advisory lock on the file system's connection, keyed by the schema
+// and the file's name (postgres_connection.h, FileLockKind::kFlatLock), so it holds between
+// stations on any machine: it waits while another station holds it (each try up to the
+// session's lock_timeout, tried again for up to 30 seconds, then kErrDeviceIo), and Unlock, the
+// File going or the connection ending (a station killed) lets go. Every read is a statement of
+// its own, so a read under the lock sees the latest committed bytes. Two opens of one file in
+// one file system share the server session: the second one's Lock while the first holds it
+// gives kErrPermissionDenied rather than wait for itself. A lock whose connection was lost and
+// made again is gone: the locked File's reads, writes and Unlock give kErrDeviceIo.
+//
 // A connection lost is made again at the next call; a call that finds it lost gives
 // kErrDeviceIo.
 #pragma once

@@ -6,9 +6,11 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/recman/postgres_connection.h"
 #include "platform/recman/sqlite_storage.h"
@@ -77,6 +79,7 @@ struct OpenFile {
   FileSpec spec;
   std::string specBytes;
   Cursor cursor;
+  bool marked = false;  // holds the file's open mark (shared) on the current connection
   bool wroteInTransaction = false;
   std::vector<int64_t> locks;
   std::vector<std::string> columns;
@@ -118,6 +121,29 @@ class PostgresRecordManager final : public RecordManager {
   }
 
   bool Loaded() const override { return loaded_; }
+
+  // See postgres_record_manager.h: one server transaction holds the file's open mark alone and
+  // the table in EXCLUSIVE mode, reads every record through `mayGo`, and drops the file.
+  int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
+                     const std::function<bool()>& remove) override {
+    (void)remove;  // the drop is part of the transaction that keeps every station out
+    if (!loaded_) return kRecordManagerInactive;
+    if (PostgresTableName(name).empty()) return kInvalidFileName;
+    const std::string canonical = pg::CanonicalName(name);
+    for (const auto& entry : files_) {
+      if (entry.second->name == canonical) return kFileInUse;
+    }
+    if (!transactionOpen_) {
+      if (int16_t s = EnsureConnected(); s != kOk) return s;
+      return RemoveOn(conn_, name, canonical, mayGo);
+    }
+    // As a create, a removal is never part of the caller's transaction.
+    PGconn* own = pg::Connect(conninfo_, options_.BusyTimeoutMs, nullptr);
+    if (own == nullptr) return kServerError;
+    const int16_t status = RemoveOn(own, name, canonical, mayGo);
+    PQfinish(own);
+    return status;
+  }
 
   int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
@@ -223,6 +249,13 @@ class PostgresRecordManager final : public RecordManager {
     ForgetTransaction();
     for (auto& entry : files_) entry.second->locks.clear();
     lockCount_ = 0;
+    // The open marks went with the old session: taken again, without waiting. A file whose
+    // mark cannot be had is being removed by another station; its next call finds it gone.
+    for (auto& entry : files_) {
+      OpenFile& f = *entry.second;
+      bool got = false;
+      f.marked = TryOpenMark(conn_, f.name, got) == kOk && got;
+    }
     return kOk;
   }
 
@@ -388,22 +421,85 @@ class PostgresRecordManager final : public RecordManager {
   void CloseFile(OpenFile& file) {
     if (file.wroteInTransaction) AbortTransaction();
     ReleaseLocks(file);
+    if (file.marked) ReleaseOpenMark(file.name);
     files_.erase(file.number);
   }
 
   void CloseAll() {
     if (transactionOpen_) AbortTransaction();
-    ReleaseAllLocks();
+    bool any = lockCount_ > 0;
+    for (const auto& entry : files_) any = any || entry.second->marked;
     files_.clear();
+    lockCount_ = 0;
+    // Every advisory lock of the session is a record lock or an open mark of a file now closed.
+    if (any && conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+      Result r(PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
+    }
+  }
+
+  // --- open marks --------------------------------------------------------------------------
+  //
+  // Every open of a record file holds the file's open mark (postgres_connection.h, FileLockKind::
+  // kOpenMark) shared for as long as it is open; a removal takes it alone for its transaction.
+  // So a removal sees every station that has the file open, wherever it runs, and an open waits
+  // while a removal is going on, then finds the file gone (12) and the program makes it again.
+
+  static const std::string& MarkSql(const char* function) {
+    static std::map<std::string, std::string> made;
+    std::string& sql = made[function];
+    if (sql.empty()) sql = std::string("SELECT ") + function + "(" + pg::FileLockKeySql(pg::FileLockKind::kOpenMark) + ")";
+    return sql;
+  }
+
+  // One try at the open mark, shared, on `c`: `got` says whether it was had.
+  static int16_t TryOpenMark(PGconn* c, const std::string& canonical, bool& got) {
+    Params p;
+    p.Text(canonical);
+    const std::string& sql = MarkSql("pg_try_advisory_lock_shared");
+    Result r(PQexecParams(c, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1));
+    int16_t s = pg::StatusOf(c, r.get());
+    got = s == kOk && pg::Bool(r.get(), 0, 0);
+    return s;
+  }
+
+  // Waits for the open mark up to the busy wait, trying again every few milliseconds (never a
+  // waiting statement: one that ran out would end the caller's transaction), then gives 85.
+  int16_t TakeOpenMark(const std::string& canonical) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.BusyTimeoutMs);
+    for (;;) {
+      bool got = false;
+      if (int16_t s = TryOpenMark(conn_, canonical, got); s != kOk) {
+        AfterFailure();
+        return s;
+      }
+      if (got) return kOk;
+      if (std::chrono::steady_clock::now() >= giveUp) return kFileInUse;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  void ReleaseOpenMark(const std::string& canonical) {
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return;  // gone with the session
+    Params p;
+    p.Text(canonical);
+    const std::string& sql = MarkSql("pg_advisory_unlock_shared");
+    Result r(PQexecParams(conn_, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1));
+    if (pg::StatusOf(conn_, r.get()) != kOk) AfterFailure();
   }
 
   int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength) {
     if (positionBlock == nullptr) return kInvalidOperation;
     std::string name = NameFromKeyBuffer(key, keyLength);
+    if (PostgresTableName(name).empty()) return kInvalidFileName;
     auto f = std::make_unique<OpenFile>();
-    int16_t status = pg::LookUpRecordFile(conn_, name, f->name, f->table, f->oid, f->spec, &f->specBytes);
+    // The mark first, then the look-up: a file a removal has just dropped is then seen missing.
+    int16_t status = TakeOpenMark(pg::CanonicalName(name));
+    if (status != kOk) return status;
+    f->marked = true;
+    status = pg::LookUpRecordFile(conn_, name, f->name, f->table, f->oid, f->spec, &f->specBytes);
     if (status != kOk) {
       AfterFailure();
+      ReleaseOpenMark(pg::CanonicalName(name));
       return status;
     }
     size_t n = f->spec.Keys.size();
@@ -444,6 +540,65 @@ class PostgresRecordManager final : public RecordManager {
     status = pg::CreateRecordFile(own, name, spec, data, keyNo == -1);
     PQfinish(own);
     return status;
+  }
+
+  static int16_t RemoveOn(PGconn* c, const std::string& name, const std::string& canonical,
+                          const RecordFilter& mayGo) {
+    int16_t status = pg::Run(c, "BEGIN");
+    if (status != kOk) return status;
+    status = RemoveInTransaction(c, name, canonical, mayGo);
+    if (status == kOk) {
+      status = pg::Run(c, "COMMIT");
+      if (status == kDuplicateKey) status = kIoError;
+    }
+    if (status != kOk && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) != PQTRANS_IDLE) {
+      pg::Run(c, "ROLLBACK");
+    }
+    return status;
+  }
+
+  static int16_t RemoveInTransaction(PGconn* c, const std::string& name, const std::string& canonical,
+                                     const RecordFilter& mayGo) {
+    // No station has the file open, and none opens it until this transaction ends.
+    {
+      Params p;
+      p.Text(canonical);
+      const std::string& sql = MarkSql("pg_try_advisory_xact_lock");
+      Result r(PQexecParams(c, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1));
+      if (int16_t s = pg::StatusOf(c, r.get()); s != kOk) return s;
+      if (!pg::Bool(r.get(), 0, 0)) return kFileInUse;
+    }
+    std::string canon, table;
+    uint32_t oid = 0;
+    FileSpec spec;
+    int16_t status = pg::LookUpRecordFile(c, name, canon, table, oid, spec, nullptr);
+    if (status != kOk) return status;
+    // Nothing writes the table from here on (a writer that does not hold the open mark, such as
+    // a tool, included); a write not yet committed makes this wait up to the busy wait: 85.
+    const std::string lock = "LOCK TABLE " + table + " IN EXCLUSIVE MODE";
+    if ((status = pg::Run(c, lock.c_str())) != kOk) return status;
+    if (mayGo) {
+      // Row by row, so a large file is never held whole in memory.
+      const std::string sql = "SELECT data FROM " + table;
+      if (!PQsendQueryParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1)) return kServerError;
+      PQsetSingleRowMode(c);  // when refused, the rows come in one result instead
+      while (PGresult* raw = PQgetResult(c)) {
+        Result r(raw);
+        const ExecStatusType t = PQresultStatus(raw);
+        if (t == PGRES_SINGLE_TUPLE || t == PGRES_TUPLES_OK) {
+          // Once one is refused the rest is only drained.
+          for (int i = 0; i < PQntuples(raw) && status == kOk; ++i) {
+            const uint8_t* record = reinterpret_cast<const uint8_t*>(PQgetvalue(raw, i, 0));
+            if (!mayGo(record, static_cast<size_t>(PQgetlength(raw, i, 0)))) status = kConflict;
+          }
+        } else if (status == kOk) {
+          status = pg::StatusOf(c, raw);
+        }
+      }
+      if (status != kOk) return status;
+    }
+    status = pg::DropRecordFile(c, canonical);
+    return status == kFileNotFound ? int16_t{kIoError} : status;  // it was there under our locks
   }
 
   // --- transactions ------------------------------------------------------------------------
@@ -505,14 +660,16 @@ class PostgresRecordManager final : public RecordManager {
     return status == kServerError ? status : int16_t{kOk};
   }
 
+  // Each record lock by itself: the session also holds the open marks of the files, which stay.
   void ReleaseAllLocks() {
-    bool any = lockCount_ > 0;
-    for (auto& entry : files_) entry.second->locks.clear();
-    lockCount_ = 0;
-    if (any && conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
-      Result r(PQexec(conn_, "SELECT pg_advisory_unlock_all()"));
-      AfterFailure();
+    if (lockCount_ == 0) return;
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+      for (auto& entry : files_) entry.second->locks.clear();
+      lockCount_ = 0;
+      return;
     }
+    for (auto& entry : files_) ReleaseLocks(*entry.second);
+    lockCount_ = 0;
   }
 
   bool LockedElsewhere(const OpenFile& file, int64_t pos) const {

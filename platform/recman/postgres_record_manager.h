@@ -52,6 +52,23 @@
 //   transaction: the failed call's status stands and End or Abort give 39.
 // - Durability is the server's: a write that returned 0 is committed (synchronous_commit as
 //   the server is set).
+// - Stations on one file: every open of a record file holds the file's open mark, a
+//   session-level advisory lock taken shared (postgres_connection.h, FileLockKind::kOpenMark),
+//   for as long as the file is open; it dies with the connection, so a killed station leaves
+//   nothing behind (a connection made again takes the marks of its open files again). An open
+//   while another station removes the file waits up to the busy wait (then 85) and then finds
+//   the file missing (12), as on a directory. Create (14) does not look at the marks: a
+//   replace of a file another station has open is not refused.
+// - RemoveFile: one server transaction (on a connection of its own while the caller's
+//   transaction is open, as a create) takes the open mark alone (85 at once while any station,
+//   this one included, has the file open), takes the record table IN EXCLUSIVE MODE, so that
+//   nothing can write it, not even a tool that does not open it the program's way (85 when a
+//   write not yet committed holds it beyond the busy wait), reads every record through `mayGo`
+//   (80 and nothing changed when one is refused), and drops the table and its catalog row as the
+//   database file system's Remove does (pg::DropRecordFile), committing it all at once.
+//   `remove` is not called: the caller's file services on this engine are the database's, and
+//   their Remove would have to wait for the very locks this transaction holds. A drop the server
+//   refuses gives the status of its error (46 no privilege, 91 the connection lost, 2 the rest).
 // - RecordManagerOptions::MaxPageCount is not served.
 #pragma once
 

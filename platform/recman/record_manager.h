@@ -260,7 +260,8 @@ class RecordManager {
   // 0 removed, 85 open here or at another station (or being replaced), 80 a record `mayGo`
   // refused (the file stays as it is), 46 the removal failed, 12 missing, 11 not a plain name,
   // 30 not a record file of this engine, 20 not loaded. An engine that cannot tell whether
-  // another station uses the file gives 1 and removes nothing.
+  // another station uses the file gives 1 and removes nothing. (The PostgreSQL engine serves it
+  // with the server's locks and drops the file itself: postgres_record_manager.h.)
   using RecordFilter = std::function<bool(const uint8_t* record, size_t length)>;
   virtual int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
                              const std::function<bool()>& remove = nullptr) {
