@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/recman/engine_call.h"
 #include "platform/recman/postgres_connection.h"
 #include "platform/recman/sqlite_storage.h"
 #include "platform/system/dos_names.h"
@@ -20,47 +21,24 @@ namespace shiplog::recman {
 
 namespace {
 
+using engine::IsGet;
+using engine::Load32;
+using engine::NameFromKeyBuffer;
+using engine::NextFileNumber;
+using engine::ReadRequest;
+using engine::Store32;
+using engine::TransactionOperation;
+
 using pg::Params;
 using pg::Result;
 
 constexpr uint8_t kBlockTag[4] = {'S', 'L', 'P', 'G'};
 
-uint32_t NextFileNumber() {
-  static uint32_t next = 1;
-  return next++;
-}
 
-uint32_t Load32(const void* p) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
 
-void Store32(void* p, uint32_t v) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
-std::string NameFromKeyBuffer(const void* keyBuffer, uint8_t keyLength) {
-  if (keyBuffer == nullptr) return {};
-  const char* p = static_cast<const char*>(keyBuffer);
-  size_t n = 0;
-  while (n < keyLength && p[n] != '\0') ++n;
-  return std::string(p, n);
-}
 
-bool IsGet(int base) { return base >= kOpGetEqual && base <= kOpGetLast; }
 
-int TransactionOperation(int16_t operation) {
-  if (operation == kOpEndTransaction || operation == kOpAbortTransaction) return operation;
-  int bias = operation - kOpBeginTransaction;
-  if (bias >= kConcurrentTransaction) bias -= kConcurrentTransaction;
-  if (bias == 0 || bias == kLockSingleWait || bias == kLockSingleNoWait || bias == kLockMultiWait ||
-      bias == kLockMultiNoWait) {
-    return kOpBeginTransaction;
-  }
-  return 0;
-}
 
 struct Cursor {
   bool positioned = false;
@@ -89,15 +67,6 @@ struct OpenFile {
   uint64_t statementsGeneration = 0;
 };
 
-struct ReadRequest {
-  int keyNo;
-  bool keyOnly;
-  bool lock;
-  uint8_t* data;
-  uint16_t& dataLength;
-  uint8_t* key;
-  uint8_t keyLength;
-};
 
 // The statements prepared for a record table, by what they do.
 enum Kind : int {
@@ -169,18 +138,12 @@ class PostgresRecordManager final : public RecordManager {
       AbortTransaction();
       return kOk;
     }
-    int bias = operation / 100 * 100;
-    int base = operation % 100;
-    bool keyOnly = false;
-    if (base >= kKeyOnly) {
-      keyOnly = true;
-      base -= kKeyOnly;
-    }
-    bool lock = bias != 0;
-    if (bias > kLockMultiNoWait) return kInvalidOperation;
-    if (lock && !IsGet(base) && base != kOpGetDirect) return kInvalidOperation;
-    if (keyOnly && !IsGet(base)) return kInvalidOperation;
-    int keyNo = static_cast<int8_t>(keyNumber & 0xff);
+    engine::DecodedCall call;
+    if (int16_t s = engine::DecodeCall(operation, keyNumber, call); s != kOk) return s;
+    const int base = call.base;
+    const bool keyOnly = call.keyOnly;
+    const bool lock = call.lock;
+    const int keyNo = call.keyNo;
     if (dataBuffer == nullptr) dataLength = 0;
     if (keyBuffer == nullptr) keyLength = 0;
     uint8_t* data = static_cast<uint8_t*>(dataBuffer);

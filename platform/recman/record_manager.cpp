@@ -2,6 +2,7 @@
 // record locks between position blocks, transactions over the files written while one is open,
 // and the create that builds a file beside its name.
 #include "platform/recman/record_manager.h"
+#include "platform/recman/engine_call.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,14 @@ namespace shiplog::recman {
 
 namespace {
 
+using engine::IsGet;
+using engine::Load32;
+using engine::NameFromKeyBuffer;
+using engine::NextFileNumber;
+using engine::ReadRequest;
+using engine::Store32;
+using engine::TransactionOperation;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -33,10 +42,6 @@ constexpr uint8_t kBlockTag[4] = {'S', 'L', 'R', 'M'};
 // the open read snapshot is never older than that.
 constexpr auto kLiveStepWindow = std::chrono::milliseconds(50);
 
-uint32_t NextFileNumber() {
-  static uint32_t next = 1;
-  return next++;
-}
 
 struct Cursor {
   bool positioned = false;  // a key position to step from
@@ -106,53 +111,11 @@ struct OpenFile {
   }
 };
 
-// One read as the call asked for it: by which key, what to hand back, and the caller's buffers
-// it goes into. The request only points at the buffers; the read writes through it.
-struct ReadRequest {
-  int keyNo;
-  bool keyOnly;          // the key buffer only; the data buffer is left alone
-  bool lock;             // the call carried a lock bias
-  uint8_t* data;
-  uint16_t& dataLength;  // the data buffer's length in, the length read out
-  uint8_t* key;
-  uint8_t keyLength;
-};
 
-bool IsGet(int base) {
-  return (base >= kOpGetEqual && base <= kOpGetLast);
-}
 
-// 19, 20 or 21 for a transaction operation the engine serves, else 0. Begin may carry a lock
-// bias and the concurrent bias; they mean nothing here (see the header).
-int TransactionOperation(int16_t operation) {
-  if (operation == kOpEndTransaction || operation == kOpAbortTransaction) return operation;
-  int bias = operation - kOpBeginTransaction;
-  if (bias >= kConcurrentTransaction) bias -= kConcurrentTransaction;
-  if (bias == 0 || bias == kLockSingleWait || bias == kLockSingleNoWait || bias == kLockMultiWait ||
-      bias == kLockMultiNoWait) {
-    return kOpBeginTransaction;
-  }
-  return 0;
-}
 
-std::string NameFromKeyBuffer(const void* keyBuffer, uint8_t keyLength) {
-  if (keyBuffer == nullptr) return {};
-  const char* p = static_cast<const char*>(keyBuffer);
-  size_t n = 0;
-  while (n < keyLength && p[n] != '\0') ++n;
-  return std::string(p, n);
-}
 
-uint32_t Load32(const void* p) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
 
-void Store32(void* p, uint32_t v) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool SyncDirectory(const std::string& path) {
   std::string dir = fs::path(path).parent_path().string();
@@ -331,18 +294,12 @@ class SqliteRecordManager final : public RecordManager {
       AbortTransaction();
       return kOk;
     }
-    int bias = operation / 100 * 100;
-    int base = operation % 100;
-    bool keyOnly = false;
-    if (base >= kKeyOnly) {
-      keyOnly = true;
-      base -= kKeyOnly;
-    }
-    bool lock = bias != 0;
-    if (bias > kLockMultiNoWait) return kInvalidOperation;
-    if (lock && !IsGet(base) && base != kOpGetDirect) return kInvalidOperation;
-    if (keyOnly && !IsGet(base)) return kInvalidOperation;
-    int keyNo = static_cast<int8_t>(keyNumber & 0xff);
+    engine::DecodedCall call;
+    if (int16_t s = engine::DecodeCall(operation, keyNumber, call); s != kOk) return s;
+    const int base = call.base;
+    const bool keyOnly = call.keyOnly;
+    const bool lock = call.lock;
+    const int keyNo = call.keyNo;
     if (dataBuffer == nullptr) dataLength = 0;
     if (keyBuffer == nullptr) keyLength = 0;
     uint8_t* data = static_cast<uint8_t*>(dataBuffer);
