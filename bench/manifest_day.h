@@ -11,7 +11,19 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "data/chart_files.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "data/shipment_record.h"
+#include "platform/printer/printer_port.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/file_system.h"
+#include "platform/system/temp_dir.h"
+#include "platform/terminal/headless.h"
+#include "reports/report_context.h"
+#include "reports/runtime_error.h"
 #include "tools/files/files_tool.h"
+#include "tui/dialogs.h"
+#include "tui/screen.h"
 
 namespace shiplog::bench {
 
@@ -70,5 +82,61 @@ inline bool WriteManifestDayCharts(data::ChartFiles& charts) {
   charts.PrinterSetup.StandardPrinterType = 1;
   return true;
 }
+
+// The day on a desk of its own: a new folder (on /dev/shm when there is one) holding the day's
+// log book, open, and its charts; a headless screen for the progress line; run-time errors
+// counted in `faults`. Ready() says whether all of it was made (the reason is on stderr).
+struct ManifestDayDesk {
+  explicit ManifestDayDesk(const char* name, int entries = kManifestDayEntries)
+      : root(true, std::string("shiplog-") + name),
+        files(sys::MakePosixFileSystem(root.path())),
+        manager(recman::MakeSqliteRecordManager(root.path())),
+        access(*manager),
+        charts(*files),
+        screen(terminal),
+        dialogs(screen, mainConfig) {
+    terminal.SetIdleLimitMs(200);
+    tui::InitScreenConfig(screen, mainConfig);
+    if (root.path().empty() || !LoadManifestDay(root.path() + "/shiplog.dat", ManifestDayCsv(entries))) return;
+    if (data::OpenRecordFile(access, logFileName, 0, data::kShipmentRecordLength,
+                             data::kShipmentRecordLength) != 0) {
+      std::fprintf(stderr, "%s: the log book does not open\n", name);
+      return;
+    }
+    if (!WriteManifestDayCharts(charts)) {
+      std::fprintf(stderr, "%s: the chart files cannot be written\n", name);
+      return;
+    }
+    ready = true;
+  }
+  ~ManifestDayDesk() {
+    data::CloseAllRecordFiles(access);
+    data::CloseChartFiles(charts);
+  }
+  bool Ready() const { return ready; }
+
+  // A report context printing on `ports`.
+  reports::ReportContext Context(printer::PrinterPorts& ports) {
+    return reports::ReportContext{screen, dialogs,     mainConfig,  access,       charts,
+                                  *files, ports,       errors,      logFileName,  currentEntry,
+                                  currentIndex, historyMode, [] {}};
+  }
+
+  sys::TempDir root;
+  std::unique_ptr<sys::FileSystem> files;
+  std::unique_ptr<recman::RecordManager> manager;
+  data::RecordAccess access;
+  data::ChartFiles charts;
+  term::HeadlessTerminal terminal;
+  tui::Screen screen;
+  tui::ScreenConfig mainConfig{};
+  tui::Dialogs dialogs;
+  int faults = 0;
+  reports::RuntimeErrorHandler errors{dialogs, [this] { ++faults; }};
+  std::string logFileName = data::kLogFileName;
+  data::ShipmentRecord currentEntry = data::BlankShipmentRecord();
+  int16_t currentIndex = 1, historyMode = 0;
+  bool ready = false;
+};
 
 }  // namespace shiplog::bench

@@ -47,38 +47,14 @@ constexpr int kRounds = 9;
 double Nanos(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
 int RunPrint() {
-  sys::TempDir root(true, "shiplog-print");
-  if (root.path().empty()) return 1;
-  if (!LoadManifestDay(root.path() + "/shiplog.dat", ManifestDayCsv(kEntries))) return 1;
-
-  auto files = sys::MakePosixFileSystem(root.path());
-  auto manager = recman::MakeSqliteRecordManager(root.path());
-  data::RecordAccess access(*manager);
-  std::string logFileName = data::kLogFileName;
-  if (data::OpenRecordFile(access, logFileName, 0, data::kShipmentRecordLength,
-                           data::kShipmentRecordLength) != 0) {
-    std::fprintf(stderr, "print: the log book does not open\n");
-    return 1;
-  }
-  data::ChartFiles charts(*files);
-  if (!WriteManifestDayCharts(charts)) {
-    std::fprintf(stderr, "print: the chart files cannot be written\n");
-    return 1;
-  }
-  term::HeadlessTerminal terminal;
-  terminal.SetIdleLimitMs(200);
-  tui::Screen screen(terminal);
-  tui::ScreenConfig mainConfig{};
-  tui::InitScreenConfig(screen, mainConfig);
-  tui::Dialogs dialogs(screen, mainConfig);
-  int faults = 0;
-  reports::RuntimeErrorHandler errors{dialogs, [&] { ++faults; }};
-  printer::SpoolPrinterPorts printers(*files);
-  data::ShipmentRecord currentEntry = data::BlankShipmentRecord();
-  int16_t currentIndex = 1, historyMode = 0;
-  reports::ReportContext ctx{screen,  dialogs,   mainConfig,  access,       charts,
-                             *files,  printers,  errors,      logFileName,  currentEntry,
-                             currentIndex, historyMode, [] {}};
+  ManifestDayDesk desk("print", kEntries);
+  if (!desk.Ready()) return 1;
+  printer::SpoolPrinterPorts printers(*desk.files);
+  reports::ReportContext ctx = desk.Context(printers);
+  sys::FileSystem* files = desk.files.get();
+  data::RecordAccess& access = desk.access;
+  std::string& logFileName = desk.logFileName;
+  int& faults = desk.faults;
 
   const std::string spoolName = std::string("LPT1") + printer::kSpoolFileExtension;
   // The size of the spool file, 0 when there is none.
@@ -125,8 +101,6 @@ int RunPrint() {
     baseline = std::min(baseline, sweep());
     ours = std::min(ours, manifest());
   }
-  data::CloseAllRecordFiles(access);
-  data::CloseChartFiles(charts);
   if (faults != 0) {
     std::fprintf(stderr, "print: %d runs went wrong\n", faults);
     return 1;

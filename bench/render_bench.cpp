@@ -37,46 +37,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 
 int RunRender() {
-  sys::TempDir root(true, "shiplog-render");
-  if (root.path().empty()) return 1;
-  if (!LoadManifestDay(root.path() + "/shiplog.dat", ManifestDayCsv(kManifestDayEntries))) return 1;
-  const std::string pdfDir = root.path() + "/pdf";
+  ManifestDayDesk desk("render");
+  if (!desk.Ready()) return 1;
+  const std::string pdfDir = desk.root.path() + "/pdf";
   std::filesystem::create_directory(pdfDir);
-
-  auto files = sys::MakePosixFileSystem(root.path());
-  auto manager = recman::MakeSqliteRecordManager(root.path());
-  data::RecordAccess access(*manager);
-  std::string logFileName = data::kLogFileName;
-  if (data::OpenRecordFile(access, logFileName, 0, data::kShipmentRecordLength,
-                           data::kShipmentRecordLength) != 0) {
-    std::fprintf(stderr, "render: the log book does not open\n");
-    return 1;
-  }
-  data::ChartFiles charts(*files);
-  if (!WriteManifestDayCharts(charts)) {
-    std::fprintf(stderr, "render: the chart files cannot be written\n");
-    return 1;
-  }
-  term::HeadlessTerminal terminal;
-  terminal.SetIdleLimitMs(200);
-  tui::Screen screen(terminal);
-  tui::ScreenConfig mainConfig{};
-  tui::InitScreenConfig(screen, mainConfig);
-  tui::Dialogs dialogs(screen, mainConfig);
-  int faults = 0;
-  reports::RuntimeErrorHandler errors{dialogs, [&] { ++faults; }};
-  printer::SpoolPrinterPorts spool(*files);
-  printer::MappedPrinterPorts pdf(*files, printer::ParsePortMap("LPT1 = pdf " + pdfDir + "\n"));
+  printer::SpoolPrinterPorts spool(*desk.files);
+  printer::MappedPrinterPorts pdf(*desk.files, printer::ParsePortMap("LPT1 = pdf " + pdfDir + "\n"));
   if (!pdf.Map().Problems.empty()) {
     std::fprintf(stderr, "render: %s\n", pdf.Map().Problems[0].c_str());
     return 1;
   }
-  data::ShipmentRecord currentEntry = data::BlankShipmentRecord();
-  int16_t currentIndex = 1, historyMode = 0;
+  int& faults = desk.faults;
   auto manifestOn = [&](printer::PrinterPorts& ports) {
-    reports::ReportContext ctx{screen,       dialogs,     mainConfig,  access,       charts,
-                               *files,       ports,       errors,      logFileName,  currentEntry,
-                               currentIndex, historyMode, [] {}};
+    reports::ReportContext ctx = desk.Context(ports);
     const Clock::time_point start = Clock::now();
     const Money revenue = reports::PrintManifest(ctx, "12-20-2026", 12345678, {.Copy = 1, .Copies = 1});
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
@@ -96,8 +69,6 @@ int RunRender() {
     if (entry.path().extension() == ".pdf" && entry.file_size() > 0) ++pdfs;
   }
   if (pdfs != kRounds) ++faults;
-  data::CloseAllRecordFiles(access);
-  data::CloseChartFiles(charts);
   if (faults != 0) {
     std::fprintf(stderr, "render: %d runs went wrong\n", faults);
     return 1;
