@@ -212,6 +212,82 @@ std::string TooManyRecords(size_t needed, const char* file, int holds) {
          std::to_string(holds);
 }
 
+// How a zone chart writes its prefixes: the name in messages ("ZIP prefix"), examples of a
+// prefix and a range for the message on a cell that is neither, and reading and showing one.
+struct PrefixForm {
+  const char* name;
+  const char* examples;
+  bool (*read)(const std::string& text, int& prefix);
+  std::string (*show)(int prefix);
+};
+
+// Reads the rows below the header into `slots`: the prefix or range of prefixes in column
+// `prefixCol` and the zones that `readZones(row, line, zones)` gives; it reports its own
+// problems and returns false for a row not to take. Blank rows and repeats of the header are
+// passed over; a prefix given again is a problem of the later row.
+template <class Zones, class ReadZones>
+void ReadPrefixRows(CsvReader& reader, const CsvRow& header, int prefixCol,
+                    const PrefixForm& form, std::vector<PrefixSlot<Zones>>& slots,
+                    ReadZones readZones, CsvCheck& result) {
+  CsvRow row;
+  for (;;) {
+    const CsvReader::Result r = reader.Next(row);
+    if (r == CsvReader::kEnd) break;
+    const size_t line = reader.RowLine();
+    if (r == CsvReader::kError) {
+      result.problems.push_back({line, 0, reader.Error()});
+      continue;
+    }
+    if (IsBlankRow(row) || SameHeader(row, header)) continue;
+    const std::string prefix = Cell(row, static_cast<size_t>(prefixCol));
+    int low = 0, high = 0;
+    if (!ReadRange(prefix, form.read, low, high)) {
+      result.problems.push_back({line, 0,
+                                 Quoted(prefix) + " is not a " + form.name +
+                                     " or a range of them (" + form.examples + ")"});
+      continue;
+    }
+    if (low > high) {
+      result.problems.push_back(
+          {line, 0, "the range " + Quoted(prefix) + " ends before it starts"});
+      continue;
+    }
+    Zones zones{};
+    if (!readZones(row, line, zones)) continue;
+    bool taken = false;
+    for (int p = low; p <= high && !taken; ++p) {
+      if (slots[static_cast<size_t>(p)].line != 0) {
+        result.problems.push_back({line, 0,
+                                   std::string(form.name) + " " + form.show(p) +
+                                       " is already given on line " +
+                                       std::to_string(slots[static_cast<size_t>(p)].line)});
+        taken = true;
+      }
+    }
+    if (taken) continue;
+    for (int p = low; p <= high; ++p) slots[static_cast<size_t>(p)] = {line, zones};
+  }
+}
+
+// The records of the chart read: CollapseRuns of the slots, their prefixes added to `prefixes`.
+template <class Zones>
+std::vector<Run> ChartRuns(const std::vector<PrefixSlot<Zones>>& slots, const Zones& none,
+                           size_t& prefixes) {
+  std::vector<Run> runs = CollapseRuns(slots, none);
+  for (const Run& run : runs) prefixes += run.last - run.first + 1;
+  return runs;
+}
+
+// True when the chart can be made: no problem so far, and `runs` records fit in the file.
+bool ChartFits(size_t runs, const char* file, int holds, CsvCheck& result) {
+  if (!result.problems.empty()) return false;
+  if (runs > static_cast<size_t>(holds)) {
+    result.problems.push_back({0, 0, TooManyRecords(runs, file, holds)});
+    return false;
+  }
+  return true;
+}
+
 // --- Canadian postal prefixes: letter, digit, letter, numbered in their text order. ----------
 
 constexpr int kPostalPrefixes = 26 * 10 * 26;
@@ -404,28 +480,8 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
 
   using Zones = std::array<int16_t, 4>;
   std::vector<PrefixSlot<Zones>> slots(1000);
-  CsvRow row;
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    const size_t line = reader.RowLine();
-    if (r == CsvReader::kError) {
-      result.problems.push_back({line, 0, reader.Error()});
-      continue;
-    }
-    if (IsBlankRow(row) || SameHeader(row, header)) continue;
-    const std::string zip = Cell(row, static_cast<size_t>(zipCol));
-    int low = 0, high = 0;
-    if (!ReadRange(zip, ReadZipPrefix, low, high)) {
-      result.problems.push_back(
-          {line, 0, Quoted(zip) + " is not a ZIP prefix or a range of them (010, 004-005)"});
-      continue;
-    }
-    if (low > high) {
-      result.problems.push_back({line, 0, "the range " + Quoted(zip) + " ends before it starts"});
-      continue;
-    }
-    Zones zones{};
+  const PrefixForm zipForm{"ZIP prefix", "010, 004-005", ReadZipPrefix, ThreeDigits};
+  auto readZones = [&](const CsvRow& row, size_t line, Zones& zones) {
     bool good = true;
     for (size_t s = 0; s < 4; ++s) {
       if (col[s] < 0) continue;
@@ -451,34 +507,18 @@ UsZoneImport ReadUsZoneCsv(std::istream& csv, const UsZoneColumns& columns) {
       }
       good = false;
     }
-    if (!good) continue;
-    bool taken = false;
-    for (int p = low; p <= high && !taken; ++p) {
-      if (slots[static_cast<size_t>(p)].line != 0) {
-        result.problems.push_back({line, 0,
-                                   "ZIP prefix " + ThreeDigits(p) + " is already given on line " +
-                                       std::to_string(slots[static_cast<size_t>(p)].line)});
-        taken = true;
-      }
-    }
-    if (taken) continue;
-    for (int p = low; p <= high; ++p) slots[static_cast<size_t>(p)] = {line, zones};
-  }
+    return good;
+  };
+  ReadPrefixRows(reader, header, zipCol, zipForm, slots, readZones, result);
 
-  const std::vector<Run> runs = CollapseRuns(slots, Zones{});
-  for (const Run& run : runs) {
-    result.prefixes += run.last - run.first + 1;
-    if (run.first == 0 && run.last == 0) {
-      // The look-up passes over a record 000-000 as an empty slot.
-      result.problems.push_back({slots[0].line, 0,
-                                 "ZIP prefix 000 cannot be a record of its own (a record "
-                                 "000-000 is an empty slot); give it with 001"});
-    }
+  const std::vector<Run> runs = ChartRuns(slots, Zones{}, result.prefixes);
+  if (!runs.empty() && runs[0].first == 0 && runs[0].last == 0) {
+    // The look-up passes over a record 000-000 as an empty slot.
+    result.problems.push_back({slots[0].line, 0,
+                               "ZIP prefix 000 cannot be a record of its own (a record "
+                               "000-000 is an empty slot); give it with 001"});
   }
-  if (!result.problems.empty()) return result;
-  if (runs.size() > result.chart.size()) {
-    result.problems.push_back(
-        {0, 0, TooManyRecords(runs.size(), data::kZoneChartFileName, data::kZoneChartEntries)});
+  if (!ChartFits(runs.size(), data::kZoneChartFileName, data::kZoneChartEntries, result)) {
     return result;
   }
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -568,60 +608,28 @@ CanadaZoneImport ReadCanadaZoneCsv(std::istream& csv, const CanadaZoneColumns& c
   }
 
   std::vector<PrefixSlot<int>> slots(kPostalPrefixes);
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    const size_t line = reader.RowLine();
-    if (r == CsvReader::kError) {
-      result.problems.push_back({line, 0, reader.Error()});
-      continue;
-    }
-    if (IsBlankRow(row) || SameHeader(row, header)) continue;
-    const std::string postal = Cell(row, static_cast<size_t>(postalCol));
-    int low = 0, high = 0;
-    if (!ReadRange(postal, ReadPostalPrefix, low, high)) {
-      result.problems.push_back(
-          {line, 0, Quoted(postal) + " is not a postal prefix or a range of them (G0A, A0A-A9Z)"});
-      continue;
-    }
-    if (low > high) {
-      result.problems.push_back(
-          {line, 0, "the range " + Quoted(postal) + " ends before it starts"});
-      continue;
-    }
-    const std::string cell = Cell(row, static_cast<size_t>(zoneCol));
+  const PrefixForm postalForm{"postal prefix", "G0A, A0A-A9Z", ReadPostalPrefix, PostalPrefix};
+  auto readZone = [&](const CsvRow& zoneRow, size_t line, int& zone) {
+    const std::string cell = Cell(zoneRow, static_cast<size_t>(zoneCol));
     int number = 0;
     const ZoneCell kind = ReadZoneCell(cell, number);
     if (kind == ZoneCell::kBad) {
       result.problems.push_back({line, 0, "zone " + Quoted(cell) + " is not a zone number"});
-      continue;
+      return false;
     }
     if (kind == ZoneCell::kNumber && !charges::ValidCanadaZone(number)) {
       result.problems.push_back(
           {line, 0, "zone " + Quoted(cell) + " is not one of 51 to 54, 87 to 89"});
-      continue;
+      return false;
     }
-    bool taken = false;
-    for (int p = low; p <= high && !taken; ++p) {
-      if (slots[static_cast<size_t>(p)].line != 0) {
-        result.problems.push_back({line, 0,
-                                   "postal prefix " + PostalPrefix(p) +
-                                       " is already given on line " +
-                                       std::to_string(slots[static_cast<size_t>(p)].line)});
-        taken = true;
-      }
-    }
-    if (taken) continue;
-    for (int p = low; p <= high; ++p) slots[static_cast<size_t>(p)] = {line, number};
-  }
+    zone = number;
+    return true;
+  };
+  ReadPrefixRows(reader, header, postalCol, postalForm, slots, readZone, result);
 
-  const std::vector<Run> runs = CollapseRuns(slots, 0);
-  for (const Run& run : runs) result.prefixes += run.last - run.first + 1;
-  if (!result.problems.empty()) return result;
-  if (runs.size() > result.chart.size()) {
-    result.problems.push_back({0, 0,
-                               TooManyRecords(runs.size(), data::kCanadaZoneChartFileName,
-                                              data::kCanadaZoneChartEntries)});
+  const std::vector<Run> runs = ChartRuns(slots, 0, result.prefixes);
+  if (!ChartFits(runs.size(), data::kCanadaZoneChartFileName, data::kCanadaZoneChartEntries,
+                 result)) {
     return result;
   }
   for (size_t i = 0; i < result.chart.size(); ++i) {
