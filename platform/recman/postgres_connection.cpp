@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/sqlite_storage.h"
@@ -40,32 +41,20 @@ void Params::Bytes(const void* data, size_t length) {
   types_.push_back(kBytea);
 }
 
-void Params::Int8(int64_t v) {
-  owned_.push_back(BigEndian(static_cast<uint64_t>(v), 8));
+void Params::Owned(std::string bytes, Oid type) {
+  lengths_.push_back(static_cast<int>(bytes.size()));
+  owned_.push_back(std::move(bytes));
   ownedIndex_.push_back(static_cast<int>(values_.size()));
   values_.push_back(nullptr);
-  lengths_.push_back(8);
   formats_.push_back(1);
-  types_.push_back(kInt8);
+  types_.push_back(type);
 }
 
-void Params::Int4(int32_t v) {
-  owned_.push_back(BigEndian(static_cast<uint32_t>(v), 4));
-  ownedIndex_.push_back(static_cast<int>(values_.size()));
-  values_.push_back(nullptr);
-  lengths_.push_back(4);
-  formats_.push_back(1);
-  types_.push_back(kInt4);
-}
+void Params::Int8(int64_t v) { Owned(BigEndian(static_cast<uint64_t>(v), 8), kInt8); }
 
-void Params::Text(const std::string& v) {
-  owned_.push_back(v);
-  ownedIndex_.push_back(static_cast<int>(values_.size()));
-  values_.push_back(nullptr);
-  lengths_.push_back(static_cast<int>(v.size()));
-  formats_.push_back(1);
-  types_.push_back(kText);
-}
+void Params::Int4(int32_t v) { Owned(BigEndian(static_cast<uint32_t>(v), 4), kInt4); }
+
+void Params::Text(const std::string& v) { Owned(v, kText); }
 
 void Params::Null(Oid type) {
   values_.push_back(nullptr);

@@ -45,6 +45,9 @@ class Params {
   const Oid* types() const { return types_.data(); }
 
  private:
+  // A parameter whose bytes the list keeps; values() points at them.
+  void Owned(std::string bytes, Oid type);
+
   std::vector<std::string> owned_;  // indexes into values_ that point at owned_ storage
   std::vector<int> ownedIndex_;
   mutable std::vector<const char*> values_;
