@@ -155,6 +155,31 @@ void Report(const char* name, double ours, double baseline) {
   std::fflush(stdout);
 }
 
+// Inserts `records` through `e` and through `rawInsert` by turns, `chunk` at a time, so that a
+// machine whose speed drifts during the run (other work, a disk's own cache) weighs on both
+// alike; the time each took is added to `ours` and `raw`. False when an insert failed.
+template <class RawInsert>
+bool InsertByTurns(Engine& e, const std::vector<std::string>& records, size_t chunk,
+                   RawInsert rawInsert, Clock::duration& ours, Clock::duration& raw) {
+  for (size_t from = 0; from < records.size(); from += chunk) {
+    const size_t to = std::min(records.size(), from + chunk);
+    auto start = Clock::now();
+    for (size_t i = from; i < to; ++i) {
+      if (!e.Insert(records[i])) {
+        std::fprintf(stderr, "recman insert failed\n");
+        return false;
+      }
+    }
+    ours += Clock::now() - start;
+    start = Clock::now();
+    for (size_t i = from; i < to; ++i) {
+      if (!rawInsert(records[i])) return false;
+    }
+    raw += Clock::now() - start;
+  }
+  return true;
+}
+
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // Raw SQLite: the same records, one durable transaction each, into a plain keyed table.
@@ -487,29 +512,16 @@ int RunRecmanPostgres() {
         !raw.Prepare("raw_insert", "INSERT INTO raw(data, k0, k1, k2) VALUES($1, $2, $3, $4)", 4)) {
       return 1;
     }
-    constexpr size_t kChunk = 500;
+    auto rawInsert = [&](const std::string& r) {
+      const char* values[4] = {r.data(), r.data(), r.data() + 11, r.data() + 41};
+      int lengths[4] = {kRecordLength, 11, 30, 30};
+      PGresult* res = raw.Run("raw_insert", 4, values, lengths);
+      if (res == nullptr) return false;
+      PQclear(res);
+      return true;
+    };
     Clock::duration oursTime{}, rawTime{};
-    for (size_t from = 0; from < records5k.size(); from += kChunk) {
-      size_t to = std::min(records5k.size(), from + kChunk);
-      auto start = Clock::now();
-      for (size_t i = from; i < to; ++i) {
-        if (!e.Insert(records5k[i])) {
-          std::fprintf(stderr, "recman insert failed\n");
-          return 1;
-        }
-      }
-      oursTime += Clock::now() - start;
-      start = Clock::now();
-      for (size_t i = from; i < to; ++i) {
-        const std::string& r = records5k[i];
-        const char* values[4] = {r.data(), r.data(), r.data() + 11, r.data() + 41};
-        int lengths[4] = {kRecordLength, 11, 30, 30};
-        PGresult* res = raw.Run("raw_insert", 4, values, lengths);
-        if (res == nullptr) return 1;
-        PQclear(res);
-      }
-      rawTime += Clock::now() - start;
-    }
+    if (!InsertByTurns(e, records5k, 500, rawInsert, oursTime, rawTime)) return 1;
     Report("insert", NsPer(oursTime, records5k.size()), NsPer(rawTime, records5k.size()));
   }
 
@@ -580,23 +592,10 @@ int RunRecman() {
     Engine e(disk.path());
     if (!e.CreateAndOpen("shiplog.dat")) return 1;
     RawInserter raw(disk.path() + "/raw.db");
-    constexpr size_t kChunk = 1000;
     Clock::duration oursTime{}, rawTime{};
-    for (size_t from = 0; from < records20k.size(); from += kChunk) {
-      size_t to = std::min(records20k.size(), from + kChunk);
-      auto start = Clock::now();
-      for (size_t i = from; i < to; ++i) {
-        if (!e.Insert(records20k[i])) {
-          std::fprintf(stderr, "recman insert failed\n");
-          return 1;
-        }
-      }
-      oursTime += Clock::now() - start;
-      start = Clock::now();
-      for (size_t i = from; i < to; ++i) {
-        if (!raw.Insert(records20k[i])) return 1;
-      }
-      rawTime += Clock::now() - start;
+    if (!InsertByTurns(e, records20k, 1000, [&](const std::string& r) { return raw.Insert(r); },
+                       oursTime, rawTime)) {
+      return 1;
     }
     oursInsert = NsPer(oursTime, records20k.size());
     rawInsert = NsPer(rawTime, records20k.size());
