@@ -21,6 +21,7 @@
 
 #include "bench/bench_desk.h"
 #include "bench/bench_registry.h"
+#include "bench/best_of.h"
 #include "core/dates.h"
 #include "core/text.h"
 #include "data/chart_files.h"
@@ -140,22 +141,16 @@ double TimeBaseline(const std::string& dir, const std::vector<data::ShipmentReco
 
 int RunFinalizeBench() {
   const std::vector<data::ShipmentRecord> entries = DayEntries();
-  double ours = 1e300, baseline = 1e300;
-  for (int round = 0; round < 5; ++round) {
+  return BestOfRounds("print finalize", 5, [&](double& ours, double& baseline) {
     sys::TempDir oursDir(false, "shiplog-finalize"), baseDir(false, "shiplog-finalize-base");
     if (oursDir.path().empty() || baseDir.path().empty() || !BuildDay(oursDir.path(), entries)) {
       std::fprintf(stderr, "print finalize: the day's files could not be made\n");
-      return 1;
+      return false;
     }
-    const double o = TimeFinalize(oursDir.path());
-    const double b = TimeBaseline(baseDir.path(), entries);
-    if (o < 0 || b < 0) return 1;
-    ours = std::min(ours, o);
-    baseline = std::min(baseline, b);
-  }
-  std::printf("print finalize ours %.0f baseline %.0f ratio %.2f\n", ours, baseline, ours / baseline);
-  std::fflush(stdout);
-  return 0;
+    ours = TimeFinalize(oursDir.path());
+    baseline = TimeBaseline(baseDir.path(), entries);
+    return ours >= 0 && baseline >= 0;
+  });
 }
 
 // One of the `print` family's figures; each figure of the family registers itself under the

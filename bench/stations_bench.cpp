@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_registry.h"
+#include "bench/best_of.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "data/chart_files.h"
@@ -141,17 +142,11 @@ double TimeStations(int stations) {
 }
 
 int RunStationsBench() {
-  double ours = 1e300, baseline = 1e300;
-  for (int round = 0; round < 5; ++round) {
-    const double o = TimeStations(2);
-    const double b = TimeStations(1);
-    if (o < 0 || b < 0) return 1;
-    ours = std::min(ours, o);
-    baseline = std::min(baseline, b);
-  }
-  std::printf("stations entry ours %.0f baseline %.0f ratio %.2f\n", ours, baseline, ours / baseline);
-  std::fflush(stdout);
-  return 0;
+  return BestOfRounds("stations entry", 5, [](double& ours, double& baseline) {
+    ours = TimeStations(2);
+    baseline = TimeStations(1);
+    return ours >= 0 && baseline >= 0;
+  });
 }
 
 BenchRegistration registration("stations", RunStationsBench);
