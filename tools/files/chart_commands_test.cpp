@@ -16,18 +16,13 @@
 
 #include "data/chart_files.h"
 #include "platform/system/temp_dir.h"
+#include "tools/files/files_test_support.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int code;
-  std::string out;
-  std::string err;
-};
 
 // A zone chart in the form a carrier publishes it (title lines, service codes, extra columns).
 const char kCarrierZones[] =
@@ -70,14 +65,7 @@ class ChartCommandsTest : public ::testing::Test {
 
   // Runs the tool; every "@" in an argument stands for the scratch directory.
   RunResult Run(std::vector<std::string> args, const std::string& input = "") {
-    for (std::string& a : args) {
-      size_t at = a.find('@');
-      if (at != std::string::npos) a.replace(at, 1, dir_);
-    }
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int code = RunShiplogFiles(args, in, out, err);
-    return {code, out.str(), err.str()};
+    return RunFilesToolIn(dir_, std::move(args), input);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

@@ -3,6 +3,7 @@
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/temp_dir.h"
+#include "tools/files/files_test_support.h"
 #include "tools/files/files_tool.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,6 @@ std::string Crlf(std::initializer_list<const char*> lines) {
   return out;
 }
 
-struct RunResult {
-  int code;
-  std::string out;
-  std::string err;
-};
-
 class FilesToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,14 +39,7 @@ class FilesToolTest : public ::testing::Test {
 
   // Runs the tool with `args`; every "@" in an argument stands for the scratch directory.
   RunResult Run(std::vector<std::string> args, const std::string& input = "") {
-    for (std::string& a : args) {
-      size_t at = a.find('@');
-      if (at != std::string::npos) a.replace(at, 1, dir_);
-    }
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int code = RunShiplogFiles(args, in, out, err);
-    return {code, out.str(), err.str()};
+    return RunFilesToolIn(dir_, std::move(args), input);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

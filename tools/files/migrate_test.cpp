@@ -8,25 +8,13 @@
 
 #include "platform/recman/recman_test_support.h"
 #include "platform/system/temp_dir.h"
+#include "tools/files/files_test_support.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-RunResult Tool(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int code = RunShiplogFiles(args, in, out, err);
-  return {code, out.str(), err.str()};
-}
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,9 +35,9 @@ class MigrateTest : public ::testing::Test {
   void FillSource() {
     std::string log =
         "ReferenceNo,Attention,Company\r\nA1,SMITH,ACME\r\nA2,JONES,ACME\r\nA3,SMITH,BETA\r\nA0,SMITH,ACME\r\n";
-    ASSERT_EQ(Tool({"load", src.path() + "/shiplog.dat"}, log).code, kExitOk);
+    ASSERT_EQ(RunFilesTool({"load", src.path() + "/shiplog.dat"}, log).code, kExitOk);
     std::string customers = "AccountNo,Attention,Company\r\nC1,ZED,ACME\r\nC2,,BETA\r\nC3,ABLE,\r\n";
-    RunResult loaded = Tool({"load", src.path() + "/UPSCust.Dat"}, customers);
+    RunResult loaded = RunFilesTool({"load", src.path() + "/UPSCust.Dat"}, customers);
     ASSERT_EQ(loaded.code, kExitOk) << loaded.err;
     std::ofstream(src.path() + "/upszone.dat", std::ios::binary) << std::string("Z\0\1\xff zone", 9);
     std::ofstream(src.path() + "/PORTS.MAP") << "LPT1 = file\n";
@@ -63,7 +51,7 @@ class MigrateTest : public ::testing::Test {
 TEST_F(MigrateTest, ASiteMovesToTheDatabaseAndBackWithEveryRecordInItsOrder) {
   FillSource();
   if (HasFatalFailure()) return;
-  RunResult to = Tool({"migrate", src.path(), db});
+  RunResult to = RunFilesTool({"migrate", src.path(), db});
   ASSERT_EQ(to.code, kExitOk) << to.err << to.out;
   EXPECT_NE(to.out.find("shiplog.dat: 4 records"), std::string::npos) << to.out;
   EXPECT_NE(to.out.find("upszone.dat: 9 bytes"), std::string::npos) << to.out;
@@ -75,59 +63,59 @@ TEST_F(MigrateTest, ASiteMovesToTheDatabaseAndBackWithEveryRecordInItsOrder) {
   std::ofstream(station.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
   for (const char* key : {"0", "1", "2"}) {
     SCOPED_TRACE(key);
-    RunResult here = Tool({"dump", src.path() + "/shiplog.dat", "--key", key});
-    RunResult there = Tool({"dump", station.path() + "/shiplog.dat", "--key", key});
+    RunResult here = RunFilesTool({"dump", src.path() + "/shiplog.dat", "--key", key});
+    RunResult there = RunFilesTool({"dump", station.path() + "/shiplog.dat", "--key", key});
     ASSERT_EQ(there.code, kExitOk) << there.err;
     EXPECT_EQ(there.out, here.out);
   }
   for (const char* key : {"0", "1", "2"}) {
-    EXPECT_EQ(Tool({"dump", station.path() + "/UPSCust.Dat", "--key", key}).out,
-              Tool({"dump", src.path() + "/UPSCust.Dat", "--key", key}).out);
+    EXPECT_EQ(RunFilesTool({"dump", station.path() + "/UPSCust.Dat", "--key", key}).out,
+              RunFilesTool({"dump", src.path() + "/UPSCust.Dat", "--key", key}).out);
   }
-  EXPECT_EQ(Tool({"check", station.path() + "/UPSCUST.DAT"}).out, "ok\n");
-  EXPECT_EQ(Tool({"stat", station.path() + "/shiplog.dat"}).out, Tool({"stat", src.path() + "/shiplog.dat"}).out);
+  EXPECT_EQ(RunFilesTool({"check", station.path() + "/UPSCUST.DAT"}).out, "ok\n");
+  EXPECT_EQ(RunFilesTool({"stat", station.path() + "/shiplog.dat"}).out, RunFilesTool({"stat", src.path() + "/shiplog.dat"}).out);
   // A load through the setting goes to the database.
-  ASSERT_EQ(Tool({"load", station.path() + "/shiplog.dat"}, "ReferenceNo\r\nA9\r\n").code, kExitOk);
+  ASSERT_EQ(RunFilesTool({"load", station.path() + "/shiplog.dat"}, "ReferenceNo\r\nA9\r\n").code, kExitOk);
   EXPECT_FALSE(fs::exists(station.path() + "/shiplog.dat"));
 
-  RunResult home = Tool({"migrate", db, back.path()});
+  RunResult home = RunFilesTool({"migrate", db, back.path()});
   ASSERT_EQ(home.code, kExitOk) << home.err << home.out;
   EXPECT_NE(home.out.find("shiplog.dat: 5 records"), std::string::npos) << home.out;
   EXPECT_EQ(Read(back.path() + "/upszone.dat"), Read(src.path() + "/upszone.dat"));
   EXPECT_FALSE(fs::exists(back.path() + "/PORTS.MAP"));  // the station's own
-  EXPECT_EQ(Tool({"check", back.path() + "/shiplog.dat"}).out, "ok\n");
-  EXPECT_EQ(Tool({"dump", back.path() + "/UPSCust.Dat", "--key", "1"}).out,
-            Tool({"dump", src.path() + "/UPSCust.Dat", "--key", "1"}).out);
+  EXPECT_EQ(RunFilesTool({"check", back.path() + "/shiplog.dat"}).out, "ok\n");
+  EXPECT_EQ(RunFilesTool({"dump", back.path() + "/UPSCust.Dat", "--key", "1"}).out,
+            RunFilesTool({"dump", src.path() + "/UPSCust.Dat", "--key", "1"}).out);
 }
 
 TEST_F(MigrateTest, ATargetThatHoldsAnyOfTheFilesGetsNothing) {
   FillSource();
   if (HasFatalFailure()) return;
-  ASSERT_EQ(Tool({"migrate", src.path(), db}).code, kExitOk);
-  RunResult again = Tool({"migrate", src.path(), db});
+  ASSERT_EQ(RunFilesTool({"migrate", src.path(), db}).code, kExitOk);
+  RunResult again = RunFilesTool({"migrate", src.path(), db});
   EXPECT_EQ(again.code, kExitFile);
   EXPECT_NE(again.err.find("already holds"), std::string::npos) << again.err;
   // Into a directory that has one of the chart files already: nothing is written there.
   std::ofstream(back.path() + "/UPSZONE.DAT") << "mine";
-  RunResult home = Tool({"migrate", db, back.path()});
+  RunResult home = RunFilesTool({"migrate", db, back.path()});
   EXPECT_EQ(home.code, kExitFile);
   EXPECT_FALSE(fs::exists(back.path() + "/shiplog.dat"));
   EXPECT_EQ(Read(back.path() + "/UPSZONE.DAT"), "mine");
 }
 
 TEST_F(MigrateTest, BadArgumentsAreRefusedBeforeAnythingIsTouched) {
-  EXPECT_EQ(Tool({"migrate", src.path()}).code, kExitUsage);
-  EXPECT_EQ(Tool({"migrate", src.path(), "postgres:"}).code, kExitUsage);
-  RunResult pw = Tool({"migrate", src.path(), "postgres:host=x password=secret"});
+  EXPECT_EQ(RunFilesTool({"migrate", src.path()}).code, kExitUsage);
+  EXPECT_EQ(RunFilesTool({"migrate", src.path(), "postgres:"}).code, kExitUsage);
+  RunResult pw = RunFilesTool({"migrate", src.path(), "postgres:host=x password=secret"});
   EXPECT_EQ(pw.code, kExitUsage);
   EXPECT_NE(pw.err.find("password"), std::string::npos) << pw.err;
-  EXPECT_EQ(Tool({"migrate", src.path(), src.path()}).code, kExitUsage);
-  EXPECT_EQ(Tool({"migrate", src.path() + "/missing", db}).code, kExitFile);
-  RunResult down = Tool({"migrate", src.path(), "postgres:host=/nonexistent-shiplog port=1 connect_timeout=2"});
+  EXPECT_EQ(RunFilesTool({"migrate", src.path(), src.path()}).code, kExitUsage);
+  EXPECT_EQ(RunFilesTool({"migrate", src.path() + "/missing", db}).code, kExitFile);
+  RunResult down = RunFilesTool({"migrate", src.path(), "postgres:host=/nonexistent-shiplog port=1 connect_timeout=2"});
   EXPECT_EQ(down.code, kExitFile);
   // A station whose server is out of reach says so.
   std::ofstream(src.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = host=/nonexistent-shiplog port=1\n";
-  RunResult dump = Tool({"dump", src.path() + "/shiplog.dat"});
+  RunResult dump = RunFilesTool({"dump", src.path() + "/shiplog.dat"});
   EXPECT_EQ(dump.code, kExitFile);
   EXPECT_NE(dump.err.find("cannot be reached"), std::string::npos) << dump.err;
 }
@@ -139,21 +127,21 @@ TEST_F(MigrateTest, ChartImportsOnADatabaseSiteGoToTheDatabase) {
   sys::TempDir station;
   std::ofstream(station.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
   const std::string zones = "Dest ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n004-005,5,35,12,22\r\n";
-  RunResult in = Tool({"import-zones", station.path()}, zones);
+  RunResult in = RunFilesTool({"import-zones", station.path()}, zones);
   ASSERT_EQ(in.code, kExitOk) << in.err;
   EXPECT_FALSE(fs::exists(station.path() + "/upszone.dat"));
-  RunResult out = Tool({"export-zones", station.path()});
+  RunResult out = RunFilesTool({"export-zones", station.path()});
   ASSERT_EQ(out.code, kExitOk) << out.err;
   EXPECT_EQ(out.out, "Dest. ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n004-005,5,35,12,22\r\n");
   // A second import replaces the row whole, and the site copied home holds the chart.
-  RunResult again = Tool({"import-zones", station.path()}, "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n010,2,32,12,22\r\n");
+  RunResult again = RunFilesTool({"import-zones", station.path()}, "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n010,2,32,12,22\r\n");
   ASSERT_EQ(again.code, kExitOk) << again.err;
-  ASSERT_EQ(Tool({"migrate", db, back.path()}).code, kExitOk);
-  RunResult home = Tool({"export-zones", back.path()});
+  ASSERT_EQ(RunFilesTool({"migrate", db, back.path()}).code, kExitOk);
+  RunResult home = RunFilesTool({"export-zones", back.path()});
   EXPECT_EQ(home.out, "Dest. ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n010,2,32,12,22\r\n") << home.err;
   // A station whose server is out of reach writes nothing anywhere.
   std::ofstream(station.path() + "/RECMAN.CFG", std::ios::trunc) << "engine = postgres\nconninfo = host=/nonexistent-shiplog port=1\n";
-  EXPECT_EQ(Tool({"import-zones", station.path()}, zones).code, kExitFile);
+  EXPECT_EQ(RunFilesTool({"import-zones", station.path()}, zones).code, kExitFile);
   EXPECT_FALSE(fs::exists(station.path() + "/upszone.dat"));
 }
 
