@@ -48,18 +48,19 @@ ShipperSetup ReadSetup(const std::string& dir) {
   return setup;
 }
 
-TEST(StationsNumbers, TwoStationsTakingDefaultReferencesAtOnceNeverGetTheSameOne) {
-  sys::TempDir dir;
-  const Money first = MoneyFromDollars(5000);
-  WriteSetup(dir.path(), first, 10000000);
-  constexpr int kEach = 400;
+// Two stations at once, each taking `each` default references through charts of its own on the
+// file services `makeFiles()` gives it (null when they cannot be had) and telling every number
+// taken. `numbers` gets them all; no number may be heard twice, and each station gives `each`.
+template <class MakeFiles>
+void TakeNumbersOnTwoStations(int each, MakeFiles makeFiles, std::set<int64_t>& numbers) {
   auto station = [&](StationChannel& ch) {
-    auto files = sys::MakePosixFileSystem(dir.path());
+    auto files = makeFiles();
+    if (!files) return 9;
     ChartFiles charts(*files);
     if (LoadChartFiles(charts) != 0) return 10;
     ch.Tell('R');
     ch.Await();
-    for (int i = 0; i < kEach; ++i) {
+    for (int i = 0; i < each; ++i) {
       int64_t taken = 0;
       if (TakeDefaultReference(charts, taken) != 0) return 11;
       ch.TellNumber(taken);
@@ -72,7 +73,6 @@ TEST(StationsNumbers, TwoStationsTakingDefaultReferencesAtOnceNeverGetTheSameOne
   ASSERT_EQ(b.Hear(), 'R');
   a.Say('g');
   b.Say('g');
-  std::set<int64_t> numbers;
   for (OtherStation* s : {&a, &b}) {
     int64_t n = 0;
     int heard = 0;
@@ -80,12 +80,22 @@ TEST(StationsNumbers, TwoStationsTakingDefaultReferencesAtOnceNeverGetTheSameOne
       EXPECT_TRUE(numbers.insert(n).second) << "taken twice: " << n;
       ++heard;
     }
-    EXPECT_EQ(heard, kEach);
+    EXPECT_EQ(heard, each);
   }
   EXPECT_EQ(a.Wait(), 0);
   EXPECT_EQ(b.Wait(), 0);
+  ASSERT_EQ(numbers.size(), 2u * static_cast<size_t>(each));
+}
+
+TEST(StationsNumbers, TwoStationsTakingDefaultReferencesAtOnceNeverGetTheSameOne) {
+  sys::TempDir dir;
+  const Money first = MoneyFromDollars(5000);
+  WriteSetup(dir.path(), first, 10000000);
+  constexpr int kEach = 400;
+  std::set<int64_t> numbers;
+  ASSERT_NO_FATAL_FAILURE(TakeNumbersOnTwoStations(
+      kEach, [&] { return sys::MakePosixFileSystem(dir.path()); }, numbers));
   // Every number from the first on, none skipped, and the file holds the next one.
-  ASSERT_EQ(numbers.size(), 2u * kEach);
   EXPECT_EQ(*numbers.begin(), first);
   EXPECT_EQ(*numbers.rbegin(), first + (2 * kEach - 1) * kMoneyScale);
   EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, first + 2 * kEach * kMoneyScale);
@@ -111,40 +121,14 @@ TEST(StationsNumbers, OnPostgresTwoStationsTakingNumbersAtOnceNeverGetTheSameOne
     ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
   }
   constexpr int kEach = 150;
-  auto station = [&](StationChannel& ch) {
-    std::string error;
-    auto files = recman::MakePostgresFileSystem(schema.conninfo(), local.path(), error);
-    if (!files) return 9;
-    ChartFiles charts(*files);
-    if (LoadChartFiles(charts) != 0) return 10;
-    ch.Tell('R');
-    ch.Await();
-    for (int i = 0; i < kEach; ++i) {
-      int64_t taken = 0;
-      if (TakeDefaultReference(charts, taken) != 0) return 11;
-      ch.TellNumber(taken);
-    }
-    return 0;
-  };
-  OtherStation a(station), b(station);
-  ASSERT_TRUE(a.Started() && b.Started());
-  ASSERT_EQ(a.Hear(), 'R');
-  ASSERT_EQ(b.Hear(), 'R');
-  a.Say('g');
-  b.Say('g');
   std::set<int64_t> numbers;
-  for (OtherStation* s : {&a, &b}) {
-    int64_t n = 0;
-    int heard = 0;
-    while (s->HearNumber(n)) {
-      EXPECT_TRUE(numbers.insert(n).second) << "taken twice: " << n;
-      ++heard;
-    }
-    EXPECT_EQ(heard, kEach);
-  }
-  EXPECT_EQ(a.Wait(), 0);
-  EXPECT_EQ(b.Wait(), 0);
-  ASSERT_EQ(numbers.size(), 2u * kEach);
+  ASSERT_NO_FATAL_FAILURE(TakeNumbersOnTwoStations(
+      kEach,
+      [&] {
+        std::string error;
+        return recman::MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+      },
+      numbers));
   EXPECT_EQ(*numbers.begin(), first);
   EXPECT_EQ(*numbers.rbegin(), first + (2 * kEach - 1) * kMoneyScale);
   std::string error;
