@@ -11,6 +11,7 @@
 #include "platform/recman/postgres_test_support.h"
 #include "platform/recman/station_test_support.h"
 #include "reports/day_close_test_support.h"
+#include "reports/entering_station_test_support.h"
 #include "reports/finalize.h"
 
 namespace shiplog::reports {
@@ -103,18 +104,11 @@ TEST(FinalizeDayOnPostgres, TheDayClosesInTheDatabaseAndTheLogBookIsMadeAgain) {
   }
 }
 
-std::set<std::string> RefSet(const std::vector<data::ShipmentRecord>& records) {
-  const std::vector<std::string> refs = Refs(records);
-  return {refs.begin(), refs.end()};
-}
-
 // Another station on its own machine, as far as the database can tell, keeps entering packages
 // with the log book open from before the finalize until after it: every entry ends in the closed
 // day or stays in the log book, in exactly one of them; none is lost with a log book removed
 // under it, and the pickup record number advances once.
 TEST(FinalizeDayOnPostgres, AFinalizeWhileAnotherStationEntersPackagesLosesNoneAndTakesNoneTwice) {
-  using recman::testing::OtherStation;
-  using recman::testing::StationChannel;
   constexpr int16_t kLength = data::kShipmentRecordLength;
   for (const bool history : {true, false}) {
     SCOPED_TRACE(history);
@@ -150,40 +144,9 @@ TEST(FinalizeDayOnPostgres, AFinalizeWhileAnotherStationEntersPackagesLosesNoneA
       }
       data::CloseAllRecordFiles(a);
     }
-    OtherStation other([&](StationChannel& ch) {
-      auto manager = recman::MakePostgresRecordManager(conninfo);
-      data::RecordAccess a(*manager);
-      std::string log = data::kLogFileName;
-      if (data::OpenRecordFile(a, log, 0, kLength, kLength) != 0) return 10;
-      for (int n = 5000;; ++n) {
-        data::ShipmentRecord e = Entry(std::to_string(n));
-        bool inserted = false;
-        for (;;) {
-          std::string key(11, ' ');
-          data::InsertAndLock(a, log, 0, e, key, kLength, "NOWAIT", &inserted);
-          if (inserted) break;
-          if (!data::IsBusyStatus(a.Status)) return 11;
-        }
-        std::string key = std::to_string(n);
-        if (data::GetRecord(a, log, 0, e, key, "", "EQ") != 0) return 12;
-        ch.TellNumber(n);
-        if (n < 5010) continue;
-        if (n == 5010) ch.Tell('R');
-        if (ch.Await() == 's') break;
-        ch.Tell('+');
-      }
-      data::CloseAllRecordFiles(a);
-      return 0;
-    });
+    EnteringStation other([&] { return recman::MakePostgresRecordManager(conninfo); }, 5010);
     ASSERT_TRUE(other.Started());
-    auto hearEntry = [&] {
-      int64_t n = 0;
-      if (!other.HearNumber(n)) return false;
-      all.insert(std::to_string(n));
-      return true;
-    };
-    for (int i = 0; i < 11; ++i) ASSERT_TRUE(hearEntry());
-    ASSERT_EQ(other.Hear(), 'R');
+    ASSERT_NO_FATAL_FAILURE(other.HearReady(11));
 
     std::set<std::string> log;
     FinalizeOutcome out;
@@ -192,21 +155,10 @@ TEST(FinalizeDayOnPostgres, AFinalizeWhileAnotherStationEntersPackagesLosesNoneA
       desk.Start();
       FinalizeOptions options;
       options.BatchSize = 25;
-      int owed = 0;
-      auto drain = [&] {
-        for (; owed > 0; --owed) {
-          if (other.Hear() != '+' || !hearEntry()) ADD_FAILURE() << "the other station stopped";
-        }
-      };
-      options.AtPoint = [&](FinalizePoint point) {
-        other.Say('g');
-        ++owed;
-        if (point != FinalizePoint::EntryRemoved) drain();
-      };
+      other.AtEveryPoint(options);
       out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), options);
-      drain();
-      other.Say('s');
-      EXPECT_EQ(other.Wait(), 0);
+      EXPECT_EQ(other.Stop(), 0);
+      all.insert(other.entered().begin(), other.entered().end());
       EXPECT_EQ(desk.charts.ShipperSetup.NextPickupRecordNo, 901);
     }
     EXPECT_TRUE(out.Complete);

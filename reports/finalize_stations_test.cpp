@@ -12,17 +12,18 @@
 #include "data/record_manager_error.h"
 #include "platform/recman/station_test_support.h"
 #include "reports/day_close_test_support.h"
+#include "reports/entering_station_test_support.h"
 #include "reports/finalize.h"
 
 namespace shiplog::reports {
 namespace {
 
-using recman::testing::OtherStation;
-using recman::testing::StationChannel;
 using testing::Desk;
 using testing::Entry;
+using testing::EnteringStation;
 using testing::ReadAll;
 using testing::Refs;
+using testing::RefSet;
 using testing::SeedLog;
 using testing::StoredSetup;
 using testing::WriteShipperSettings;
@@ -33,11 +34,6 @@ std::vector<data::ShipmentRecord> Entries(int first, int count) {
   std::vector<data::ShipmentRecord> v;
   for (int i = first; i < first + count; ++i) v.push_back(Entry(std::to_string(i)));
   return v;
-}
-
-std::set<std::string> RefSet(const std::vector<data::ShipmentRecord>& records) {
-  const std::vector<std::string> refs = Refs(records);
-  return {refs.begin(), refs.end()};
 }
 
 // Another station of this process (an engine of its own is a station of its own) stores one
@@ -136,68 +132,18 @@ TEST(FinalizeStations, AFinalizeWhileAnotherStationEntersPackagesLosesNoneAndTak
     sys::TempDir dir(true);  // many small synced writes: on memory where there is one
     WriteShipperSettings(dir.path(), 900, history, true);
     SeedLog(dir.path(), Entries(1000, 200));
-    OtherStation other([&](StationChannel& ch) {
-      auto manager = recman::MakeSqliteRecordManager(dir.path());
-      data::RecordAccess a(*manager);
-      std::string log = data::kLogFileName;
-      if (data::OpenRecordFile(a, log, 0, kLength, kLength) != 0) return 10;
-      // As the entry form saves: inserted and read back locked; a busy file is tried again,
-      // as the operator's RETURN does. It goes on until the parent says stop.
-      for (int n = 5000;; ++n) {
-        data::ShipmentRecord e = Entry(std::to_string(n));
-        bool inserted = false;
-        for (;;) {
-          std::string key(11, ' ');
-          data::InsertAndLock(a, log, 0, e, key, kLength, "NOWAIT", &inserted);
-          if (inserted) break;
-          if (!data::IsBusyStatus(a.Status)) return 11;
-        }
-        // The browse reads the entry shown, which lets go of the lock.
-        std::string key = std::to_string(n);
-        if (data::GetRecord(a, log, 0, e, key, "", "EQ") != 0) return 12;
-        ch.TellNumber(n);
-        if (n < 5020) continue;
-        if (n == 5020) ch.Tell('R');  // a few stored before the finalize starts
-        if (ch.Await() == 's') break;
-        ch.Tell('+');
-      }
-      data::CloseAllRecordFiles(a);
-      return 0;
-    });
+    EnteringStation other([&] { return recman::MakeSqliteRecordManager(dir.path()); }, 5020);
     ASSERT_TRUE(other.Started());
-    std::set<std::string> entered;
-    auto hearEntry = [&] {
-      int64_t n = 0;
-      if (!other.HearNumber(n)) return false;
-      entered.insert(std::to_string(n));
-      return true;
-    };
-    for (int i = 0; i < 21; ++i) ASSERT_TRUE(hearEntry());
-    ASSERT_EQ(other.Hear(), 'R');
+    ASSERT_NO_FATAL_FAILURE(other.HearReady(21));
 
     Desk desk(dir.path());
     desk.Start();
     FinalizeOptions options;
     options.BatchSize = 50;
-    // The other station stores one more entry at every point of the finalize and between
-    // batches, so entries arrive while the day is read, copied, removed and closed. Inside a
-    // transaction on the log book its insert waits for the commit (85, tried again), so there
-    // the finalize goes on and hears of it at the next point.
-    int owed = 0;
-    auto drain = [&] {
-      for (; owed > 0; --owed) {
-        if (other.Hear() != '+' || !hearEntry()) ADD_FAILURE() << "the other station stopped";
-      }
-    };
-    options.AtPoint = [&](FinalizePoint point) {
-      other.Say('g');
-      ++owed;
-      if (point != FinalizePoint::EntryRemoved) drain();
-    };
+    other.AtEveryPoint(options);
     const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), options);
-    drain();
-    other.Say('s');
-    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(other.Stop(), 0);
+    const std::set<std::string>& entered = other.entered();
 
     EXPECT_TRUE(out.Complete);
     EXPECT_EQ(out.Stayed(), 0);
