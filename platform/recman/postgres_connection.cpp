@@ -335,16 +335,24 @@ std::string Hex(const void* bytes, size_t length) {
   return out;
 }
 
+// Connects for the file utility and looks the record file `name` up: its table, the table's
+// oid and its spec. kOk, or the status that ends the request.
+int16_t OpenUtilityFile(const std::string& conninfo, const std::string& name, Connection& c,
+                        std::string& table, uint32_t& oid, FileSpec& spec) {
+  if (PostgresTableName(name).empty()) return kInvalidFileName;
+  c.conn = pg::Connect(conninfo, 500, nullptr);
+  if (c.conn == nullptr) return kRecordManagerInactive;
+  std::string canonical;
+  return pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+}
+
 }  // namespace
 
 int16_t ReadPostgresRecordFileSpec(const std::string& conninfo, const std::string& name, FileSpec& spec) {
-  if (PostgresTableName(name).empty()) return kInvalidFileName;
   Connection c;
-  c.conn = pg::Connect(conninfo, 500, nullptr);
-  if (c.conn == nullptr) return kRecordManagerInactive;
-  std::string canonical, table;
+  std::string table;
   uint32_t oid = 0;
-  int16_t status = pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+  int16_t status = OpenUtilityFile(conninfo, name, c, table, oid, spec);
   if (status != kOk) return status;
   std::string sql = "SELECT count(*) FROM " + table;
   pg::Result r(PQexecParams(c.conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
@@ -356,14 +364,11 @@ int16_t ReadPostgresRecordFileSpec(const std::string& conninfo, const std::strin
 int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& name,
                                 std::vector<std::string>& problems) {
   problems.clear();
-  if (PostgresTableName(name).empty()) return kInvalidFileName;
   Connection c;
-  c.conn = pg::Connect(conninfo, 500, nullptr);
-  if (c.conn == nullptr) return kRecordManagerInactive;
-  std::string canonical, table;
+  std::string table;
   uint32_t oid = 0;
   FileSpec spec;
-  int16_t status = pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+  int16_t status = OpenUtilityFile(conninfo, name, c, table, oid, spec);
   if (status != kOk) return status;
   // One snapshot for the whole check.
   pg::Run(c.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
@@ -462,14 +467,11 @@ int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& 
 
 int16_t ReadPostgresRecordsByPosition(const std::string& conninfo, const std::string& name,
                                       const std::function<bool(int64_t position, const std::string& record)>& each) {
-  if (PostgresTableName(name).empty()) return kInvalidFileName;
   Connection c;
-  c.conn = pg::Connect(conninfo, 500, nullptr);
-  if (c.conn == nullptr) return kRecordManagerInactive;
-  std::string canonical, table;
+  std::string table;
   uint32_t oid = 0;
   FileSpec spec;
-  int16_t status = pg::LookUpRecordFile(c.conn, name, canonical, table, oid, spec, nullptr);
+  int16_t status = OpenUtilityFile(conninfo, name, c, table, oid, spec);
   if (status != kOk) return status;
   // Row by row, so a large file is never held whole in memory.
   std::string sql = "SELECT pos, data FROM " + table + " ORDER BY pos";
