@@ -160,6 +160,25 @@ bool FindHeader(CsvReader& reader, const std::vector<std::string>& wanted, CsvRo
   }
 }
 
+// Finds the header as the first row that is not blank. False, with a columns fault, when a row
+// up to it is no CSV; true with `headerLine` 0 when the input has no such row.
+bool FirstRowHeader(CsvReader& reader, CsvRow& header, size_t& headerLine, CsvCheck& check) {
+  CsvRow row;
+  for (;;) {
+    const CsvReader::Result r = reader.Next(row);
+    if (r == CsvReader::kEnd) return true;
+    if (r == CsvReader::kError) {
+      check.columnsFault = true;
+      check.problems.push_back({reader.RowLine(), 0, reader.Error()});
+      return false;
+    }
+    if (IsBlankRow(row)) continue;
+    header = row;
+    headerLine = reader.RowLine();
+    return true;
+  }
+}
+
 // The column of the header named `key` (a header key): its index, or -1 when there is none,
 // or a columns fault when two columns have the name.
 bool ColumnNamed(const CsvRow& header, size_t headerLine, const std::string& key,
@@ -662,19 +681,7 @@ RateImport ReadRateCsv(std::istream& csv) {
   CsvReader reader(csv);
   CsvRow header, row;
   size_t headerLine = 0;
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    if (r == CsvReader::kError) {
-      result.columnsFault = true;
-      result.problems.push_back({reader.RowLine(), 0, reader.Error()});
-      return result;
-    }
-    if (IsBlankRow(row)) continue;
-    header = row;
-    headerLine = reader.RowLine();
-    break;
-  }
+  if (!FirstRowHeader(reader, header, headerLine, result)) return result;
   if (headerLine == 0) {
     result.columnsFault = true;
     result.problems.push_back({0, 0, "the CSV has no header row"});
@@ -879,19 +886,7 @@ ShipperImport ReadShipperCsv(std::istream& csv, const data::ShipperSetup& old) {
   CsvReader reader(csv);
   CsvRow header, row;
   size_t headerLine = 0;
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    if (r == CsvReader::kError) {
-      result.columnsFault = true;
-      result.problems.push_back({reader.RowLine(), 0, reader.Error()});
-      return result;
-    }
-    if (IsBlankRow(row)) continue;
-    header = row;
-    headerLine = reader.RowLine();
-    break;
-  }
+  if (!FirstRowHeader(reader, header, headerLine, result)) return result;
   ColumnMap map;
   std::string error;
   if (headerLine == 0) {
