@@ -213,10 +213,17 @@ struct RawInserter {
   }
 };
 
-double OursGetEqual(Engine& e, const std::vector<std::string>& records, size_t lookups, uint32_t seed) {
+// `lookups` record indexes below `count` in a random order that `seed` fixes, so that the
+// engines compared look up the same records.
+std::vector<size_t> LookupOrder(size_t count, size_t lookups, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<size_t> order(lookups);
-  for (size_t& i : order) i = rng() % records.size();
+  for (size_t& i : order) i = rng() % count;
+  return order;
+}
+
+double OursGetEqual(Engine& e, const std::vector<std::string>& records, size_t lookups, uint32_t seed) {
+  const std::vector<size_t> order = LookupOrder(records.size(), lookups, seed);
   char data[kRecordLength];
   char key[11];
   size_t misses = 0;
@@ -238,9 +245,7 @@ double RawGetEqual(const std::string& path, const std::vector<std::string>& reco
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v3(db, "SELECT pos, data FROM records WHERE k0 = ?1", -1, SQLITE_PREPARE_PERSISTENT, &stmt,
                      nullptr);
-  std::mt19937 rng(seed);
-  std::vector<size_t> order(lookups);
-  for (size_t& i : order) i = rng() % records.size();
+  const std::vector<size_t> order = LookupOrder(records.size(), lookups, seed);
   char data[kRecordLength];
   size_t misses = 0;
   auto start = Clock::now();
@@ -414,9 +419,7 @@ class RawPostgres {
 
 double RawPostgresGetEqual(RawPostgres& raw, const std::vector<std::string>& records, size_t lookups, uint32_t seed,
                            const char* statement) {
-  std::mt19937 rng(seed);
-  std::vector<size_t> order(lookups);
-  for (size_t& i : order) i = rng() % records.size();
+  const std::vector<size_t> order = LookupOrder(records.size(), lookups, seed);
   char data[kRecordLength];
   size_t misses = 0;
   auto start = Clock::now();
