@@ -56,25 +56,11 @@ const char kRates[] =
     "00,"
     "150.00,155.00,160.00,\"$425.50\"\r\n";
 
-class ChartCommandsTest : public ::testing::Test {
+class ChartCommandsTest : public ScratchDirToolTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(tmp_.path().empty());
-    dir_ = tmp_.path();
-  }
-
-  // Runs the tool; every "@" in an argument stands for the scratch directory.
-  RunResult Run(std::vector<std::string> args, const std::string& input = "") {
-    return RunFilesToolIn(dir_, std::move(args), input);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string Read(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
   }
   // Every file of the directory but the CSV files, with its bytes.
   std::map<std::string, std::string> Snapshot() const {
@@ -105,9 +91,6 @@ class ChartCommandsTest : public ::testing::Test {
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(r.out, "upsshipr.dat written: 6 fields changed\n");
   }
-
-  sys::TempDir tmp_;
-  std::string dir_;
 };
 
 // The charts land where the program reads them: the look-up finds the imported zones, the rate

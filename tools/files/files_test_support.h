@@ -1,11 +1,16 @@
-// Running shiplog-files in-process for its tests: the exit code and what it wrote.
+// Running shiplog-files in-process for its tests: the exit code and what it wrote, and a
+// fixture with a scratch directory to run it on.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/system/temp_dir.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
@@ -33,5 +38,29 @@ inline RunResult RunFilesToolIn(const std::string& dir, std::vector<std::string>
   }
   return RunFilesTool(args, input);
 }
+
+// A test of the tool on a scratch directory of its own.
+class ScratchDirToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
+  }
+
+  // Runs the tool with `args`; every "@" in an argument stands for the scratch directory.
+  RunResult Run(std::vector<std::string> args, const std::string& input = "") {
+    return RunFilesToolIn(dir_, std::move(args), input);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // The file `name` of the directory, replaced by `bytes`.
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  sys::TempDir tmp_;
+  std::string dir_;
+};
 
 }  // namespace shiplog::files

@@ -30,27 +30,7 @@ std::string Crlf(std::initializer_list<const char*> lines) {
   return out;
 }
 
-class FilesToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(tmp_.path().empty());
-    dir_ = tmp_.path();
-  }
-
-  // Runs the tool with `args`; every "@" in an argument stands for the scratch directory.
-  RunResult Run(std::vector<std::string> args, const std::string& input = "") {
-    return RunFilesToolIn(dir_, std::move(args), input);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  sys::TempDir tmp_;
-  std::string dir_;
-};
+using FilesToolTest = ScratchDirToolTest;
 
 TEST_F(FilesToolTest, StatOfEachNewStandardFile) {
   struct Case {
@@ -141,7 +121,7 @@ TEST_F(FilesToolTest, ShipmentRoundTripInKeyOrder) {
                      }));
 
   // What was dumped loads into a new file and dumps the same.
-  WriteFile("dump.csv", dump.out);
+  Write("dump.csv", dump.out);
   RunResult again = Run({"load", "@/other/shiplog.dat", "@/dump.csv"});
   EXPECT_EQ(again.code, kExitFile);
   EXPECT_EQ(again.err, "shiplog-files: " + dir_ + "/other: no such directory\n");
@@ -320,7 +300,7 @@ TEST_F(FilesToolTest, DumpKeyOutsideTheFile) {
 
 TEST_F(FilesToolTest, ForeignFilesAreRefusedAndLeftAlone) {
   const std::string text = "ReferenceNo\r\nnot a record file\r\n";
-  WriteFile("shiplog.dat", text);
+  Write("shiplog.dat", text);
   for (const char* command : {"stat", "dump", "load"}) {
     RunResult r = Run({command, "@/shiplog.dat"}, Crlf({"ReferenceNo", "A"}));
     EXPECT_EQ(r.code, kExitFile) << command;
@@ -413,7 +393,7 @@ TEST_F(FilesToolTest, TheProgramItself) {
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
-  WriteFile("in.csv", Crlf({"ReferenceNo,Company,CodAmount", "B2,Bee,1.5", "A1,Ant,0", "A1,Dup,0"}));
+  Write("in.csv", Crlf({"ReferenceNo,Company,CodAmount", "B2,Bee,1.5", "A1,Ant,0", "A1,Dup,0"}));
   std::string out;
   EXPECT_EQ(shell("'" + bin + "' load shiplog.dat < in.csv 2>err.txt", out), 1);
   EXPECT_EQ(out, "2 records loaded\n");
