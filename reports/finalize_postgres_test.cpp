@@ -34,25 +34,37 @@ std::vector<R> ReadAllFrom(recman::RecordManager& manager, const std::string& fi
   return out;
 }
 
-TEST(FinalizeDayOnPostgres, TheDayClosesInTheDatabaseAndTheLogBookIsMadeAgain) {
+// A site kept in a fresh PostgreSQL schema, seen from a station directory of its own, and the
+// site's file services.
+struct PostgresSite {
   recman::testing::TestSchema schema;
-  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
-  const std::string& conninfo = schema.conninfo();
   sys::TempDir station;
-  std::string error;
-  std::unique_ptr<sys::FileSystem> files = recman::MakePostgresFileSystem(conninfo, station.path(), error);
-  ASSERT_TRUE(files) << error;
+  std::unique_ptr<sys::FileSystem> files;
 
-  data::ShipperSetup setup;
-  std::memset(&setup, 0, sizeof setup);
-  setup.NextPickupRecordNo = 12345678;
-  setup.RecordHistory = 1;
-  setup.RecordBills = 1;
-  {
+  // Opens the file services and writes upsshipr.dat with the pickup record number and the two
+  // recording settings; a fatal failure when there is no server or the file cannot be written.
+  void Open(int32_t nextPickupRecordNo, bool history, bool bills) {
+    ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+    std::string error;
+    files = recman::MakePostgresFileSystem(schema.conninfo(), station.path(), error);
+    ASSERT_TRUE(files) << error;
+    data::ShipperSetup setup;
+    std::memset(&setup, 0, sizeof setup);
+    setup.NextPickupRecordNo = nextPickupRecordNo;
+    setup.RecordHistory = history ? 1 : 0;
+    setup.RecordBills = bills ? 1 : 0;
     std::unique_ptr<sys::File> f;
     ASSERT_EQ(files->Open(data::kShipperSetupFileName, true, f), sys::kErrNone);
     ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
   }
+};
+
+TEST(FinalizeDayOnPostgres, TheDayClosesInTheDatabaseAndTheLogBookIsMadeAgain) {
+  PostgresSite site;
+  ASSERT_NO_FATAL_FAILURE(site.Open(12345678, true, true));
+  const std::string& conninfo = site.schema.conninfo();
+  const sys::TempDir& station = site.station;
+  const std::unique_ptr<sys::FileSystem>& files = site.files;
   {
     auto seed = recman::MakePostgresRecordManager(conninfo);
     data::RecordAccess a(*seed);
@@ -112,23 +124,11 @@ TEST(FinalizeDayOnPostgres, AFinalizeWhileAnotherStationEntersPackagesLosesNoneA
   constexpr int16_t kLength = data::kShipmentRecordLength;
   for (const bool history : {true, false}) {
     SCOPED_TRACE(history);
-    recman::testing::TestSchema schema;
-    ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
-    const std::string& conninfo = schema.conninfo();
-    sys::TempDir station;
-    std::string error;
-    std::unique_ptr<sys::FileSystem> files = recman::MakePostgresFileSystem(conninfo, station.path(), error);
-    ASSERT_TRUE(files) << error;
-    data::ShipperSetup setup;
-    std::memset(&setup, 0, sizeof setup);
-    setup.NextPickupRecordNo = 900;
-    setup.RecordHistory = history ? 1 : 0;
-    setup.RecordBills = 1;
-    {
-      std::unique_ptr<sys::File> f;
-      ASSERT_EQ(files->Open(data::kShipperSetupFileName, true, f), sys::kErrNone);
-      ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
-    }
+    PostgresSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(900, history, true));
+    const std::string& conninfo = site.schema.conninfo();
+    const sys::TempDir& station = site.station;
+    const std::unique_ptr<sys::FileSystem>& files = site.files;
     std::set<std::string> all;
     {
       auto seed = recman::MakePostgresRecordManager(conninfo);
@@ -184,21 +184,11 @@ TEST(FinalizeDayOnPostgres, AFinalizeWhileAnotherStationEntersPackagesLosesNoneA
 // then quit: the log book is not removed with it (nobody has it open, but a record refused by
 // the removal keeps the file), and the entry stays for the next day.
 TEST(FinalizeDayOnPostgres, AnEntryStoredAfterTheDayWasReadStaysForTheNextDay) {
-  recman::testing::TestSchema schema;
-  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
-  const std::string& conninfo = schema.conninfo();
-  sys::TempDir station;
-  std::string error;
-  std::unique_ptr<sys::FileSystem> files = recman::MakePostgresFileSystem(conninfo, station.path(), error);
-  ASSERT_TRUE(files) << error;
-  data::ShipperSetup setup;
-  std::memset(&setup, 0, sizeof setup);
-  setup.NextPickupRecordNo = 900;
-  {
-    std::unique_ptr<sys::File> f;
-    ASSERT_EQ(files->Open(data::kShipperSetupFileName, true, f), sys::kErrNone);
-    ASSERT_EQ(f->WriteAt(0, &setup, sizeof setup), sys::kErrNone);
-  }
+  PostgresSite site;
+  ASSERT_NO_FATAL_FAILURE(site.Open(900, false, false));
+  const std::string& conninfo = site.schema.conninfo();
+  const sys::TempDir& station = site.station;
+  const std::unique_ptr<sys::FileSystem>& files = site.files;
   auto enter = [&](const std::string& ref, bool create) {
     auto manager = recman::MakePostgresRecordManager(conninfo);
     data::RecordAccess a(*manager);
