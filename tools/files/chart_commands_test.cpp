@@ -334,27 +334,16 @@ TEST(ChartRequests, AFailedWriteLeavesTheFileAsItWas) {
 TEST_F(ChartCommandsTest, TheProgramItself) {
   const std::string bin = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
   ASSERT_TRUE(fs::exists(bin)) << bin;
-  auto shell = [&](const std::string& command, std::string& out) {
-    std::string line = "cd '" + dir_ + "' && " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    out.clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
   Write("zones.csv", kCarrierZones);
   ASSERT_TRUE(fs::create_directory(Path("other")));
   std::string out;
-  EXPECT_EQ(shell("'" + bin + "' import-zones . zones.csv", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' import-zones . zones.csv", out), 0);
   EXPECT_EQ(out, "upszone.dat written: 7 of 192 records for 198 ZIP prefixes\n");
-  EXPECT_EQ(shell("'" + bin + "' export-zones . | '" + bin + "' import-zones other -", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' export-zones . | '" + bin + "' import-zones other -", out), 0);
   EXPECT_EQ(out, "upszone.dat written: 7 of 192 records for 198 ZIP prefixes\n");
   EXPECT_EQ(Read("other/upszone.dat"), Read("upszone.dat"));
   Write("bad.csv", "ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\n010,1,,,\n");
-  EXPECT_EQ(shell("'" + bin + "' import-zones other bad.csv 2>&1", out), 1);
+  EXPECT_EQ(Shell("'" + bin + "' import-zones other bad.csv 2>&1", out), 1);
   EXPECT_EQ(out,
             "line 2: Ground zone \"1\" is not one of 2 to 8\nshiplog-files: nothing written\n");
   EXPECT_EQ(Read("other/upszone.dat"), Read("upszone.dat"));

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,6 +59,23 @@ class ScratchDirToolTest : public ::testing::Test {
   // The file `name` of the directory, replaced by `bytes`.
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  // Runs `command` (a test's own, never outside input) by the shell in the scratch directory;
+  // `out` gets what it writes. Its exit code, -1 when it did not end normally.
+  int Shell(const std::string& command, std::string& out) {
+    out.clear();
+    const std::string line = "cd '" + dir_ + "' && " + command;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) {
+      ADD_FAILURE() << "popen failed for " << command;
+      return -1;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   sys::TempDir tmp_;

@@ -382,35 +382,24 @@ TEST_F(FilesToolTest, FilesWithoutAKnownLayoutUseTheHexForm) {
 TEST_F(FilesToolTest, TheProgramItself) {
   const std::string bin = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
   ASSERT_TRUE(fs::exists(bin)) << bin;
-  auto shell = [&](const std::string& command, std::string& out) {
-    std::string line = "cd '" + dir_ + "' && " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    out.clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
   Write("in.csv", Crlf({"ReferenceNo,Company,CodAmount", "B2,Bee,1.5", "A1,Ant,0", "A1,Dup,0"}));
   std::string out;
-  EXPECT_EQ(shell("'" + bin + "' load shiplog.dat < in.csv 2>err.txt", out), 1);
+  EXPECT_EQ(Shell("'" + bin + "' load shiplog.dat < in.csv 2>err.txt", out), 1);
   EXPECT_EQ(out, "2 records loaded\n");
   std::ifstream errFile(Path("err.txt"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errFile), {}),
             "line 4: duplicate key: ReferenceNo \"A1\" is already in the file\n");
-  EXPECT_EQ(shell("'" + bin + "' stat SHIPLOG.DAT", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' stat SHIPLOG.DAT", out), 0);
   EXPECT_EQ(out.substr(0, 55), "record length 246\npage size 1024\nkeys 3\nrecords 2\nkey 0");
-  EXPECT_EQ(shell("'" + bin + "' dump shiplog.dat --key 2 | cut -c1-10", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' dump shiplog.dat --key 2 | cut -c1-10", out), 0);
   EXPECT_EQ(out, "ReferenceN\nA1,,Ant,,,\nB2,,Bee,,,\n");
-  EXPECT_EQ(shell("'" + bin + "' check ./shiplog.dat", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' check ./shiplog.dat", out), 0);
   EXPECT_EQ(out, "ok\n");
-  EXPECT_EQ(shell("'" + bin + "' stat missing.dat 2>&1", out), 3);
+  EXPECT_EQ(Shell("'" + bin + "' stat missing.dat 2>&1", out), 3);
   EXPECT_EQ(out, "shiplog-files: missing.dat: no such record file\n");
-  EXPECT_EQ(shell("'" + bin + "' 2>&1 >/dev/null | head -1", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' 2>&1 >/dev/null | head -1", out), 0);
   EXPECT_EQ(out, "usage: shiplog-files COMMAND FILE [ARGUMENTS]\n");
-  EXPECT_EQ(shell("'" + bin + "' --help", out), 0);
+  EXPECT_EQ(Shell("'" + bin + "' --help", out), 0);
   EXPECT_EQ(out, UsageText());
 }
 
