@@ -324,17 +324,6 @@ struct Connection {
   ~Connection() { PQfinish(conn); }
 };
 
-std::string Hex(const void* bytes, size_t length) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < length; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
-}
-
 // Connects for the file utility and looks the record file `name` up: its table, the table's
 // oid and its spec. kOk, or the status that ends the request.
 int16_t OpenUtilityFile(const std::string& conninfo, const std::string& name, Connection& c,
@@ -437,8 +426,7 @@ int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& 
              std::memcmp(PQgetvalue(r, i, column), expected.data(), storedSize) == 0;
       }
       if (!ok) {
-        problems.push_back(where + ": key " + std::to_string(k) + " column does not match the record (" +
-                           (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")");
+        problems.push_back(storage::KeyColumnMismatch(where, k, present, expected));
       }
     }
   }

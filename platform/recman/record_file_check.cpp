@@ -32,17 +32,6 @@ int16_t CountRecords(sqlite3* db, int32_t& count) {
   return rc == SQLITE_ROW ? int16_t{kOk} : storage::StatusFromSqlite(rc);
 }
 
-std::string Hex(const void* bytes, size_t length) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < length; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
-}
-
 void CheckKeyTable(sqlite3* db, const FileSpec& spec, std::vector<std::string>& problems) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db,
@@ -128,8 +117,7 @@ void CheckRecords(sqlite3* db, const FileSpec& spec, std::vector<std::string>& p
              std::memcmp(stored, expected.data(), storedSize) == 0;
       }
       if (!ok) {
-        problems.push_back(where + ": key " + std::to_string(k) + " column does not match the record (" +
-                           (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")");
+        problems.push_back(storage::KeyColumnMismatch(where, k, present, expected));
       }
     }
   }

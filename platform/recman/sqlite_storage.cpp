@@ -85,12 +85,29 @@ namespace storage {
 
 namespace {
 
+std::string Hex(const void* bytes, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < length; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
 // Without the extended-type flag a key compares as a string, whatever the type byte says.
 uint8_t EffectiveType(const KeySpec& spec) {
   return (spec.Flags & kKeyExtendedType) != 0 ? spec.Type : kTypeString;
 }
 
 }  // namespace
+
+std::string KeyColumnMismatch(const std::string& where, size_t keyNumber, bool present,
+                              const std::string& expected) {
+  return where + ": key " + std::to_string(keyNumber) + " column does not match the record (" +
+         (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")";
+}
 
 void EncodeKeyValue(const KeySpec& spec, const uint8_t* key, std::string& out) {
   out.resize(spec.Length);

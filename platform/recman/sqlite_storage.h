@@ -66,4 +66,9 @@ extern const char* const kConnectionPragmas;
 // The SQL that creates the schema above for `spec`.
 std::string SchemaSql(const FileSpec& spec);
 
+// The file check's problem for key `keyNumber` of the record at `where` when its column does not
+// hold what the record's bytes give: `expected` in hex, or null when `present` is false.
+std::string KeyColumnMismatch(const std::string& where, size_t keyNumber, bool present,
+                              const std::string& expected);
+
 }  // namespace shiplog::recman::storage
