@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "platform/recman/recman_test_support.h"
 
 namespace shiplog::recman {
@@ -185,7 +189,13 @@ TEST_F(PostgresEngine, TheCheckFindsAKeyColumnThatDisagreesWithItsRecord) {
   ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(schema.admin());
   PQclear(r);
   ASSERT_EQ(CheckPostgresRecordFile(schema.conninfo(), "shiplog.dat", problems), kOk);
-  EXPECT_EQ(problems.size(), 2u);
+  ASSERT_EQ(problems.size(), 2u);
+  for (const std::string& problem : problems) {
+    EXPECT_TRUE(std::regex_match(
+        problem,
+        std::regex("record at position [0-9]+: key 1 column does not match the record \\([0-9a-f]+\\)")))
+        << problem;
+  }
   EXPECT_EQ(CheckPostgresRecordFile(schema.conninfo(), "nothere.dat", problems), kFileNotFound);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
 
 #include "platform/recman/recman_test_support.h"
 
@@ -599,7 +600,11 @@ TEST(RecmanCheck, FindsAKeyColumnThatDisagreesWithItsRecord) {
   sqlite3_close(db);
   ASSERT_EQ(CheckRecordFile(dir.path(), "shiplog.dat", problems), kOk);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("position 2: key 1"), std::string::npos) << problems[0];
+  // The key's bytes as the record gives them, in hex.
+  EXPECT_TRUE(std::regex_match(
+      problems[0],
+      std::regex("record at position 2: key 1 column does not match the record \\([0-9a-f]+\\)")))
+      << problems[0];
   EXPECT_EQ(CheckRecordFile(dir.path(), "nothere.dat", problems), kFileNotFound);
 }
 
