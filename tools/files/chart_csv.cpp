@@ -179,6 +179,18 @@ bool FirstRowHeader(CsvReader& reader, CsvRow& header, size_t& headerLine, CsvCh
   }
 }
 
+// The next row below the header into `row`, from CSV line `line`; a row that is no CSV is a
+// problem of its line and is passed over. False at the end of the input.
+bool NextBodyRow(CsvReader& reader, CsvRow& row, size_t& line, CsvCheck& check) {
+  for (;;) {
+    const CsvReader::Result r = reader.Next(row);
+    if (r == CsvReader::kEnd) return false;
+    line = reader.RowLine();
+    if (r != CsvReader::kError) return true;
+    check.problems.push_back({line, 0, reader.Error()});
+  }
+}
+
 // The column of the header named `key` (a header key): its index, or -1 when there is none,
 // or a columns fault when two columns have the name.
 bool ColumnNamed(const CsvRow& header, size_t headerLine, const std::string& key,
@@ -249,14 +261,8 @@ void ReadPrefixRows(CsvReader& reader, const CsvRow& header, int prefixCol,
                     const PrefixForm& form, std::vector<PrefixSlot<Zones>>& slots,
                     ReadZones readZones, CsvCheck& result) {
   CsvRow row;
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    const size_t line = reader.RowLine();
-    if (r == CsvReader::kError) {
-      result.problems.push_back({line, 0, reader.Error()});
-      continue;
-    }
+  size_t line = 0;
+  while (NextBodyRow(reader, row, line, result)) {
     if (IsBlankRow(row) || SameHeader(row, header)) continue;
     const std::string prefix = Cell(row, static_cast<size_t>(prefixCol));
     int low = 0, high = 0;
@@ -731,14 +737,8 @@ RateImport ReadRateCsv(std::istream& csv) {
   }
 
   std::vector<size_t> lineOfWeight(data::kRateWeights + 1, 0);  // index 0: the Letter row
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    const size_t line = reader.RowLine();
-    if (r == CsvReader::kError) {
-      result.problems.push_back({line, 0, reader.Error()});
-      continue;
-    }
+  size_t line = 0;
+  while (NextBodyRow(reader, row, line, result)) {
     if (IsBlankRow(row)) continue;
     const std::string label = Cell(row, 0);
     bool letter = false;
@@ -902,14 +902,8 @@ ShipperImport ReadShipperCsv(std::istream& csv, const data::ShipperSetup& old) {
 
   size_t valueLine = 0;
   uint8_t* record = reinterpret_cast<uint8_t*>(&result.setup);
-  for (;;) {
-    const CsvReader::Result r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    const size_t line = reader.RowLine();
-    if (r == CsvReader::kError) {
-      result.problems.push_back({line, 0, reader.Error()});
-      continue;
-    }
+  size_t line = 0;
+  while (NextBodyRow(reader, row, line, result)) {
     if (IsBlankRow(row) && header.size() != 1) continue;
     if (valueLine != 0) {
       result.problems.push_back({line, 0,
