@@ -398,37 +398,24 @@ int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& 
     return kOk;
   }
   constexpr size_t kMaxReported = 100;
-  std::string expected;
   int64_t highest = 0;
   PGresult* r = rows.get();
   for (int i = 0; i < PQntuples(r) && problems.size() < kMaxReported; ++i) {
-    int64_t pos = pg::Int8(r, i, 0);
+    const int64_t pos = pg::Int8(r, i, 0);
     highest = std::max(highest, pos);
-    std::string where = "record at position " + std::to_string(pos);
-    if (pos < 1 || pos > INT32_MAX) problems.push_back(where + ": position out of range");
     const uint8_t* data = reinterpret_cast<const uint8_t*>(PQgetvalue(r, i, 1));
-    size_t size = static_cast<size_t>(PQgetlength(r, i, 1));
-    if (size != spec.RecordLength) {
-      problems.push_back(where + ": " + std::to_string(size) + " bytes, the record length is " +
-                         std::to_string(spec.RecordLength));
-      continue;
-    }
-    for (size_t k = 0; k < spec.Keys.size(); ++k) {
-      const KeySpec& ks = spec.Keys[k];
-      int column = static_cast<int>(k) + 2;
-      bool present = storage::EncodeKeyColumn(ks, data + ks.Position - 1, expected);
-      bool ok;
-      if (!present) {
-        ok = PQgetisnull(r, i, column) != 0;
-      } else {
-        size_t storedSize = static_cast<size_t>(PQgetlength(r, i, column));
-        ok = !PQgetisnull(r, i, column) && storedSize == expected.size() &&
-             std::memcmp(PQgetvalue(r, i, column), expected.data(), storedSize) == 0;
+    const size_t size = static_cast<size_t>(PQgetlength(r, i, 1));
+    auto column = [&](size_t k) {
+      const int index = static_cast<int>(k) + 2;
+      storage::StoredColumn c;
+      c.null = PQgetisnull(r, i, index) != 0;
+      c.bytes = !c.null;
+      if (c.bytes) {
+        c.value = std::string_view(PQgetvalue(r, i, index), static_cast<size_t>(PQgetlength(r, i, index)));
       }
-      if (!ok) {
-        problems.push_back(storage::KeyColumnMismatch(where, k, present, expected));
-      }
-    }
+      return c;
+    };
+    storage::CheckStoredRecord(spec, pos, true, data, size, column, problems);
   }
   // The identity must be past every position, or an insert would collide with a record.
   pg::Params q;

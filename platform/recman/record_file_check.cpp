@@ -88,38 +88,26 @@ void CheckRecords(sqlite3* db, const FileSpec& spec, std::vector<std::string>& p
     problems.push_back(std::string("record table unreadable: ") + sqlite3_errmsg(db));
     return;
   }
-  std::string expected;
   int rc;
   constexpr size_t kMaxReported = 100;
+  auto column = [&](size_t k) {
+    const int index = static_cast<int>(k) + 2;
+    storage::StoredColumn c;
+    const int type = sqlite3_column_type(stmt, index);
+    c.null = type == SQLITE_NULL;
+    c.bytes = type == SQLITE_BLOB;
+    if (c.bytes) {
+      const char* stored = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+      c.value = std::string_view(stored, static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
+    }
+    return c;
+  };
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && problems.size() < kMaxReported) {
-    int64_t pos = sqlite3_column_int64(stmt, 0);
-    std::string where = "record at position " + std::to_string(pos);
-    if (pos < 1 || pos > INT32_MAX) problems.push_back(where + ": position out of range");
+    const int64_t pos = sqlite3_column_int64(stmt, 0);
+    const bool isBlob = sqlite3_column_type(stmt, 1) == SQLITE_BLOB;
     const uint8_t* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
-    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
-    if (sqlite3_column_type(stmt, 1) != SQLITE_BLOB || size != spec.RecordLength) {
-      problems.push_back(where + ": " + std::to_string(size) + " bytes, the record length is " +
-                         std::to_string(spec.RecordLength));
-      continue;
-    }
-    for (size_t k = 0; k < spec.Keys.size(); ++k) {
-      const KeySpec& ks = spec.Keys[k];
-      int column = static_cast<int>(k) + 2;
-      bool present = storage::EncodeKeyColumn(ks, data + ks.Position - 1, expected);
-      int type = sqlite3_column_type(stmt, column);
-      bool ok;
-      if (!present) {
-        ok = type == SQLITE_NULL;
-      } else {
-        const void* stored = sqlite3_column_blob(stmt, column);
-        size_t storedSize = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
-        ok = type == SQLITE_BLOB && storedSize == expected.size() &&
-             std::memcmp(stored, expected.data(), storedSize) == 0;
-      }
-      if (!ok) {
-        problems.push_back(storage::KeyColumnMismatch(where, k, present, expected));
-      }
-    }
+    const size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+    storage::CheckStoredRecord(spec, pos, isBlob, data, size, column, problems);
   }
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     problems.push_back(std::string("reading records failed: ") + sqlite3_errmsg(db));

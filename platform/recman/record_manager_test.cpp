@@ -608,6 +608,43 @@ TEST(RecmanCheck, FindsAKeyColumnThatDisagreesWithItsRecord) {
   EXPECT_EQ(CheckRecordFile(dir.path(), "nothere.dat", problems), kFileNotFound);
 }
 
+// Each kind of damage a stored record can have is named with the record's position.
+TEST(RecmanCheck, NamesEachKindOfDamagedRecord) {
+  const struct {
+    const char* damage;
+    const char* problem;  // a regular expression for the one problem found
+  } cases[] = {
+      {"UPDATE records SET data = x'010203' WHERE pos = 1",
+       "record at position 1: 3 bytes, the record length is 246"},
+      {"UPDATE records SET data = CAST(zeroblob(246) AS TEXT) WHERE pos = 1",
+       "record at position 1: [0-9]+ bytes, the record length is 246"},
+      {"UPDATE records SET k0 = NULL WHERE pos = 2",
+       "record at position 2: key 0 column does not match the record \\([0-9a-f]+\\)"},
+      {"UPDATE records SET k0 = 7 WHERE pos = 2",
+       "record at position 2: key 0 column does not match the record \\([0-9a-f]+\\)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    TempDir dir(true);
+    {
+      auto rm = MakeSqliteRecordManager(dir.path());
+      Handle f(*rm);
+      ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
+      ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+      ASSERT_EQ(f.Insert(Shipment("A", "X")), kOk);
+      ASSERT_EQ(f.Insert(Shipment("B", "Y")), kOk);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("shiplog.dat").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    std::vector<std::string> problems;
+    ASSERT_EQ(CheckRecordFile(dir.path(), "shiplog.dat", problems), kOk);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(std::regex_match(problems[0], std::regex(c.problem))) << problems[0];
+  }
+}
+
 TEST(RecmanFull, AFullDiskGives18AndLosesNothingAcknowledged) {
   TempDir dir(true);
   ASSERT_EQ(CreateShiplog(dir.path()), kOk);

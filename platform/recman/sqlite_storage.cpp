@@ -103,10 +103,27 @@ uint8_t EffectiveType(const KeySpec& spec) {
 
 }  // namespace
 
-std::string KeyColumnMismatch(const std::string& where, size_t keyNumber, bool present,
-                              const std::string& expected) {
-  return where + ": key " + std::to_string(keyNumber) + " column does not match the record (" +
-         (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")";
+void CheckStoredRecord(const FileSpec& spec, int64_t pos, bool recordIsBytes, const uint8_t* data,
+                       size_t size, const std::function<StoredColumn(size_t key)>& column,
+                       std::vector<std::string>& problems) {
+  const std::string where = "record at position " + std::to_string(pos);
+  if (pos < 1 || pos > INT32_MAX) problems.push_back(where + ": position out of range");
+  if (!recordIsBytes || size != spec.RecordLength) {
+    problems.push_back(where + ": " + std::to_string(size) + " bytes, the record length is " +
+                       std::to_string(spec.RecordLength));
+    return;
+  }
+  std::string expected;
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    const KeySpec& ks = spec.Keys[k];
+    const bool present = EncodeKeyColumn(ks, data + ks.Position - 1, expected);
+    const StoredColumn stored = column(k);
+    const bool ok = present ? stored.bytes && stored.value == expected : stored.null;
+    if (!ok) {
+      problems.push_back(where + ": key " + std::to_string(k) + " column does not match the record (" +
+                         (present ? Hex(expected.data(), expected.size()) : std::string("null")) + ")");
+    }
+  }
 }
 
 void EncodeKeyValue(const KeySpec& spec, const uint8_t* key, std::string& out) {

@@ -36,7 +36,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/recman/record_manager.h"
 
@@ -66,9 +69,19 @@ extern const char* const kConnectionPragmas;
 // The SQL that creates the schema above for `spec`.
 std::string SchemaSql(const FileSpec& spec);
 
-// The file check's problem for key `keyNumber` of the record at `where` when its column does not
-// hold what the record's bytes give: `expected` in hex, or null when `present` is false.
-std::string KeyColumnMismatch(const std::string& where, size_t keyNumber, bool present,
-                              const std::string& expected);
+// A key column as a record table holds it: null, or a byte string `value` (`bytes` false for a
+// value of any other type).
+struct StoredColumn {
+  bool null = true;
+  bool bytes = false;
+  std::string_view value;
+};
+
+// The file check of one stored record, on either engine: the position `pos` in range, the record
+// (`recordIsBytes` false when its column is no byte string) of the record length, and every key
+// column, as `column(k)` gives key k's, what the record's bytes give. Problems go onto `problems`.
+void CheckStoredRecord(const FileSpec& spec, int64_t pos, bool recordIsBytes, const uint8_t* data,
+                       size_t size, const std::function<StoredColumn(size_t key)>& column,
+                       std::vector<std::string>& problems);
 
 }  // namespace shiplog::recman::storage
