@@ -581,16 +581,19 @@ TEST(RecmanDamage, ForeignAndDamagedFilesGiveAStatusAndAreNotWritten) {
   EXPECT_EQ(f.Open("text.dat"), kOk);
 }
 
+// shiplog.dat in `dir` with two records, at positions 1 and 2.
+void MakeTwoRecordLog(const TempDir& dir) {
+  auto rm = MakeSqliteRecordManager(dir.path());
+  Handle f(*rm);
+  ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
+  ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(f.Insert(Shipment("A", "X")), kOk);
+  ASSERT_EQ(f.Insert(Shipment("B", "Y")), kOk);
+}
+
 TEST(RecmanCheck, FindsAKeyColumnThatDisagreesWithItsRecord) {
   TempDir dir(true);
-  {
-    auto rm = MakeSqliteRecordManager(dir.path());
-    Handle f(*rm);
-    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
-    ASSERT_EQ(f.Open("shiplog.dat"), kOk);
-    ASSERT_EQ(f.Insert(Shipment("A", "X")), kOk);
-    ASSERT_EQ(f.Insert(Shipment("B", "Y")), kOk);
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeTwoRecordLog(dir));
   std::vector<std::string> problems;
   ASSERT_EQ(CheckRecordFile(dir.path(), "SHIPLOG.DAT ", problems), kOk);
   EXPECT_TRUE(problems.empty());
@@ -626,14 +629,7 @@ TEST(RecmanCheck, NamesEachKindOfDamagedRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
     TempDir dir(true);
-    {
-      auto rm = MakeSqliteRecordManager(dir.path());
-      Handle f(*rm);
-      ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
-      ASSERT_EQ(f.Open("shiplog.dat"), kOk);
-      ASSERT_EQ(f.Insert(Shipment("A", "X")), kOk);
-      ASSERT_EQ(f.Insert(Shipment("B", "Y")), kOk);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTwoRecordLog(dir));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.File("shiplog.dat").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
