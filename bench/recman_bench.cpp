@@ -24,10 +24,11 @@
 // a program that reads one record per call over a network must:
 //   insert          5,000 inserts, each committed, into a plain table with the same columns and
 //                   indexes (an identity for the position); ours and raw take turns in chunks.
-//   get-equal       look-ups by key 0 in the 20,000-record file (inserted in one transaction).
+//   get-equal       look-ups by key 0 in the 20,000-record file (inserted in one transaction),
+//                   ours and raw taking turns in chunks of 1,000, each side's best chunk.
 //   get-next        a sweep over key 2 of a 100,000-record file; raw libpq fetches each next
 //                   record with one keyset statement, WHERE (k2, pos) > ($1, $2) ... LIMIT 1.
-//   get-equal-1k / get-equal-100k  as for SQLite.
+//   get-equal-1k / get-equal-100k  as for SQLite, best chunks too.
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -440,19 +441,18 @@ double RawPostgresGetEqual(RawPostgres& raw, const std::vector<std::string>& rec
 }
 
 // Ours and raw libpq take turns in chunks of look-ups, so that load elsewhere on the machine
-// (the server shares it) weighs on both alike.
+// (the server shares it) weighs on both alike, and each side's figure is its best chunk: a
+// look-up is one round trip to a server process, and how soon the scheduler wakes that process
+// (on the client's core or another) swings a chunk's time by a factor of two either way.
 void InterleavedGetEqual(Engine& e, RawPostgres& raw, const std::vector<std::string>& records, size_t lookups,
                          uint32_t seed, const char* statement, double& ours, double& rawNs) {
   constexpr size_t kChunk = 1000;
-  double oursTotal = 0, rawTotal = 0;
+  ours = rawNs = 1e300;
   for (size_t done = 0; done < lookups; done += kChunk) {
     size_t n = std::min(kChunk, lookups - done);
-    oursTotal += OursGetEqual(e, records, n, seed + static_cast<uint32_t>(done)) * static_cast<double>(n);
-    rawTotal += RawPostgresGetEqual(raw, records, n, seed + static_cast<uint32_t>(done), statement) *
-                static_cast<double>(n);
+    ours = std::min(ours, OursGetEqual(e, records, n, seed + static_cast<uint32_t>(done)));
+    rawNs = std::min(rawNs, RawPostgresGetEqual(raw, records, n, seed + static_cast<uint32_t>(done), statement));
   }
-  ours = oursTotal / static_cast<double>(lookups);
-  rawNs = rawTotal / static_cast<double>(lookups);
 }
 
 double RawPostgresSweep(RawPostgres& raw, size_t expected) {
@@ -571,7 +571,11 @@ int RunRecmanPostgres() {
     OursGetEqual(big, records100k, 5000, 9);
     double ours1k = 0, raw1k = 0;
     InterleavedGetEqual(small, raw, records1k, 20000, 5, "small_equal", ours1k, raw1k);
-    double ours100k = OursGetEqual(big, records100k, 20000, 6);
+    // The same best-chunk figure as the 1k one it is set against.
+    double ours100k = 1e300;
+    for (uint32_t chunk = 0; chunk < 20; ++chunk) {
+      ours100k = std::min(ours100k, OursGetEqual(big, records100k, 1000, 6 + 1000 * chunk));
+    }
     Report("get-equal-1k", ours1k, raw1k);
     Report("get-equal-100k", ours100k, ours1k);
   }
