@@ -21,18 +21,14 @@ constexpr int16_t kBillNumberKey = 0;
 constexpr size_t kBillKeyLength = 11;
 
 void DrawExplanationBox(reports::ReportContext& r) {
-  tui::ScreenConfig box = tui::WindowAt(r.MainConfig, 13, 35, 22, 80);
-  box.FrameAttr = tui::ColorAttr(4, 7);
-  box.TextAttr = tui::ColorAttr(4, 7);
-  box.ShadowAttr = tui::ColorAttr(8, 7);
-  tui::DrawBox(r.Screen, box);
-  tui::PrintAt(r.Screen, kBillingTitle, 14, 43, tui::ColorAttr(10, 7));
-  tui::PrintAt(r.Screen, kBillingLine, 15, 36, tui::ColorAttr(12, 7));
-  tui::PrintAt(r.Screen, kBillingArrows, 16, 38, tui::ColorAttr(14, 7));
-  for (int i = 0; i < 3; ++i) {
-    tui::PrintAt(r.Screen, kBillingKeys[i], 18 + i, 37, tui::ColorAttr(14, 7));
-    tui::PrintAt(r.Screen, kBillingActions[i], 18 + i, 49, tui::ColorAttr(0, 7));
-  }
+  tui::DrawPickListKeysBox(r.Screen, r.MainConfig,
+                           {.Bottom = 22,
+                            .Title = kBillingTitle,
+                            .Line = kBillingLine,
+                            .Hint = kBillingArrows,
+                            .Keys = {kBillingKeys[0], kBillingKeys[1], kBillingKeys[2]},
+                            .Actions = {kBillingActions[0], kBillingActions[1], kBillingActions[2]},
+                            .FirstKeyRow = 18});
 }
 
 }  // namespace

@@ -138,17 +138,15 @@ void ReadLowestByReference(ReportContext& r) {
 }
 
 void DrawExplanationBox(ReportContext& r) {
-  tui::ScreenConfig box = tui::WindowAt(r.MainConfig, 13, 35, 20, 80);
-  box.FrameAttr = tui::ColorAttr(4, 7);
-  box.TextAttr = tui::ColorAttr(4, 7);
-  box.ShadowAttr = tui::ColorAttr(8, 7);
-  tui::DrawBox(r.Screen, box);
-  tui::PrintAt(r.Screen, kSelectLabelsTitle, 14, 43, tui::ColorAttr(10, 7));
-  tui::PrintAt(r.Screen, kSelectLabelsLine, 15, 36, tui::ColorAttr(12, 7));
-  for (int i = 0; i < 3; ++i) {
-    tui::PrintAt(r.Screen, kSelectLabelsKeys[i], 17 + i, 37, tui::ColorAttr(14, 7));
-    tui::PrintAt(r.Screen, kSelectLabelsActions[i], 17 + i, 49, tui::ColorAttr(0, 7));
-  }
+  tui::DrawPickListKeysBox(
+      r.Screen, r.MainConfig,
+      {.Bottom = 20,
+       .Title = kSelectLabelsTitle,
+       .Line = kSelectLabelsLine,
+       .Hint = {},
+       .Keys = {kSelectLabelsKeys[0], kSelectLabelsKeys[1], kSelectLabelsKeys[2]},
+       .Actions = {kSelectLabelsActions[0], kSelectLabelsActions[1], kSelectLabelsActions[2]},
+       .FirstKeyRow = 17});
 }
 
 }  // namespace

@@ -600,4 +600,19 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
   RestoreWindow(screen, cfg);
 }
 
+void DrawPickListKeysBox(Screen& screen, const ScreenConfig& main, const PickListKeysBox& keys) {
+  ScreenConfig box = WindowAt(main, 13, 35, keys.Bottom, 80);
+  box.FrameAttr = ColorAttr(4, 7);
+  box.TextAttr = ColorAttr(4, 7);
+  box.ShadowAttr = ColorAttr(8, 7);
+  DrawBox(screen, box);
+  PrintAt(screen, keys.Title, 14, 43, ColorAttr(10, 7));
+  PrintAt(screen, keys.Line, 15, 36, ColorAttr(12, 7));
+  if (!keys.Hint.empty()) PrintAt(screen, keys.Hint, 16, 38, ColorAttr(14, 7));
+  for (int i = 0; i < 3; ++i) {
+    PrintAt(screen, keys.Keys[i], keys.FirstKeyRow + i, 37, ColorAttr(14, 7));
+    PrintAt(screen, keys.Actions[i], keys.FirstKeyRow + i, 49, ColorAttr(0, 7));
+  }
+}
+
 }  // namespace shiplog::tui

@@ -94,4 +94,19 @@ void PickList(Screen& screen, ScreenConfig& cfg, const std::vector<std::string>&
               std::vector<int16_t>& marks, const std::vector<std::string>& exitKeys,
               const std::vector<int16_t>& unused);
 
+// The box of keys beside a pick list (the label selection, the billing history): rows 13 to
+// `Bottom`, columns 35 to 80, blue on white with a shadow; the title on row 14, a line on row
+// 15, `Hint` on row 16 when there is one, and the three keys with what they do from
+// `FirstKeyRow` on.
+struct PickListKeysBox {
+  int Bottom = 20;
+  std::string_view Title;
+  std::string_view Line;
+  std::string_view Hint;
+  std::array<std::string_view, 3> Keys;
+  std::array<std::string_view, 3> Actions;
+  int FirstKeyRow = 17;
+};
+void DrawPickListKeysBox(Screen& screen, const ScreenConfig& main, const PickListKeysBox& box);
+
 }  // namespace shiplog::tui

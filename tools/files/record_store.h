@@ -1,6 +1,6 @@
 // Where the utility finds a data directory's record files: the directory itself (the SQLite
 // engine), or the PostgreSQL database its RECMAN.CFG names, as the program does. One place for
-// the engine, the spec read, the check, existence and listing on either.
+// the engine, reading a file's layout, the check, existence and listing on either.
 #pragma once
 
 #include <functional>
