@@ -15,23 +15,12 @@ namespace shiplog::recman {
 namespace {
 
 using testing::Handle;
+using testing::Pad;
+using testing::Shipment;
 using testing::ShiplogSpec;
 using testing::TestSchema;
 using testing::Transaction;
 
-std::string Pad(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string Shipment(const std::string& ref, const std::string& company = "CO") {
-  std::string r(246, '\0');
-  r.replace(0, 11, Pad(ref, 11));
-  r.replace(11, 30, Pad("ATTN " + ref, 30));
-  r.replace(41, 30, Pad(company, 30));
-  return r;
-}
 
 class PostgresEngine : public ::testing::Test {
  protected:

@@ -196,4 +196,20 @@ class TestSite {
   std::unique_ptr<TestSchema> schema_;
 };
 
+// `s` cut or padded with blanks to `width`.
+inline std::string Pad(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// A 246-byte shipment of ShiplogSpec: the reference, "ATTN " and the reference, the company.
+inline std::string Shipment(const std::string& ref, const std::string& company = "CO") {
+  std::string r(246, '\0');
+  r.replace(0, 11, Pad(ref, 11));
+  r.replace(11, 30, Pad("ATTN " + ref, 30));
+  r.replace(41, 30, Pad(company, 30));
+  return r;
+}
+
 }  // namespace shiplog::recman::testing

@@ -15,6 +15,7 @@
 namespace shiplog::recman {
 namespace {
 
+using testing::Pad;
 using testing::BillSpec;
 using testing::CreateShiplog;
 using testing::CustomerSpec;
@@ -27,12 +28,6 @@ using testing::EngineName;
 using testing::ShiplogSpec;
 using testing::TempDir;
 using testing::TestSite;
-
-std::string Pad(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
 
 // A 246-byte shipment with its three text keys.
 std::string Shipment(const std::string& ref, const std::string& attention = "", const std::string& company = "") {

@@ -13,6 +13,8 @@ namespace {
 using testing::BillSpec;
 using testing::CreateShiplog;
 using testing::Handle;
+using testing::Pad;
+using testing::Shipment;
 using testing::NearlyFullEngine;
 using testing::Engine;
 using testing::ShiplogSpec;
@@ -20,19 +22,6 @@ using testing::TempDir;
 using testing::TestSite;
 using testing::Transaction;
 
-std::string Pad(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string Shipment(const std::string& ref, const std::string& company = "CO") {
-  std::string r(246, '\0');
-  r.replace(0, 11, Pad(ref, 11));
-  r.replace(11, 30, Pad("ATTN " + ref, 30));
-  r.replace(41, 30, Pad(company, 30));
-  return r;
-}
 
 std::string Bill(int32_t number, uint32_t pickup) {
   std::string r(16, '\0');
