@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_desk.h"
+#include "bench/best_of.h"
 #include "bench/bench_registry.h"
 #include "core/text.h"
 #include "customers/customer_listing.h"
@@ -101,17 +102,11 @@ int RunCustomersBench() {
     std::fprintf(stderr, "customers listing: the customer file could not be made\n");
     return 1;
   }
-  double ours = 1e300, baseline = 1e300;
-  for (int round = 0; round < 5; ++round) {
-    const double o = TimeListing(dir.path());
-    const double b = TimeSweep(dir.path());
-    if (o < 0 || b < 0) return 1;
-    ours = std::min(ours, o);
-    baseline = std::min(baseline, b);
-  }
-  std::printf("customers listing ours %.0f baseline %.0f ratio %.2f\n", ours, baseline, ours / baseline);
-  std::fflush(stdout);
-  return 0;
+  return BestOfRounds("customers listing", 5, [&](double& ours, double& baseline) {
+    ours = TimeListing(dir.path());
+    baseline = TimeSweep(dir.path());
+    return ours >= 0 && baseline >= 0;
+  });
 }
 
 BenchRegistration registration("customers", RunCustomersBench);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_desk.h"
+#include "bench/best_of.h"
 #include "bench/bench_registry.h"
 #include "core/dates.h"
 #include "core/text.h"
@@ -142,23 +143,17 @@ int RunDeleteHistoryBench() {
     std::fprintf(stderr, "customers delete-history: the history could not be made\n");
     return 1;
   }
-  double ours = 1e300, baseline = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  return BestOfRounds("customers delete-history", 3, [&](double& ours, double& baseline) {
     sys::TempDir oursDir(false, "shiplog-history-ours"), baseDir(false, "shiplog-history-base");
     if (oursDir.path().empty() || baseDir.path().empty() || !CopyDir(built.path(), oursDir.path()) ||
         !CopyDir(built.path(), baseDir.path())) {
       std::fprintf(stderr, "customers delete-history: the history could not be copied\n");
-      return 1;
+      return false;
     }
-    const double o = TimeOurs(oursDir.path());
-    const double b = TimeBaseline(baseDir.path());
-    if (o < 0 || b < 0) return 1;
-    ours = std::min(ours, o);
-    baseline = std::min(baseline, b);
-  }
-  std::printf("customers delete-history ours %.0f baseline %.0f ratio %.2f\n", ours, baseline, ours / baseline);
-  std::fflush(stdout);
-  return 0;
+    ours = TimeOurs(oursDir.path());
+    baseline = TimeBaseline(baseDir.path());
+    return ours >= 0 && baseline >= 0;
+  });
 }
 
 // One of the `customers` family's figures; each figure of the family registers itself under the
