@@ -15,6 +15,9 @@
 #include "core/print_mask.h"
 #include "core/text.h"
 #include "customers/customer_lookup.h"
+#include "data/chart_files.h"
+#include "data/record_manager_error.h"
+#include "reports/runtime_error.h"
 #include "screens/screen_images.h"
 #include "tui/fields.h"
 #include "tui/fields_rules.h"
@@ -156,10 +159,13 @@ void ShowEntryOnForm(Shiplog& s, EntryFormState& form) {
 
 int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
-  const Money defaultRefNo = s.Charts.ShipperSetup.DefaultRefNo;
-  if (form.Mode == kEntryModeNew && ReferenceNumberValue(FieldText(e.ReferenceNo)) == 0 &&
-      defaultRefNo != 0) {
-    SetField(e.ReferenceNo, DefaultReferenceText(defaultRefNo));
+  if (form.Mode == kEntryModeNew && ReferenceNumberValue(FieldText(e.ReferenceNo)) == 0) {
+    // The number upsshipr.dat holds now, not this station's copy: other stations take numbers.
+    const Money defaultRefNo = StoredDefaultReference(s);
+    if (defaultRefNo != 0) {
+      SetField(e.ReferenceNo, DefaultReferenceText(defaultRefNo));
+      form.OfferedRefNo = defaultRefNo;
+    }
   }
   for (;;) {
     const int16_t exitCode = form.Fields.EditField(kFieldReferenceNo);
@@ -173,7 +179,23 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
     }
     data::ShipmentRecord stored = data::BlankShipmentRecord();
     data::GetRecord(s.Access, s.LogFileName, 0, stored, key, "", "EQ");
-    if (s.Access.Status == 0) {
+    bool found = s.Access.Status == 0;
+    if (found && form.Mode == kEntryModeNew && form.OfferedRefNo != 0 &&
+        ReferenceNumberValue(key) == form.OfferedRefNo) {
+      // The number offered was stored meanwhile at another station. A number the operator did
+      // not type is never the update of another package: the entry moves on to the next free
+      // number (with none, the operator types one).
+      form.OfferedRefNo = NextFreeDefaultReference(s);
+      SetField(e.ReferenceNo, form.OfferedRefNo != 0 ? DefaultReferenceText(form.OfferedRefNo)
+                                                     : std::string());
+      form.Fields.ShowValue(kFieldReferenceNo);
+      if (form.OfferedRefNo == 0) {
+        Beep(s);
+        continue;
+      }
+      found = false;
+    }
+    if (found) {
       const std::string storedNo = FieldText(stored.ReferenceNo);
       if (storedNo != form.LastReference || form.Mode != kEntryModeUpdate) {
         // The number is in the log already: the form now changes that entry, and shows it, so
@@ -183,6 +205,7 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
         form.LastReference = storedNo;
         form.CustomerFound = false;
         e = stored;
+        form.StoredEntry = stored;
         Beep(s);
         ShowEntryOnForm(s, form);
         continue;
@@ -366,6 +389,33 @@ std::string DefaultReferenceText(Money defaultRefNo) {
   return text;
 }
 
+Money StoredDefaultReference(Shiplog& s) {
+  int64_t number = 0;
+  reports::RetryUntilDone(s.RuntimeErrors,
+                          [&] { return data::ReadDefaultReference(s.Charts, number); });
+  return number;
+}
+
+bool ReferenceIsStored(Shiplog& s, Money number) {
+  data::ShipmentRecord stored = data::BlankShipmentRecord();
+  std::string key = DefaultReferenceText(number);
+  key.resize(data::kReferenceNoLength, ' ');
+  const bool found = data::GetRecord(s.Access, s.LogFileName, 0, stored, key, "", "EQ") == 0;
+  s.Access.Status = 0;
+  return found;
+}
+
+Money NextFreeDefaultReference(Shiplog& s) {
+  Money number = StoredDefaultReference(s);
+  // Numbers typed ahead of the default at some station are stored already; a bound keeps a log
+  // book full of them from holding the form here.
+  for (int tries = 0; number != 0 && tries < kFreeReferenceTries; ++tries) {
+    if (!ReferenceIsStored(s, number)) break;
+    number += kMoneyScale;
+  }
+  return number;
+}
+
 void TakeCustomerIntoEntry(const data::CustomerRecord& customer, data::ShipmentRecord& entry) {
   std::memcpy(entry.Company, customer.Company, sizeof entry.Company);
   std::memcpy(entry.Attention, customer.Attention, sizeof entry.Attention);
@@ -381,10 +431,26 @@ void TakeCustomerIntoEntry(const data::CustomerRecord& customer, data::ShipmentR
 void EditEntry(Shiplog& s, int mode) {
   EntryFormState form(s);
   form.Mode = mode == kEntryModeUpdate ? kEntryModeUpdate : kEntryModeNew;
-  tui::ShowScreenImage(s.Screen, screens::EntryFormScreen(), 1, 1);
-  if (form.Mode == kEntryModeUpdate) ShowEntryOnForm(s, form);
   form.CustomerFound = false;
   form.LastReference = FieldText(s.CurrentEntry.ReferenceNo);
+  if (form.Mode == kEntryModeUpdate) {
+    // The entry as the log book holds it now, not this station's copy: another station may
+    // have changed it since the browse read it. Gone, there is nothing to update.
+    std::string key = form.LastReference;
+    data::GetRecord(s.Access, s.LogFileName, 0, form.StoredEntry, key, "", "EQ");
+    if (s.Access.Status != 0) {
+      if (s.Access.Status == recman::kKeyNotFound) {
+        EntryGoneWarning(s, form.LastReference, kEntryGoneAtOpenLine3);
+      } else {
+        data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+      }
+      LeaveEntryForm(s, form, false);
+      return;
+    }
+    s.CurrentEntry = form.StoredEntry;
+  }
+  tui::ShowScreenImage(s.Screen, screens::EntryFormScreen(), 1, 1);
+  if (form.Mode == kEntryModeUpdate) ShowEntryOnForm(s, form);
   if (form.Mode == kEntryModeNew) s.CurrentEntry = data::BlankShipmentRecord();
   form.Fields.Current = kFieldReferenceNo;
 

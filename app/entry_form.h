@@ -62,6 +62,14 @@ struct EntryFormState {
   bool SummaryShown = false;
   // The last F10 did not store the entry: Esc then asks before the typed entry is thrown away.
   bool SaveFailed = false;
+  // The default reference number the form put into the reference field (0: none). An entry
+  // carrying it takes its number at the save; found stored, it moves on to the next free one
+  // instead of turning the form into an update.
+  Money OfferedRefNo = 0;
+  // The entry of an update as the log book held it when the form read it (on opening, or on
+  // the switch to an existing number): the save stores nothing over an entry that another
+  // station has changed since.
+  data::ShipmentRecord StoredEntry = data::BlankShipmentRecord();
 };
 
 // The question Esc asks after a save that did not store the entry.
@@ -98,6 +106,17 @@ Money ReferenceNumberValue(std::string_view text);
 // DefaultRefNo as the reference field is given it: the amount as a decimal number without a
 // leading blank, decimals only where it has any ("1001", "1001.5").
 std::string DefaultReferenceText(Money defaultRefNo);
+
+// The default reference number upsshipr.dat holds now, read under the file's lock (a failure
+// goes to the run-time error dialog: retry or leave the program); 0 when there is none.
+Money StoredDefaultReference(Shiplog& s);
+// True when the log book holds an entry numbered `number`, written as the default number is
+// written into the reference field.
+bool ReferenceIsStored(Shiplog& s, Money number);
+// The first number that no entry of the log book carries, from the one upsshipr.dat holds now
+// on (at most kFreeReferenceTries looked at); 0 when the file holds none. Takes nothing.
+inline constexpr int kFreeReferenceTries = 1000;
+Money NextFreeDefaultReference(Shiplog& s);
 
 // Copies a customer's address into the entry: Company, Attention, Address, City (first 18 of
 // 20), State, Zip (first 7 of 10), Residential from the customer's residential flag, and Zone.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/browse.h"
 #include "charges/charge.h"
 #include "charges/zone_lookup.h"
 #include "core/dates.h"
@@ -61,17 +62,27 @@ void OfferNewCustomer(Shiplog& s) {
   data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
-// The warning for an update whose entry is gone from the log book (deleted at another station,
-// say): the form keeps the values, and nothing is written over any other entry.
-void EntryGoneWarning(Shiplog& s, const std::string& reference) {
+// The warning for an update whose entry another station changed after the form read it.
+void EntryChangedWarning(Shiplog& s, const std::string& reference) {
   tui::Dialogs& d = s.Dialogs;
   d.ClearMessageLines();
-  d.MessageLines[2] = "Entry " + TrimRight(reference) + " is no longer in the log book.";
-  d.MessageLines[3] = std::string(kEntryGoneLine3);
+  d.MessageLines[2] = "Entry " + TrimRight(reference) + " was changed at another station.";
+  d.MessageLines[3] = std::string(kEntryChangedLine3);
   tui::WarningBox(d, 3);
 }
 
+// What the update of an entry found at F10.
+enum class UpdateOutcome { Stored, Gone, Changed };
+
 }  // namespace
+
+void EntryGoneWarning(Shiplog& s, const std::string& reference, std::string_view line3) {
+  tui::Dialogs& d = s.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[2] = "Entry " + TrimRight(reference) + " is no longer in the log book.";
+  d.MessageLines[3] = std::string(line3);
+  tui::WarningBox(d, 3);
+}
 
 int FirstInvalidEntryField(const data::ShipmentRecord& e) {
   const int weight = e.Weight;
@@ -136,20 +147,29 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
 
   const int16_t recordLength = static_cast<int16_t>(data::kShipmentRecordLength);
   if (form.Mode == kEntryModeUpdate) {
-    // 3. The stored entry the form shows, read again by its number right before the update, so
-    // that the update replaces that entry and no other, whatever the log file was positioned on.
+    // 3. The stored entry, read again locked by the number the form opened on (or switched to)
+    // right before the update: the update replaces that entry and no other, whatever the log
+    // file was positioned on, and only as the form read it. Changed or gone at another station
+    // since, nothing is written over it; the lock keeps it from changing between the look and
+    // the write.
+    UpdateOutcome outcome = UpdateOutcome::Stored;
     data::ShipmentRecord stored = data::BlankShipmentRecord();
-    std::string lastKey = form.LastReference;
-    if (data::GetRecord(s.Access, s.LogFileName, 0, stored, lastKey, "", "EQ") ==
-        recman::kKeyNotFound) {
-      EntryGoneWarning(s, form.LastReference);
-      form.SaveFailed = true;
-      return false;
-    }
     const int16_t status = data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+      outcome = UpdateOutcome::Stored;
       std::string readKey = form.LastReference;
-      if (data::GetRecord(s.Access, s.LogFileName, 0, stored, readKey, "", "EQ") != 0) {
-        return s.Access.Status;
+      const int16_t read =
+          data::GetRecord(s.Access, s.LogFileName, 0, stored, readKey, "NOWAIT", "EQ");
+      if (read == recman::kKeyNotFound) {
+        outcome = UpdateOutcome::Gone;
+        return int16_t{0};
+      }
+      if (read != 0) return read;
+      if (std::memcmp(&stored, &form.StoredEntry, sizeof stored) != 0) {
+        outcome = UpdateOutcome::Changed;
+        // A plain read of it lets go of the lock.
+        readKey = form.LastReference;
+        data::GetRecord(s.Access, s.LogFileName, 0, stored, readKey, "", "EQ");
+        return int16_t{0};
       }
       std::string key = FieldText(e.ReferenceNo);
       return data::UpdateRecord(s.Access, s.LogFileName, 0, e, key, recordLength);
@@ -157,6 +177,20 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     if (status != 0) {
       // Not stored: the form stays open with the typed values.
       form.SaveFailed = true;
+      return false;
+    }
+    if (outcome == UpdateOutcome::Gone) {
+      EntryGoneWarning(s, form.LastReference, kEntryGoneLine3);
+      form.SaveFailed = true;
+      return false;
+    }
+    if (outcome == UpdateOutcome::Changed) {
+      // The form shows the entry as stored now, for the operator to type the change again.
+      EntryChangedWarning(s, form.LastReference);
+      e = stored;
+      form.StoredEntry = stored;
+      ShowEntry(s);
+      form.SummaryShown = true;
       return false;
     }
     form.LastReference = FieldText(e.ReferenceNo);
@@ -167,12 +201,18 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     // number meanwhile, so that no two stations store one number.
     const std::string instructions = ReplaceChar(FieldText(e.Instructions), '\0', ' ');
     std::memcpy(e.Instructions, instructions.data(), sizeof e.Instructions);
-    const Money offered = s.Charts.ShipperSetup.DefaultRefNo;
+    const Money offered = form.OfferedRefNo;
     Money taken = 0;
     if (offered != 0 && ReferenceNumberValue(FieldText(e.ReferenceNo)) == offered) {
-      reports::RetryUntilDone(s.RuntimeErrors,
-                              [&] { return data::TakeDefaultReference(s.Charts, taken); });
+      // A number the file holds that is stored already (typed at some station ahead of the
+      // default) is passed over: it was used, and the entry takes the next one.
+      for (int tries = 0;; ++tries) {
+        reports::RetryUntilDone(s.RuntimeErrors,
+                                [&] { return data::TakeDefaultReference(s.Charts, taken); });
+        if (taken == 0 || tries + 1 >= kFreeReferenceTries || !ReferenceIsStored(s, taken)) break;
+      }
       if (taken != 0 && taken != offered) SetField(e.ReferenceNo, DefaultReferenceText(taken));
+      if (taken != 0) form.OfferedRefNo = taken;
     }
     bool inserted = false;
     data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
@@ -188,6 +228,10 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       if (taken != 0) {
         reports::RetryUntilDone(s.RuntimeErrors,
                                 [&] { return data::GiveBackDefaultReference(s.Charts, taken); });
+        // Given back, the next F10 takes it again; taken after it at another station, the
+        // number stays this entry's own.
+        const Money now = s.Charts.ShipperSetup.DefaultRefNo;
+        form.OfferedRefNo = now == taken ? taken : 0;
       }
       form.SaveFailed = true;
       return false;

@@ -29,6 +29,9 @@ inline constexpr std::string_view kNewCustomerLine6 = "It may not be left blank!
 inline constexpr int kNewAccountWidth = 14;
 inline constexpr std::string_view kPrintCodTagQuestion = "Print COD Tag now";
 inline constexpr std::string_view kEntryGoneLine3 = "It has not been updated.  Press ESCape to leave it.";
+inline constexpr std::string_view kEntryGoneAtOpenLine3 = "It may have been deleted at another station.";
+inline constexpr std::string_view kEntryChangedLine3 =
+    "The stored entry is shown.  Please type your change again.";
 // The largest declared value and COD amount a record holds: 9999.99.
 inline constexpr Money kMaximumEntryAmount = 99999900;
 
@@ -51,6 +54,10 @@ int FirstInvalidEntryField(const data::ShipmentRecord& entry);
 // read of it), so that other stations can change it or close the day with it. Returns true
 // when the entry was stored and the form has been left (LeaveEntryForm).
 bool SaveEntry(Shiplog& s, EntryFormState& form);
+
+// The warning for an entry the form was to update that is gone from the log book (deleted at
+// another station, say): "Entry NNNN is no longer in the log book." and `line3`.
+void EntryGoneWarning(Shiplog& s, const std::string& reference, std::string_view line3);
 
 // Leaves the form. Abandoned (saved false): CurrentEntry is read back by the last reference; when
 // there is none or it is gone, the first entry of the log, else the blank record. Saved: a COD

@@ -324,13 +324,15 @@ TEST(SaveEntryFaults, AnUpdateActsOnlyOnTheStoredEntryShown) {
   run.Run(*run.engine, "");
   Shiplog& program = *run.program;
   // The browse shows an entry that is not stored (say a save elsewhere failed), while the log
-  // file is positioned on A1: an update must not land on A1. The warning says why.
+  // file is positioned on A1: an update must not land on A1. The form reads the entry as it
+  // opens, and the warning says why there is nothing to update.
   program.CurrentEntry = MakeEntry("Z9", "GHOST");
-  ASSERT_TRUE(run.terminal.PushScript("<F10><Wait 100>x"));
-  EXPECT_THROW(EditEntry(program, kEntryModeUpdate), term::ScriptExhausted);
+  ASSERT_TRUE(run.terminal.PushScript("<Wait 100>x"));
+  EditEntry(program, kEntryModeUpdate);
   EXPECT_EQ(program.Dialogs.MessageLines[2], "Entry Z9 is no longer in the log book.");
-  EXPECT_EQ(program.Dialogs.MessageLines[3], kEntryGoneLine3);
-  EXPECT_EQ(run.HelpName(), "Reference # -") << run.terminal.ScreenText();  // the form stays open
+  EXPECT_EQ(program.Dialogs.MessageLines[3], kEntryGoneAtOpenLine3);
+  // Back on the log book, which shows a stored entry.
+  EXPECT_EQ(FieldText(program.CurrentEntry.ReferenceNo), PadRight("A1", 11));
   auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("A1", 11));

@@ -246,6 +246,16 @@ int WithShipperSetupLocked(ChartFiles& c,
   return err != kErrNone ? err : unlocked;
 }
 
+int ReadDefaultReference(ChartFiles& c, int64_t& number) {
+  int64_t read = 0;
+  const int err = WithShipperSetupLocked(c, [&](data::ShipperSetup& setup, bool&) {
+    read = setup.DefaultRefNo;
+    return kErrNone;
+  });
+  if (err == kErrNone) number = read;
+  return err;
+}
+
 int TakeDefaultReference(ChartFiles& c, int64_t& taken) {
   taken = 0;
   int64_t number = 0;

@@ -108,6 +108,10 @@ int WriteShipperSetup(ChartFiles& charts);
 int WithShipperSetupLocked(ChartFiles& charts,
                            const std::function<int(data::ShipperSetup& setup, bool& write)>& step);
 
+// The default reference number upsshipr.dat holds now, read under the file's lock (the number
+// a new entry is offered: another station may have taken numbers since this one last read the
+// file). Nothing is written; ShipperSetup takes the record as read.
+int ReadDefaultReference(ChartFiles& charts, int64_t& number);
 // Takes the default reference number for one new entry: `taken` is the number upsshipr.dat
 // holds now, and the file holds the next one (one more) when this returns 0. A default of 0
 // (none) is not advanced and gives `taken` 0.

@@ -156,6 +156,13 @@ TEST(StationsNumbers, AStaleCopyInMemoryNeitherTakesATakenNumberNorUndoesAnother
   ASSERT_EQ(TakeDefaultReference(b, taken), 0);
   EXPECT_EQ(taken, MoneyFromDollars(701));
   EXPECT_EQ(Money{b.ShipperSetup.DefaultRefNo}, MoneyFromDollars(702));
+  // What a offers its next entry is the number the file holds now, not its copy's 701; the
+  // read writes nothing.
+  int64_t offered = 0;
+  ASSERT_EQ(ReadDefaultReference(a, offered), 0);
+  EXPECT_EQ(offered, MoneyFromDollars(702));
+  EXPECT_EQ(Money{a.ShipperSetup.DefaultRefNo}, MoneyFromDollars(702));
+  EXPECT_EQ(Money{ReadSetup(dir.path()).DefaultRefNo}, MoneyFromDollars(702));
 
   // a hands 700 back: too late, 701 is taken after it, so the file keeps 702.
   ASSERT_EQ(GiveBackDefaultReference(a, MoneyFromDollars(700)), 0);
