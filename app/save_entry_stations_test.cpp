@@ -1,6 +1,7 @@
 // Saving an entry while another station works on the same data directory, in whole-program
 // sessions: the default reference number the form offered, taken meanwhile at the other
-// station, and the entry just stored, which the other station may change at once.
+// station, the entry just stored, which the other station may change at once, and an update of
+// an entry the other station changes or deletes while the form is open.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "platform/printer/test_printer_ports.h"
+#include "platform/recman/station_test_support.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/headless.h"
 
@@ -28,6 +30,12 @@ class CueingManager : public recman::RecordManager {
  public:
   CueingManager(recman::RecordManager& inner, int16_t operation, std::function<void()> cue)
       : inner_(inner), operation_(operation), cue_(std::move(cue)) {}
+  explicit CueingManager(recman::RecordManager& inner) : inner_(inner), operation_(-1) {}
+  // From now on: `cue` right after the next call of `operation`.
+  void Arm(int16_t operation, std::function<void()> cue) {
+    operation_ = operation;
+    cue_ = std::move(cue);
+  }
   int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
     const int16_t status =
@@ -88,6 +96,93 @@ void OtherStationEntersWithTheDefaultNumber(const testing::WorkDir& dir) {
 
 const std::string kAddress = "ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>60601<Enter><Enter>";
 
+// The keys of a new package to `company` from the reference field on: the address, zone 4 as
+// looked up, 10 pounds, F10.
+std::string PackageFromReference(const std::string& company) {
+  return "<Enter>" + company +
+         "<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>60601<Enter><Enter><Enter>10<F10>";
+}
+
+// The other station: a process of its own (engine and files of its own) that runs `step` on
+// the log book and the settings and is done before the program goes on. `step` returns 0 when
+// all went as it should.
+using StationStep = std::function<int(data::RecordAccess&, std::string& log, data::ChartFiles&)>;
+void AtTheOtherStation(const testing::WorkDir& dir, const StationStep& step) {
+  recman::testing::OtherStation other([&](recman::testing::StationChannel&) {
+    auto files = sys::MakePosixFileSystem(dir.path());
+    data::ChartFiles charts(*files);
+    if (data::LoadChartFiles(charts) != 0) return 10;
+    auto manager = recman::MakeSqliteRecordManager(dir.path());
+    data::RecordAccess a(*manager);
+    std::string log = data::kLogFileName;
+    constexpr int16_t kLength = data::kShipmentRecordLength;
+    if (data::OpenRecordFile(a, log, 0, kLength, kLength) != 0) return 11;
+    const int code = step(a, log, charts);
+    data::CloseAllRecordFiles(a);
+    return code;
+  });
+  ASSERT_TRUE(other.Started());
+  ASSERT_EQ(other.Wait(), 0);
+}
+
+// The other station's operator stores a package with the default number ("" : the one the
+// settings file hands out) or with a number typed by hand.
+StationStep StoresPackage(const std::string& typed, const std::string& company) {
+  return [typed, company](data::RecordAccess& a, std::string& log, data::ChartFiles& charts) {
+    std::string ref = typed;
+    if (ref.empty()) {
+      int64_t taken = 0;
+      if (data::TakeDefaultReference(charts, taken) != 0 || taken == 0) return 20;
+      ref = DefaultReferenceText(taken);
+    }
+    data::ShipmentRecord e = MakeEntry(ref, company);
+    std::string key(11, ' ');
+    return data::InsertRecord(a, log, 0, e, key, data::kShipmentRecordLength) == 0 ? 0 : 21;
+  };
+}
+
+// The other station's operator changes entry `ref` as the update form saves it: read locked,
+// then written.
+StationStep ChangesEntry(const std::string& ref, const std::string& company, int16_t weight) {
+  return [ref, company, weight](data::RecordAccess& a, std::string& log, data::ChartFiles&) {
+    data::ShipmentRecord e = data::BlankShipmentRecord();
+    std::string key = ref;
+    if (data::GetRecord(a, log, 0, e, key, "NOWAIT", "EQ") != 0) return 30;
+    SetField(e.Company, company);
+    e.Weight = weight;
+    key = ref;
+    return data::UpdateRecord(a, log, 0, e, key, data::kShipmentRecordLength) == 0 ? 0 : 31;
+  };
+}
+
+StationStep DeletesEntry(const std::string& ref) {
+  return [ref](data::RecordAccess& a, std::string& log, data::ChartFiles&) {
+    data::ShipmentRecord e = data::BlankShipmentRecord();
+    std::string key = ref;
+    if (data::GetRecord(a, log, 0, e, key, "", "EQ") != 0) return 40;
+    return data::DeleteRecord(a, log, 0) == 0 ? 0 : 41;
+  };
+}
+
+// The form run on the program as it stands (its settings and entry in memory as the session
+// left them) until it is left or the keys run out.
+void RunForm(Shiplog& program, term::HeadlessTerminal& terminal, int mode,
+             const std::string& script) {
+  ASSERT_TRUE(terminal.PushScript(script));
+  try {
+    EditEntry(program, mode);
+  } catch (const term::ScriptExhausted&) {
+  }
+}
+
+std::vector<std::string> RefsAndCompanies(const std::vector<data::ShipmentRecord>& log) {
+  std::vector<std::string> out;
+  for (const data::ShipmentRecord& e : log) {
+    out.push_back(TrimRight(FieldText(e.ReferenceNo)) + " " + TrimRight(FieldText(e.Company)));
+  }
+  return out;
+}
+
 TEST(SaveEntryStations, TheOfferedDefaultNumberTakenAtAnotherStationGivesTheEntryTheNextOne) {
   testing::WorkDir dir;
   testing::WriteZoneCharts(dir);
@@ -131,6 +226,115 @@ TEST(SaveEntryStations, AnEntryJustStoredIsNotHeldFromTheOtherStations) {
   key = "1001";
   EXPECT_EQ(data::UpdateRecord(a, log, 0, e, key, data::kShipmentRecordLength), 0);
   data::CloseAllRecordFiles(a);
+}
+
+// This station stores 5020; the other stores 5021 and 5022. F8 here offers 5023, the number the
+// settings file holds, not the 5021 of this station's copy, which would have turned the form
+// into an update of the other station's package.
+TEST(SaveEntryStations, F8OffersTheNumberTheSettingsFileHoldsNow) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(5020), 0);
+  ProgramRun run(dir);
+  run.Run(*run.engine, "<F8>" + PackageFromReference("ACME"));
+  ASSERT_EQ(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName).size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(AtTheOtherStation(dir, StoresPackage("", "OTHERCO")));
+  ASSERT_NO_FATAL_FAILURE(AtTheOtherStation(dir, StoresPackage("", "OTHERCO")));
+  ASSERT_NO_FATAL_FAILURE(
+      RunForm(*run.program, run.terminal, kEntryModeNew, PackageFromReference("ZETA")));
+  EXPECT_EQ(RefsAndCompanies(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName)),
+            (std::vector<std::string>{"5020 ACME", "5021 OTHERCO", "5022 OTHERCO", "5023 ZETA"}));
+  EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(5024));
+}
+
+// The number offered is stored already when the reference field is left (typed by hand at the
+// other station, ahead of the default): the new entry moves on to the next free number and
+// takes that one at the save; it never becomes an update of the other station's package.
+TEST(SaveEntryStations, AnOfferedNumberFoundStoredMovesOnToTheNextFreeOne) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(5023), 0);
+  ProgramRun run(dir);
+  run.Run(*run.engine, "");
+  ASSERT_NO_FATAL_FAILURE(AtTheOtherStation(dir, StoresPackage("5023", "OTHERCO")));
+  ASSERT_NO_FATAL_FAILURE(RunForm(*run.program, run.terminal, kEntryModeNew, "<Enter>"));
+  // The field shows the free number, and the cursor went on.
+  EXPECT_EQ(testing::Cols(run.terminal.RowText(2), 16, 11), "5024       ");
+  EXPECT_EQ(run.terminal.RowText(25).substr(0, 13), "Company     -");
+  ASSERT_NO_FATAL_FAILURE(
+      RunForm(*run.program, run.terminal, kEntryModeNew, PackageFromReference("ZETA")));
+  EXPECT_EQ(RefsAndCompanies(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName)),
+            (std::vector<std::string>{"5023 OTHERCO", "5024 ZETA"}));
+  EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(5025));
+}
+
+// Both stations update 5021; the other saves first, while this form is open. This station's F10
+// stores nothing, says why and shows the entry as stored; the change typed again is stored over
+// the other station's, whose values the operator was shown (the weight 33 stays).
+TEST(SaveEntryStations, AnUpdateOfAnEntryChangedAtAnotherStationStoresNothingUntilTypedAgain) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, 0, 0);
+  testing::SeedLog(dir, {MakeEntry("5021", "ACME"), MakeEntry("5022", "BAKER")});
+  ProgramRun run(dir);
+  CueingManager manager(*run.engine);
+  run.Run(manager, "");
+  ASSERT_EQ(TrimRight(FieldText(run.program->CurrentEntry.ReferenceNo)), "5021");
+  // Right after the form read the entry, the other station saves its change.
+  manager.Arm(recman::kOpGetEqual, [&] { AtTheOtherStation(dir, ChangesEntry("5021", "BETA CO", 33)); });
+  ASSERT_NO_FATAL_FAILURE(
+      RunForm(*run.program, run.terminal, kEntryModeUpdate, "<Enter>ZETA<F10><Wait 100>x"));
+  const tui::Dialogs& d = run.program->Dialogs;
+  EXPECT_EQ(d.MessageLines[2], "Entry 5021 was changed at another station.");
+  EXPECT_EQ(d.MessageLines[3], kEntryChangedLine3);
+  EXPECT_EQ(RefsAndCompanies(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName)),
+            (std::vector<std::string>{"5021 BETA CO", "5022 BAKER"}));
+  // The form stays open and shows the stored entry, the cursor where it was.
+  EXPECT_EQ(testing::Cols(run.terminal.RowText(3), 16, 8), "BETA CO ");
+  EXPECT_EQ(testing::Cols(run.terminal.RowText(11), 16, 4), "  33");
+  EXPECT_EQ(run.terminal.RowText(25).substr(0, 13), "Company     -");
+}
+
+TEST(SaveEntryStations, TheChangeTypedAgainOverTheStoredEntryIsStored) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, 0, 0);
+  testing::SeedLog(dir, {MakeEntry("5021", "ACME")});
+  ProgramRun run(dir);
+  CueingManager manager(*run.engine);
+  run.Run(manager, "");
+  manager.Arm(recman::kOpGetEqual, [&] { AtTheOtherStation(dir, ChangesEntry("5021", "BETA CO", 33)); });
+  ASSERT_NO_FATAL_FAILURE(RunForm(*run.program, run.terminal, kEntryModeUpdate,
+                                  "<Enter>ZETA<F10><Wait 100>x" "WIDGETS<F10>"));
+  const auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(TrimRight(FieldText(log[0].Company)), "WIDGETS");
+  EXPECT_EQ(int{log[0].Weight}, 33);
+  EXPECT_EQ(TrimRight(FieldText(run.program->CurrentEntry.Company)), "WIDGETS");
+}
+
+// The update form shows the entry as stored when it opens, not the copy the browse read; the
+// entry deleted at the other station while the form is open is not written back.
+TEST(SaveEntryStations, AnUpdateOpensOnTheStoredEntryAndStoresNothingOnceItIsDeleted) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, 0, 0);
+  testing::SeedLog(dir, {MakeEntry("5021", "ACME"), MakeEntry("5022", "BAKER")});
+  ProgramRun run(dir);
+  CueingManager manager(*run.engine);
+  run.Run(manager, "");
+  ASSERT_NO_FATAL_FAILURE(AtTheOtherStation(dir, ChangesEntry("5021", "BETA CO", 33)));
+  ASSERT_EQ(TrimRight(FieldText(run.program->CurrentEntry.Company)), "ACME");
+  ASSERT_NO_FATAL_FAILURE(RunForm(*run.program, run.terminal, kEntryModeUpdate, ""));
+  EXPECT_EQ(testing::Cols(run.terminal.RowText(3), 16, 8), "BETA CO ");
+
+  manager.Arm(recman::kOpGetEqual, [&] { AtTheOtherStation(dir, DeletesEntry("5021")); });
+  ASSERT_NO_FATAL_FAILURE(
+      RunForm(*run.program, run.terminal, kEntryModeUpdate, "<Enter>ZETA<F10><Wait 100>x"));
+  EXPECT_EQ(run.program->Dialogs.MessageLines[2], "Entry 5021 is no longer in the log book.");
+  EXPECT_EQ(run.program->Dialogs.MessageLines[3], kEntryGoneLine3);
+  EXPECT_EQ(RefsAndCompanies(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName)),
+            (std::vector<std::string>{"5022 BAKER"}));
 }
 
 }  // namespace

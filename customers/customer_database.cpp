@@ -161,7 +161,22 @@ struct CustomerFormState {
   tui::Form Fields;
   int Mode = kCustomerModeNew;
   std::string Remembered;  // account number of the customer the form started from or updates
+  // The customer an update is for, as the file held it when the form read it (on opening, or
+  // on the switch to an existing account number): the save stores nothing over a customer that
+  // another station has changed since.
+  CustomerRecord Stored = data::BlankCustomerRecord();
 };
+
+// The warnings of an update whose customer another station changed or deleted after the form
+// read it; `line3` says what the operator can do.
+void CustomerNotAsReadWarning(CustomerScreenContext& c, const std::string& account,
+                              std::string_view what, std::string_view line3) {
+  tui::Dialogs& d = c.Report.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[2] = "Customer " + TrimRight(account) + std::string(what);
+  d.MessageLines[3] = std::string(line3);
+  tui::WarningBox(d, 3);
+}
 
 int16_t EditAccountNo(CustomerScreenContext& c, CustomerFormState& form) {
   CustomerRecord& cur = c.Customers.CurrentCustomer;
@@ -184,6 +199,7 @@ int16_t EditAccountNo(CustomerScreenContext& c, CustomerFormState& form) {
         // F10 never replaces a customer the operator was not shown.
         form.Mode = kCustomerModeUpdate;
         form.Remembered = storedNo;
+        form.Stored = stored;
         cur = stored;
         Beep(c);
         form.Fields.ShowValues();
@@ -287,16 +303,45 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
     saved = true;
     return tui::FormStep::Done;
   }
+  // The update replaces the customer at the file position: put it on the customer being
+  // updated first (a look-up or a read of another number may have moved it), read locked, so
+  // that it cannot change between the look at it and the write. Changed or deleted at another
+  // station since the form read it, nothing is written over it.
+  enum class Found { AsRead, Gone, Changed } found = Found::AsRead;
+  CustomerRecord stored = data::BlankCustomerRecord();
   status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
-    // The update replaces the customer at the file position: put it on the customer being
-    // updated first (a look-up or a read of another number may have moved it).
-    CustomerRecord stored = data::BlankCustomerRecord();
-    const int16_t found = Read(c, 0, "EQ", form.Remembered, stored);
-    if (found != 0) return found;
+    found = Found::AsRead;
+    std::string readKey = form.Remembered;
+    const int16_t read =
+        data::GetRecord(access, c.FileName, 0, stored, readKey, "NOWAIT", "EQ");
+    if (read == recman::kKeyNotFound) {
+      found = Found::Gone;
+      return int16_t{0};
+    }
+    if (read != 0) return read;
+    if (std::memcmp(&stored, &form.Stored, sizeof stored) != 0) {
+      found = Found::Changed;
+      Read(c, 0, "EQ", form.Remembered, stored);  // a plain read lets go of the lock
+      return int16_t{0};
+    }
     std::string key = account;
     return data::UpdateRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
   });
   if (status != 0) return tui::FormStep::Stay;
+  if (found == Found::Gone) {
+    CustomerNotAsReadWarning(c, form.Remembered, " is no longer in the customer file.",
+                             kCustomerGoneLine3);
+    return tui::FormStep::Stay;
+  }
+  if (found == Found::Changed) {
+    // The form shows the customer as stored now, for the operator to type the change again.
+    CustomerNotAsReadWarning(c, form.Remembered, " was changed at another station.",
+                             kCustomerChangedLine3);
+    cur = stored;
+    form.Stored = stored;
+    form.Fields.ShowValues();
+    return tui::FormStep::Stay;
+  }
   saved = true;
   return tui::FormStep::Done;
 }
@@ -387,6 +432,25 @@ void EditCustomer(CustomerScreenContext& c, int mode) {
   if (form.Mode == kCustomerModeNew) {
     tui::ShowScreenImage(c.Report.Screen, screens::CustomerFormScreen(), 1, 1);
     c.Customers.CurrentCustomer = data::BlankCustomerRecord();
+  } else {
+    // The customer as the file holds it now, not the copy the browse read a while ago: another
+    // station may have changed it. Gone, there is nothing to update.
+    const int16_t status = Read(c, 0, "EQ", form.Remembered, form.Stored);
+    if (status != 0) {
+      if (status == recman::kKeyNotFound) {
+        CustomerNotAsReadWarning(c, form.Remembered, " is no longer in the customer file.",
+                                 kCustomerGoneAtOpenLine3);
+      } else {
+        data::ReportRecordManagerStatus(c.Report.Screen, c.Report.Access, c.FileName);
+      }
+      // The browse goes on with a stored customer.
+      if (Step(c, 0, "LO", c.Customers.CurrentCustomer) != 0) {
+        c.Customers.CurrentCustomer = data::BlankCustomerRecord();
+      }
+      return;
+    }
+    c.Customers.CurrentCustomer = form.Stored;
+    ShowCustomer(c, false);
   }
   form.Fields.Current = kFieldAccountNo;
   bool saved = false;

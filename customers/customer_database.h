@@ -17,6 +17,15 @@ inline constexpr int kCustomerModeNew = 1;
 inline constexpr int kCustomerModeUpdate = 3;
 
 inline constexpr std::string_view kDeleteCustomerQuestion = "Delete this Customer";
+// The second lines of the warnings of an update whose customer another station changed or
+// deleted ("Customer NNNN was changed at another station." / "... is no longer in the customer
+// file.").
+inline constexpr std::string_view kCustomerChangedLine3 =
+    "The stored customer is shown.  Please type your change again.";
+inline constexpr std::string_view kCustomerGoneLine3 =
+    "It has not been updated.  Press ESCape to leave it.";
+inline constexpr std::string_view kCustomerGoneAtOpenLine3 =
+    "It may have been deleted at another station.";
 
 // The Print menu's commands; an unset one makes its item do nothing.
 struct CustomerPrintCommands {
@@ -43,9 +52,13 @@ void CustomerDatabase(CustomerScreenContext& c);
 void ShowCustomer(CustomerScreenContext& c, bool withIndexName);
 
 // The customer form in mode 1 (new) or 3 (update of CurrentCustomer). A new customer whose
-// account number exists turns into the update of that customer. F10 saves (a failed insert or
-// update is shown in the record manager error dialog and the form stays), Esc leaves without
-// saving; afterwards CurrentCustomer is the customer saved or the one shown before.
+// account number exists turns into the update of that customer. An update reads the customer
+// as stored when it opens (gone: a warning, and the first customer by account number becomes
+// current); at F10 a customer changed or deleted at another station since is not written over:
+// a warning, and the form shows the stored customer (or stays, when it is gone). F10 saves (a
+// failed insert or update is shown in the record manager error dialog and the form stays), Esc
+// leaves without saving; afterwards CurrentCustomer is the customer saved or the one shown
+// before.
 void EditCustomer(CustomerScreenContext& c, int mode);
 
 }  // namespace shiplog::customers
