@@ -1,12 +1,14 @@
 // The customer database screen and form on the headless terminal over a customer file on the
 // real engine: an existing account number turning a new customer into its update, the blank
 // account number, the zone from the ZIP, the state and ZIP forms, the flags, F5/F6 at both ends,
-// delete at either end, and failed writes shown in the record manager error dialog.
+// delete at either end, failed writes shown in the record manager error dialog, and an update
+// of a customer another station (a forked process) changes or deletes while the form is open.
 #include "customers/customer_database.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "data/file_specs.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/recman/record_manager.h"
+#include "platform/recman/station_test_support.h"
 #include "platform/system/file_system.h"
 #include "platform/system/temp_dir.h"
 #include "platform/terminal/headless.h"
@@ -25,7 +28,8 @@
 namespace shiplog::customers {
 namespace {
 
-// A record manager that refuses one operation with a status, passing everything else on.
+// A record manager that refuses one operation with a status, passing everything else on; and
+// that runs a cue of the test's right after the next call of another operation.
 class RefusingManager : public recman::RecordManager {
  public:
   explicit RefusingManager(recman::RecordManager& inner) : inner_(inner) {}
@@ -33,14 +37,24 @@ class RefusingManager : public recman::RecordManager {
     operation_ = operation;
     status_ = status;
   }
+  void After(int16_t operation, std::function<void()> cue) {
+    cueOperation_ = operation;
+    cue_ = std::move(cue);
+  }
   int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
     if (operation == operation_) {
       ++refused_;
       return status_;
     }
-    return inner_.Call(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength,
-                       keyNumber);
+    const int16_t status = inner_.Call(operation, positionBlock, dataBuffer, dataLength,
+                                       keyBuffer, keyLength, keyNumber);
+    if (operation == cueOperation_ && cue_) {
+      auto cue = std::move(cue_);
+      cue_ = nullptr;
+      cue();
+    }
+    return status;
   }
   bool Loaded() const override { return inner_.Loaded(); }
   int Refused() const { return refused_; }
@@ -50,6 +64,8 @@ class RefusingManager : public recman::RecordManager {
   int16_t operation_ = -1;
   int16_t status_ = 0;
   int refused_ = 0;
+  int16_t cueOperation_ = -1;
+  std::function<void()> cue_;
 };
 
 struct Customer {
@@ -448,6 +464,74 @@ TEST_F(CustomerScreenTest, PrintItemsWithoutCommandsDoNothing) {
   SeedThree();
   Run("pc" "pm" "pl" "fq");
   EXPECT_EQ(Current(), "C001");
+}
+
+// The other station: a process of its own, with an engine of its own on the same directory,
+// that changes customer `account` (company and attention, read locked and written as the form
+// saves), or deletes it when `company` is empty, and is done before the screen goes on.
+void AtTheOtherStation(const std::string& dir, const std::string& account,
+                       const std::string& company) {
+  recman::testing::OtherStation other([&](recman::testing::StationChannel&) {
+    auto manager = recman::MakeSqliteRecordManager(dir);
+    data::RecordAccess a(*manager);
+    std::string name = data::kCustomerFileName;
+    if (data::OpenRecordFile(a, name, 0, 445, 445) != 0) return 10;
+    data::CustomerRecord r = data::BlankCustomerRecord();
+    std::string key = account;
+    if (data::GetRecord(a, name, 0, r, key, "NOWAIT", "EQ") != 0) return 11;
+    int16_t status = 0;
+    if (company.empty()) {
+      status = data::DeleteRecord(a, name, 0);
+    } else {
+      SetField(r.Company, company);
+      SetField(r.Attention, "JOHN ROE");
+      key = account;
+      status = data::UpdateRecord(a, name, 0, r, key, 445);
+    }
+    data::CloseAllRecordFiles(a);
+    return status == 0 ? 0 : 12;
+  });
+  ASSERT_TRUE(other.Started());
+  ASSERT_EQ(other.Wait(), 0);
+}
+
+// Both stations update C001; the other saves first, right after this form read it. F10 here
+// stores nothing, says why and shows the customer as stored; the change typed again is stored,
+// over the values the operator was shown.
+TEST_F(CustomerScreenTest, AnUpdateOfACustomerChangedAtAnotherStationStoresNothingUntilTypedAgain) {
+  SeedThree();
+  manager.After(recman::kOpGetEqual, [&] { AtTheOtherStation(dir.path(), "C001", "ACME WEST"); });
+  LookAt("fu" "<Enter>" "ACME TOOLS<F10>" "<Wait 100>x");
+  EXPECT_EQ(dialogs.MessageLines[2], "Customer C001 was changed at another station.");
+  EXPECT_EQ(dialogs.MessageLines[3], kCustomerChangedLine3);
+  EXPECT_EQ(FieldText(Stored()[0].Company), PadRight("ACME WEST", 30));
+  EXPECT_EQ(Cols(3, 16, 30), PadRight("ACME WEST", 30));
+  EXPECT_EQ(Cols(4, 16, 8), "JOHN ROE");
+  EXPECT_EQ(HelpName(), "Company     -");
+
+  TearDownState();
+  manager.After(recman::kOpGetEqual, [&] { AtTheOtherStation(dir.path(), "C002", "BAKER WEST"); });
+  Run("<F6>fu" "<Enter>" "BAKERY<F10>" "<Wait 100>x" "BAKERY SUPPLY<F10>" "fq");
+  const data::CustomerRecord r = Stored()[1];
+  EXPECT_EQ(FieldText(r.Company), PadRight("BAKERY SUPPLY", 30));
+  EXPECT_EQ(FieldText(r.Attention), PadRight("JOHN ROE", 30));
+}
+
+// The form opens on the customer as stored, not the browse's copy; a customer deleted at the
+// other station while the form is open is not written back.
+TEST_F(CustomerScreenTest, AnUpdateOpensOnTheStoredCustomerAndStoresNothingOnceItIsDeleted) {
+  SeedThree();
+  // Right after the browse read C001.
+  manager.After(recman::kOpGetFirst, [&] { AtTheOtherStation(dir.path(), "C001", "ACME WEST"); });
+  LookAt("fu");
+  EXPECT_EQ(Cols(3, 16, 30), PadRight("ACME WEST", 30));
+
+  TearDownState();
+  manager.After(recman::kOpGetEqual, [&] { AtTheOtherStation(dir.path(), "C001", ""); });
+  LookAt("fu" "<Enter>" "ACME TOOLS<F10>" "<Wait 100>x");
+  EXPECT_EQ(dialogs.MessageLines[2], "Customer C001 is no longer in the customer file.");
+  EXPECT_EQ(dialogs.MessageLines[3], kCustomerGoneLine3);
+  EXPECT_EQ(StoredAccounts(), (std::vector<std::string>{"C002", "C003"}));
 }
 
 }  // namespace
