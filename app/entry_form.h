@@ -92,7 +92,8 @@ inline constexpr std::string_view kLetterZoneLine5 = "or 87, 88 or 89 for CANADA
 inline constexpr std::string_view kLetterZoneLine6 =
     "Please correct by selecting one of these zones.";
 
-// Runs the form in mode 1 (new entry) or 3 (update of CurrentEntry). On return CurrentEntry
+// Runs the form in mode 1 (new entry) or 3 (update of CurrentEntry, read again from the log
+// book first: when it is gone, a warning and the form is not opened). On return CurrentEntry
 // holds the saved entry, or the entry that was current before the form when it was abandoned
 // (the blank record when there was none), and the log book screen image is shown again.
 void EditEntry(Shiplog& s, int mode);

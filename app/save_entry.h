@@ -48,9 +48,11 @@ int FirstInvalidEntryField(const data::ShipmentRecord& entry);
 // on the form, DefaultRefNo is given back and no customer is offered. A new entry carrying the
 // default reference number the form offered takes the number from upsshipr.dat before the
 // insert, in one locked step (data::TakeDefaultReference); when another station took the offered
-// number meanwhile, the entry gets the number the file holds now. An update first reads
-// the stored entry again by the number the form opened on (or switched to) and is refused with a
-// warning when it is gone. A new entry's read-back lock is let go once it is stored (a plain
+// number meanwhile, the entry gets the number the file holds now (past numbers an entry already
+// carries). An update first reads the stored entry again, locked, by the number the form opened
+// on (or switched to) and stores nothing when it is gone (a warning) or differs from what the
+// form read (form.StoredEntry): then "Entry NNNN was changed at another station." and the form
+// shows the stored entry, which becomes what the next F10 compares with. A new entry's read-back lock is let go once it is stored (a plain
 // read of it), so that other stations can change it or close the day with it. Returns true
 // when the entry was stored and the form has been left (LeaveEntryForm).
 bool SaveEntry(Shiplog& s, EntryFormState& form);

@@ -1,7 +1,7 @@
 // `shiplog-bench stations`: two stations entering packages into one log book at the same time,
 // against one station entering as many alone. A package entry is what the entry form's save
 // stores: the default reference number taken from upsshipr.dat (its locked read-advance-write),
-// the entry inserted and read back locked (InsertAndLock, a busy file tried again as RETURN in
+// the look that no entry carries it yet, the entry inserted and read back locked (InsertAndLock, a busy file tried again as RETURN in
 // the error dialog does), and the browse's read of the entry shown.
 //
 // Line: `stations entry ours NS baseline NS ratio X.XX`, NS nanoseconds of wall time per entry:
@@ -71,6 +71,12 @@ bool EnterPackages(const std::string& dir, int count, int seed) {
     data::ShipmentRecord e = data::BlankShipmentRecord();
     const std::string ref = std::to_string(number / kMoneyScale);
     SetField(e.ReferenceNo, ref);
+    {
+      std::string key = ref;
+      key.resize(data::kReferenceNoLength, ' ');
+      data::ShipmentRecord stored = data::BlankShipmentRecord();
+      if (data::GetRecord(a, log, 0, stored, key, "", "EQ") != recman::kKeyNotFound) return false;
+    }
     SetField(e.Company, "COMPANY " + std::to_string((i + seed) % 313));
     SetField(e.Attention, "NAME " + std::to_string((i * 7 + seed) % 997));
     SetField(e.Address, std::to_string(i % 500) + " MAIN ST");
