@@ -4,7 +4,9 @@
 // an entry the other station changes or deletes while the form is open.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "app/entry_test_support.h"
 #include "app/save_entry.h"
@@ -14,6 +16,9 @@
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "platform/printer/test_printer_ports.h"
+#include "platform/recman/postgres_file_system.h"
+#include "platform/recman/postgres_record_manager.h"
+#include "platform/recman/postgres_test_support.h"
 #include "platform/recman/station_test_support.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/headless.h"
@@ -107,12 +112,21 @@ std::string PackageFromReference(const std::string& company) {
 // the log book and the settings and is done before the program goes on. `step` returns 0 when
 // all went as it should.
 using StationStep = std::function<int(data::RecordAccess&, std::string& log, data::ChartFiles&)>;
-void AtTheOtherStation(const testing::WorkDir& dir, const StationStep& step) {
+
+// Where a station finds the site: its file services and its record manager, each made anew
+// for the station.
+struct Site {
+  std::function<std::unique_ptr<sys::FileSystem>()> Files;
+  std::function<std::unique_ptr<recman::RecordManager>()> Manager;
+};
+
+void AtTheOtherStation(const Site& site, const StationStep& step) {
   recman::testing::OtherStation other([&](recman::testing::StationChannel&) {
-    auto files = sys::MakePosixFileSystem(dir.path());
+    auto files = site.Files();
+    if (!files) return 9;
     data::ChartFiles charts(*files);
     if (data::LoadChartFiles(charts) != 0) return 10;
-    auto manager = recman::MakeSqliteRecordManager(dir.path());
+    auto manager = site.Manager();
     data::RecordAccess a(*manager);
     std::string log = data::kLogFileName;
     constexpr int16_t kLength = data::kShipmentRecordLength;
@@ -123,6 +137,14 @@ void AtTheOtherStation(const testing::WorkDir& dir, const StationStep& step) {
   });
   ASSERT_TRUE(other.Started());
   ASSERT_EQ(other.Wait(), 0);
+}
+
+// A data directory of SQLite record files.
+void AtTheOtherStation(const testing::WorkDir& dir, const StationStep& step) {
+  const std::string path = dir.path();
+  AtTheOtherStation(Site{[path] { return sys::MakePosixFileSystem(path); },
+                         [path] { return recman::MakeSqliteRecordManager(path); }},
+                    step);
 }
 
 // The other station's operator stores a package with the default number ("" : the one the
@@ -173,6 +195,24 @@ void RunForm(Shiplog& program, term::HeadlessTerminal& terminal, int mode,
     EditEntry(program, mode);
   } catch (const term::ScriptExhausted&) {
   }
+}
+
+// Every entry of the log book in reference order, through `manager`.
+std::vector<data::ShipmentRecord> ReadLog(recman::RecordManager& manager) {
+  data::RecordAccess a(manager);
+  std::string name = data::kLogFileName;
+  std::vector<data::ShipmentRecord> out;
+  if (data::OpenRecordFile(a, name, 0, data::kShipmentRecordLength, data::kShipmentRecordLength) != 0) {
+    return out;
+  }
+  data::ShipmentRecord r;
+  std::string key(11, ' ');
+  for (data::GetRecord(a, name, 0, r, key, "", "LO"); a.Status == 0;
+       data::GetRecord(a, name, 0, r, key, "", "NX")) {
+    out.push_back(r);
+  }
+  data::CloseAllRecordFiles(a);
+  return out;
 }
 
 std::vector<std::string> RefsAndCompanies(const std::vector<data::ShipmentRecord>& log) {
@@ -335,6 +375,69 @@ TEST(SaveEntryStations, AnUpdateOpensOnTheStoredEntryAndStoresNothingOnceItIsDel
   EXPECT_EQ(run.program->Dialogs.MessageLines[3], kEntryGoneLine3);
   EXPECT_EQ(RefsAndCompanies(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName)),
             (std::vector<std::string>{"5022 BAKER"}));
+}
+
+// The same on a site kept in a PostgreSQL database, each station on a machine of its own as far
+// as the server can tell: the number offered is read from the database's upsshipr.dat under the
+// server's lock, and an update sees the other station's change.
+TEST(SaveEntryStations, OnPostgresTheOfferAndTheUpdateSeeWhatTheOtherStationStored) {
+  recman::testing::TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  const std::string conninfo = schema.conninfo();
+  testing::WorkDir here, there;  // each station's own directory
+  auto siteOf = [conninfo](const std::string& local) {
+    return Site{[conninfo, local] {
+                  std::string error;
+                  return recman::MakePostgresFileSystem(conninfo, local, error);
+                },
+                [conninfo] { return recman::MakePostgresRecordManager(conninfo); }};
+  };
+  const Site site = siteOf(here.path());
+  auto files = site.Files();
+  ASSERT_TRUE(files);
+  {
+    // The settings and the zone charts, written as a data directory holds them, go into the
+    // database.
+    testing::WorkDir made;
+    testing::WriteZoneCharts(made);
+    testing::WriteSettings(made, MoneyFromDollars(5020), 0);
+    for (const char* name : {data::kZoneChartFileName, data::kCanadaZoneChartFileName,
+                             data::kShipperSetupFileName}) {
+      std::ifstream in(made.File(name), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::unique_ptr<sys::File> f;
+      ASSERT_EQ(files->Open(name, true, f), sys::kErrNone) << name;
+      ASSERT_EQ(f->WriteAt(0, bytes.data(), bytes.size()), sys::kErrNone) << name;
+    }
+  }
+  auto engine = site.Manager();
+  CueingManager manager(*engine);
+  term::HeadlessTerminal terminal;
+  terminal.SetClock(2026, 12, 20, 9, 0, 0);
+  printer::TestPrinterPorts printers;
+  Shiplog program(terminal, *files, manager, printers, std::vector<std::string>{});
+  ASSERT_TRUE(terminal.PushScript(""));
+  try {
+    RunShiplog(program);
+  } catch (const term::ScriptExhausted&) {
+  }
+  const Site other = siteOf(there.path());
+  ASSERT_NO_FATAL_FAILURE(AtTheOtherStation(other, StoresPackage("", "OTHERCO")));
+  ASSERT_NO_FATAL_FAILURE(AtTheOtherStation(other, StoresPackage("", "OTHERCO")));
+  ASSERT_NO_FATAL_FAILURE(RunForm(program, terminal, kEntryModeNew, PackageFromReference("ZETA")));
+  EXPECT_EQ(RefsAndCompanies(ReadLog(*site.Manager())),
+            (std::vector<std::string>{"5020 OTHERCO", "5021 OTHERCO", "5022 ZETA"}));
+
+  // This station updates 5022; the other one changes it right after the form read it.
+  ASSERT_EQ(TrimRight(FieldText(program.CurrentEntry.ReferenceNo)), "5022");
+  manager.Arm(recman::kOpGetEqual,
+              [&] { AtTheOtherStation(other, ChangesEntry("5022", "BETA CO", 33)); });
+  ASSERT_NO_FATAL_FAILURE(
+      RunForm(program, terminal, kEntryModeUpdate, "<Enter>WIDGETS<F10><Wait 100>x"));
+  EXPECT_EQ(program.Dialogs.MessageLines[2], "Entry 5022 was changed at another station.");
+  EXPECT_EQ(RefsAndCompanies(ReadLog(*site.Manager())),
+            (std::vector<std::string>{"5020 OTHERCO", "5021 OTHERCO", "5022 BETA CO"}));
+  EXPECT_EQ(testing::Cols(terminal.RowText(3), 16, 8), "BETA CO ");
 }
 
 }  // namespace
