@@ -443,8 +443,8 @@ void EditCustomer(CustomerScreenContext& c, int mode) {
       } else {
         data::ReportRecordManagerStatus(c.Report.Screen, c.Report.Access, c.FileName);
       }
-      // The browse goes on with a stored customer.
-      if (Step(c, 0, "LO", c.Customers.CurrentCustomer) != 0) {
+      // The browse goes on with a stored customer: the first of its index.
+      if (Step(c, KeyOf(c), "LO", c.Customers.CurrentCustomer) != 0) {
         c.Customers.CurrentCustomer = data::BlankCustomerRecord();
       }
       return;

@@ -53,8 +53,8 @@ void ShowCustomer(CustomerScreenContext& c, bool withIndexName);
 
 // The customer form in mode 1 (new) or 3 (update of CurrentCustomer). A new customer whose
 // account number exists turns into the update of that customer. An update reads the customer
-// as stored when it opens (gone: a warning, and the first customer by account number becomes
-// current); at F10 a customer changed or deleted at another station since is not written over:
+// as stored when it opens (gone: a warning, and the first customer of the current index
+// becomes current); at F10 a customer changed or deleted at another station since is not written over:
 // a warning, and the form shows the stored customer (or stays, when it is gone). F10 saves (a
 // failed insert or update is shown in the record manager error dialog and the form stays), Esc
 // leaves without saving; afterwards CurrentCustomer is the customer saved or the one shown

@@ -532,6 +532,17 @@ TEST_F(CustomerScreenTest, AnUpdateOpensOnTheStoredCustomerAndStoresNothingOnceI
   EXPECT_EQ(dialogs.MessageLines[2], "Customer C001 is no longer in the customer file.");
   EXPECT_EQ(dialogs.MessageLines[3], kCustomerGoneLine3);
   EXPECT_EQ(StoredAccounts(), (std::vector<std::string>{"C002", "C003"}));
+
+  // Deleted after the browse read it: the form does not open, and the browse shows the first
+  // customer there is.
+  TearDownState();
+  manager.After(recman::kOpGetFirst, [&] { AtTheOtherStation(dir.path(), "C002", ""); });
+  LookAt("fu" "<Wait 100>x");
+  EXPECT_EQ(dialogs.MessageLines[2], "Customer C002 is no longer in the customer file.");
+  EXPECT_EQ(dialogs.MessageLines[3], kCustomerGoneAtOpenLine3);
+  EXPECT_EQ(Current(), "C003");
+  EXPECT_EQ(Cols(2, 16, 4), "C003");
+  EXPECT_EQ(StoredAccounts(), (std::vector<std::string>{"C003"}));
 }
 
 }  // namespace
