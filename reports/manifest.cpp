@@ -660,6 +660,8 @@ void PrintManifestHeader(PrinterChannel& ch, const data::ChartFiles& charts,
 Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t pickupRecordNo,
                     const ManifestOptions& options) {
   const data::ShipperSetup& setup = ctx.Charts.ShipperSetup;
+  // Every package of the report is priced by the rate chart as it is now.
+  const data::RateSnapshot rates(ctx.Charts);
   ProgressRow progress(ctx, options, CountEntries(ctx));
   PrinterChannel channel(ctx.Printers, ctx.Errors, ctx.Charts.PrinterSetup, LogicalPrinter::Standard);
   channel.Open();
