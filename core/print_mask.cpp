@@ -1,6 +1,7 @@
 // PRINT USING-style numeric fields.
 #include "core/print_mask.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace shiplog {
@@ -304,6 +305,31 @@ void AppendPrintUsingValues(std::string& out, std::string_view mask, std::span<c
     if (f.Begin == std::string_view::npos) break;
     out += mask.substr(at, f.Begin - at);
     AppendField(out, f, value.Scaled, value.ScaleDecimals);
+    at = f.End;
+  }
+  // The text after the last filled field runs up to the next field, or to the end.
+  const Field next = FindField(mask, at);
+  out += mask.substr(at, next.Begin == std::string_view::npos ? std::string_view::npos : next.Begin - at);
+}
+
+void AppendPrintUsingTotals(std::string& out, std::string_view mask, std::span<const MaskValue> values) {
+  size_t at = 0;
+  for (const MaskValue& value : values) {
+    const Field f = FindField(mask, at);
+    if (f.Begin == std::string_view::npos) break;
+    out += mask.substr(at, f.Begin - at);
+    const size_t fieldAt = out.size();
+    AppendField(out, f, value.Scaled, value.ScaleDecimals);
+    if (out[fieldAt] == '%') {
+      // Too wide: the digits without the mark, over the blanks before the field but one.
+      out.erase(fieldAt, 1);
+      const size_t width = f.End - f.Begin;
+      const size_t excess = out.size() - fieldAt - width;
+      size_t blanks = 0;
+      while (blanks < fieldAt && out[fieldAt - 1 - blanks] == ' ') ++blanks;
+      const size_t taken = blanks > 1 ? std::min(excess, blanks - 1) : 0;
+      out.erase(fieldAt - taken, taken);
+    }
     at = f.End;
   }
   // The text after the last filled field runs up to the next field, or to the end.

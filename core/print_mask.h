@@ -105,4 +105,22 @@ inline void AppendPrintUsingValues(std::string& out, std::string_view mask,
   AppendPrintUsingValues(out, mask, std::span<const MaskValue>(values.begin(), values.size()));
 }
 
+// AppendPrintUsingValues for a line of totals, which must print whole however busy the day:
+// a value too wide for its field prints without the "%" and takes the blanks that stand before
+// it (in `out` as composed so far, or in the mask), leaving one of them; only what those blanks
+// cannot hold pushes the rest of the line to the right. Values that fit their fields print
+// exactly as AppendPrintUsingValues prints them.
+void AppendPrintUsingTotals(std::string& out, std::string_view mask, std::span<const MaskValue> values);
+inline void AppendPrintUsingTotals(std::string& out, std::string_view mask,
+                                   std::initializer_list<MaskValue> values) {
+  AppendPrintUsingTotals(out, mask, std::span<const MaskValue>(values.begin(), values.size()));
+}
+// The same as a new string: `lead` and then the mask's fields.
+inline std::string PrintUsingTotals(std::string_view lead, std::string_view mask,
+                                    std::initializer_list<MaskValue> values) {
+  std::string out(lead);
+  AppendPrintUsingTotals(out, mask, values);
+  return out;
+}
+
 }  // namespace shiplog

@@ -130,6 +130,40 @@ TEST(PrintMask, SeveralFieldsFillLeftToRight) {
   }
 }
 
+TEST(PrintMask, TotalsTooWideTakeTheBlanksBeforeThemWithoutAMark) {
+  struct Case {
+    const char* lead;
+    const char* mask;
+    std::vector<MaskValue> values;
+    const char* out;
+  };
+  const Case cases[] = {
+      // Values that fit print as PrintUsingValues prints them.
+      {"   ", "GRND #####  ####.##  END", {MaskInt(12), MaskMoney(123400)}, "   GRND    12    12.34  END"},
+      // Too wide: the blanks before the field give room, one stays, the line keeps its length.
+      {"", "GRND   #####  END", {MaskInt(100000)}, "GRND  100000  END"},
+      {"", "A     ####.##  B", {MaskMoney(99999999900)}, "A  9999999.99  B"},
+      // What the blanks cannot hold pushes the rest to the right.
+      {"", "##### ####.##  B", {MaskInt(3), MaskMoney(99999999900)}, "    3 9999999.99  B"},
+      {"", "EXTRA VALUE UNITS ### AT .## TOTALS #####.##",
+       {MaskInt(1990), MaskMoney(3500), MaskMoney(6965000)},
+       "EXTRA VALUE UNITS 1990 AT .35 TOTALS   696.50"},
+      {"", "EXTRA VALUE UNITS ### AT .## TOTALS #####.##",
+       {MaskInt(4), MaskMoney(12500), MaskMoney(50000)},
+       "EXTRA VALUE UNITS   4 AT 1.25 TOTALS     5.00"},
+      // The blanks of the lead count as the field's own; a field at the start of a line with
+      // nothing before it simply grows.
+      {"TOTALS     ", "#####", {MaskInt(1234567)}, "TOTALS   1234567"},
+      {"", "###", {MaskInt(-1234)}, "-1234"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.lead;
+    AppendPrintUsingTotals(line, c.mask, c.values);
+    EXPECT_EQ(line, c.out) << c.mask;
+    EXPECT_EQ(line.find('%'), std::string::npos) << c.mask;
+  }
+}
+
 TEST(PrintMask, AMaskReadOnceServesLineAfterLine) {
   const PrintMask mask(" ## ## ###.## ####.##");
   ASSERT_EQ(mask.Fields().size(), 4u);

@@ -157,16 +157,48 @@ void CloseChartFiles(ChartFiles& c) {
   c.ShipperFile.reset();
 }
 
+// The zones a snapshot keeps: every zone a package can carry.
+struct ChartFiles::RateCopies {
+  static constexpr int kZones = 100;
+  std::array<data::RateRecord, kZones> Records{};
+  std::array<bool, kZones> Read{};
+};
+
+RateSnapshot::RateSnapshot(ChartFiles& charts) : charts_(charts) {
+  if (charts_.Rates != nullptr) return;
+  copies_ = std::make_unique<ChartFiles::RateCopies>();
+  charts_.Rates = copies_.get();
+}
+
+RateSnapshot::~RateSnapshot() {
+  if (copies_ != nullptr) charts_.Rates = nullptr;
+}
+
 int ReadRateRecord(ChartFiles& c, int zone) {
   if (!c.RateFile) return kErrBadFileNumber;
+  ChartFiles::RateCopies* copies = c.Rates;
+  const bool kept = copies != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones;
+  if (kept && copies->Read[static_cast<size_t>(zone)]) {
+    c.RateRecord = copies->Records[static_cast<size_t>(zone)];
+    return kErrNone;
+  }
   data::RateRecord fresh;
   int err = c.RateFile->Read(zone, &fresh);
-  if (err == kErrNone) c.RateRecord = fresh;
+  if (err == kErrNone) {
+    c.RateRecord = fresh;
+    if (kept) {
+      copies->Records[static_cast<size_t>(zone)] = fresh;
+      copies->Read[static_cast<size_t>(zone)] = true;
+    }
+  }
   return err;
 }
 
 int WriteRateRecord(ChartFiles& c, int zone) {
   if (!c.RateFile) return kErrBadFileNumber;
+  if (c.Rates != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones) {
+    c.Rates->Read[static_cast<size_t>(zone)] = false;
+  }
   return c.RateFile->Write(zone, &c.RateRecord);
 }
 

@@ -63,6 +63,27 @@ struct ChartFiles {
 
   // Open from LoadChartFiles (or OpenChartFiles) until CloseChartFiles.
   std::unique_ptr<sys::FixedRecordFile> ZoneFile, CanadaZoneFile, RateFile, ShipperFile;
+
+  // The rate records read while a RateSnapshot lives (see below); null otherwise.
+  struct RateCopies;
+  RateCopies* Rates = nullptr;
+};
+
+// A report that prices many packages (the manifest) takes the rate chart once: while a
+// RateSnapshot of the charts lives, ReadRateRecord gives each zone the record it read for that
+// zone first during the snapshot, so that one report is priced by one chart and each zone's
+// record is read from the file once, not once per package. WriteRateRecord drops its zone's
+// copy. Snapshots do not nest: an inner one leaves the outer one in place.
+class RateSnapshot {
+ public:
+  explicit RateSnapshot(ChartFiles& charts);
+  ~RateSnapshot();
+  RateSnapshot(const RateSnapshot&) = delete;
+  RateSnapshot& operator=(const RateSnapshot&) = delete;
+
+ private:
+  ChartFiles& charts_;
+  std::unique_ptr<ChartFiles::RateCopies> copies_;  // null for an inner snapshot
 };
 
 // Start-up: reads (or creates with zero content) the zone charts, the shipper setup and the

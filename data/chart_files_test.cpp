@@ -80,6 +80,43 @@ TEST(ChartFiles, RateRecordsByZone) {
   EXPECT_EQ(+charts.RateRecord.Rate[5], 77);  // a failed read keeps the buffer
 }
 
+TEST(ChartFiles, ARateSnapshotPricesOneReportByOneChart) {
+  MemoryFileSystem fs;
+  ChartFiles charts(fs), other(fs);  // `other`: another station saving the rate chart
+  ASSERT_EQ(LoadChartFiles(charts), 0);
+  ASSERT_EQ(LoadChartFiles(other), 0);
+  auto save = [&](ChartFiles& at, int zone, int64_t cents) {
+    at.RateRecord.Rate[0] = MoneyFromCents(cents);
+    ASSERT_EQ(WriteRateRecord(at, zone), 0);
+  };
+  auto rate = [&](int zone) {
+    EXPECT_EQ(ReadRateRecord(charts, zone), 0);
+    return charts.RateRecord.Rate[0];
+  };
+  save(other, 5, 100);
+  {
+    const RateSnapshot snapshot(charts);
+    EXPECT_EQ(rate(5), MoneyFromCents(100));
+    save(other, 5, 200);
+    save(other, 6, 300);
+    EXPECT_EQ(rate(5), MoneyFromCents(100));  // the chart as the report first read it
+    EXPECT_EQ(rate(6), MoneyFromCents(300));  // a zone not read yet comes from the file
+    {
+      const RateSnapshot inner(charts);  // leaves the outer copies in place
+      EXPECT_EQ(rate(5), MoneyFromCents(100));
+    }
+    EXPECT_EQ(rate(5), MoneyFromCents(100));
+    save(charts, 5, 400);  // this station's own save drops the zone's copy
+    EXPECT_EQ(rate(5), MoneyFromCents(400));
+    save(other, 5, 500);
+    EXPECT_EQ(rate(5), MoneyFromCents(400));
+    EXPECT_EQ(ReadRateRecord(charts, 0), sys::kErrBadRecordNumber);  // failures as before
+  }
+  EXPECT_EQ(rate(5), MoneyFromCents(500));  // without a snapshot every read is the file's
+  save(other, 5, 600);
+  EXPECT_EQ(rate(5), MoneyFromCents(600));
+}
+
 TEST(ChartFiles, ZoneRecordsAndThePostalHighFourthByte) {
   MemoryFileSystem fs;
   std::string czone(1512, '\0');

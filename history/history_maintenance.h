@@ -19,7 +19,10 @@ inline constexpr int kDeleteHistoryDateWidth = 10;
 
 // Whole days are committed together until a batch holds at least this many entries, so that the
 // command does not cost one durable commit per entry and a stop in the middle loses no part day.
-inline constexpr int kDeleteBatchEntries = 10000;
+// Each commit writes the pages the batch dirtied to the log and checkpoints them, and the index
+// pages are dirtied again by every batch: a batch of about a second's work keeps that cost small
+// and still bounds what a stop takes back.
+inline constexpr int kDeleteBatchEntries = 100000;
 
 struct HistoryDeleteResult {
   int64_t Deleted = 0;   // entries deleted and committed

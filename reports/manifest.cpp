@@ -1,6 +1,7 @@
 // The pickup record and shipping manifest.
 #include "reports/manifest.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -282,35 +283,34 @@ void PrintClassSummary(PrinterChannel& ch, const SummaryInput& in) {
 
   ch.Line(lead + "========== CLASS SUMMARY ==========  ==== EXTRA FEE SUMMARY ====");
   ch.Line(lead + "--CLASS--  COUNT    WEIGHT  ZN CHGS  ---TYPE---  UNITS      FEES");
-  ch.Line(lead + PrintUsingValues("GRND RES   #####     #####  ####.##  COD         #####  #####.##",
+  ch.Line(PrintUsingTotals(lead, "GRND RES   #####     #####  ####.##  COD         #####  #####.##",
                                   {MaskInt(t.Residential.Count), MaskInt(t.Residential.Weight),
                                    MaskMoney(t.Residential.Revenue), MaskInt(all.Cods),
                                    MaskMoney(fees.Cod)}));
-  ch.Line(lead + PrintUsingValues("GRND CMRCL #####     #####  ####.##  DECLR VAL   #####  #####.##",
+  ch.Line(PrintUsingTotals(lead, "GRND CMRCL #####     #####  ####.##  DECLR VAL   #####  #####.##",
                                   {MaskInt(commercial.Pieces), MaskInt(commercial.Weight),
                                    MaskMoney(commercial.Charges), MaskInt(t.ExtraValueUnits),
                                    MaskMoney(fees.Insurance)}));
-  ch.Line(lead + PrintUsingValues("2ND DAY    #####     #####  ####.##  CALL TAGS   #####  #####.##",
+  ch.Line(PrintUsingTotals(lead, "2ND DAY    #####     #####  ####.##  CALL TAGS   #####  #####.##",
                                   {MaskInt(secondDay.Pieces), MaskInt(secondDay.Weight),
                                    MaskMoney(secondDay.Charges), MaskInt(t.CallTags),
                                    MaskMoney(fees.CallTag)}));
-  ch.Line(lead + PrintUsingValues("NEXT DAY   #####     #####  ####.##  ",
+  ch.Line(PrintUsingTotals(lead, "NEXT DAY   #####     #####  ####.##  ",
                                   {MaskInt(nextDay.Pieces), MaskInt(nextDay.Weight),
                                    MaskMoney(nextDay.Charges)}));
-  ch.Line(lead + PrintUsingValues("3 DAY      #####     #####  ####.##  ",
+  ch.Line(PrintUsingTotals(lead, "3 DAY      #####     #####  ####.##  ",
                                   {MaskInt(threeDay.Pieces), MaskInt(threeDay.Weight),
                                    MaskMoney(threeDay.Charges)}));
   ch.Line(lead + "           -----    ------  -------              -----  --------");
-  ch.Line(lead +
-          PrintUsingValues("TOTALS     #####     #####  ####.##  TOTALS      #####  #####.##"
+  ch.Line(PrintUsingTotals(lead,
+                           "TOTALS     #####     #####  ####.##  TOTALS      #####  #####.##"
                            "   UPS TOTAL REVENUE   #######.##",
                            {MaskInt(total.Pieces), MaskInt(total.Weight), MaskMoney(total.Charges),
                             MaskInt(units), MaskMoney(fees.Sum()), MaskMoney(in.Revenue)}));
 }
 
 std::string BookRow(std::string_view label, const ClassTotals& c, const data::ShipperSetup& s) {
-  return Spaces(11) + PadRight(label, 27) +
-         PrintUsingValues(kBookRowMask,
+  return PrintUsingTotals(Spaces(11) + PadRight(label, 27), kBookRowMask,
                           {MaskInt(c.Pieces), MaskInt(c.Weight), MaskMoney(c.Charges),
                            MaskInt(c.Cods), MaskMoney(Times(s.CodCharge, c.Cods)), MaskInt(0),
                            MaskMoney(0)});
@@ -324,7 +324,7 @@ void PrintRecordBookSummary(PrinterChannel& ch, const SummaryInput& in) {
   PrintSummaryShipper(ch, in);
   ch.Line(Spaces(59) + "SHIPPING RECORD BOOK SUMMARY");
   ch.Line(kEmptyLine);
-  ch.Line(Spaces(10) + PrintUsingValues("EXTRA VALUE UNITS ### AT .## TOTALS #####.##",
+  ch.Line(PrintUsingTotals(Spaces(10), "EXTRA VALUE UNITS ### AT .## TOTALS #####.##",
                                         {MaskInt(t.ExtraValueUnits), MaskMoney(s.InsuranceRate),
                                          MaskMoney(fees.Insurance)}));
   ch.Line(kEmptyLine);
@@ -343,11 +343,11 @@ void PrintRecordBookSummary(PrinterChannel& ch, const SummaryInput& in) {
   ch.Line(kEmptyLine);
   ch.Line(BookRow("TOTALS", t.All(), s));
   ch.Line(kEmptyLine);
-  ch.Line(Spaces(11) + PrintUsingValues("NUMBER OF CALL TAGS ### AT ###.## TOTALS ####.##",
+  ch.Line(PrintUsingTotals(Spaces(11), "NUMBER OF CALL TAGS ### AT ###.## TOTALS ####.##",
                                         {MaskInt(t.CallTags), MaskMoney(s.CallTagCharge),
                                          MaskMoney(fees.CallTag)}));
   ch.Line(kEmptyLine);
-  ch.Line(Spaces(11) + PrintUsingMoney("TOTAL CHARGES ######.##", in.Revenue));
+  ch.Line(PrintUsingTotals(Spaces(11), "TOTAL CHARGES ######.##", {MaskMoney(in.Revenue)}));
   ch.Line(kEmptyLine);
   PrintClassSummary(ch, in);
 }
@@ -363,33 +363,32 @@ void PrintManifestSummary(PrinterChannel& ch, const SummaryInput& in) {
   ch.Line("TYPE SERVICE:");
   ch.Line(kEmptyLine);
   ch.Line(Spaces(10) + "ZONE" + Spaces(13) + "PIECES" + Spaces(5) + "WEIGHT" + Spaces(7) + "CHARGES");
-  auto zoneValues = [&](int zone) {
+  auto zoneRow = [&](std::string lead, int zone) {
     const ZoneTotals& z = t.Zones[static_cast<size_t>(zone)];
-    return PrintUsingValues(kZoneRowMask,
+    return PrintUsingTotals(lead, kZoneRowMask,
                             {MaskInt(z.Pieces), MaskInt(z.Weight), MaskMoney(z.Charges)});
   };
   for (int zone = 2; zone <= 8; ++zone) {
-    ch.Line(Spaces(11) + std::to_string(zone) + Spaces(16) + zoneValues(zone));
+    ch.Line(zoneRow(Spaces(11) + std::to_string(zone) + Spaces(16), zone));
   }
   for (int zone = 10; zone < kZoneSlots; ++zone) {
     const ZoneTotals& z = t.Zones[static_cast<size_t>(zone)];
     if (z.Pieces == 0 && z.Weight == 0 && z.Charges <= 0) continue;
-    ch.Line(Spaces(11) + PrintUsingInt("##", zone) + Spaces(15) + zoneValues(zone));
+    ch.Line(zoneRow(Spaces(11) + PrintUsingInt("##", zone) + Spaces(15), zone));
   }
   Money zoneCharges = 0;
   for (int zone = 1; zone < kZoneSlots; ++zone) AddAmount(zoneCharges, t.Zones[static_cast<size_t>(zone)].Charges);
-  ch.Line(Spaces(11) + "TOTALS" + Spaces(11) +
-          PrintUsingValues(kZoneRowMask,
+  ch.Line(PrintUsingTotals(Spaces(11) + "TOTALS" + Spaces(11), kZoneRowMask,
                            {MaskInt(all.Pieces), MaskInt(all.Weight), MaskMoney(zoneCharges)}) +
           Spaces(10));
   ch.Line(kEmptyLine);
-  ch.Line(Spaces(23) + PrintUsingInt("NUMBER OF GROUNDTRAC PACKAGES #####", t.GroundTrack));
+  ch.Line(PrintUsingTotals(Spaces(23), "NUMBER OF GROUNDTRAC PACKAGES #####", {MaskInt(t.GroundTrack)}));
   ch.Line(kEmptyLine);
-  ch.Line(Spaces(23) + PrintUsingValues("NUMBER OF COD'S               #####" + Spaces(25) +
+  ch.Line(PrintUsingTotals(Spaces(23), "NUMBER OF COD'S               #####" + Spaces(25) +
                                             "COD CHARGES     ######.##",
                                         {MaskInt(all.Cods), MaskMoney(Times(s.CodCharge, all.Cods))}));
   ch.Line(kEmptyLine);
-  ch.Line(Spaces(75) + PrintUsingMoney("   UPS TOTAL REVENUE   #######.##", in.Revenue));
+  ch.Line(PrintUsingTotals(Spaces(75), "   UPS TOTAL REVENUE   #######.##", {MaskMoney(in.Revenue)}));
   ch.Line(kEmptyLine);
   PrintClassSummary(ch, in);
 }
@@ -625,7 +624,7 @@ class ManifestHeader {
     ch.Line(title_);
     ch.Line(shipper_);
     ch.Line(address_);
-    ch.Line(cityLead_ + PrintUsingInt("PAGE ##", page.Number));
+    ch.Line(PageLine(page.Number));
     ch.Line(kEmptyLine);
     ch.Line(shipDate_);
     ch.Line(kEmptyLine);
@@ -636,6 +635,17 @@ class ManifestHeader {
   }
 
  private:
+  // "PAGE ##" at the right edge of the line; from page 100 on, the number's extra digits come
+  // out of the blanks before "PAGE", so that a long day's pages keep the line width.
+  std::string PageLine(int number) const {
+    std::string line = cityLead_;
+    const std::string digits = std::to_string(number);
+    const size_t extra = digits.size() > 2 ? digits.size() - 2 : 0;
+    line.resize(line.size() - std::min(extra, size_t{85}));
+    line += extra > 0 ? "PAGE " + digits : PrintUsingInt("PAGE ##", number);
+    return line;
+  }
+
   std::string title_, shipper_, address_, cityLead_, shipDate_;
   std::string rule_ = std::string(kManifestLineWidth, '-');
 };
@@ -650,6 +660,8 @@ void PrintManifestHeader(PrinterChannel& ch, const data::ChartFiles& charts,
 Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t pickupRecordNo,
                     const ManifestOptions& options) {
   const data::ShipperSetup& setup = ctx.Charts.ShipperSetup;
+  // Every package of the report is priced by the rate chart as it is now.
+  const data::RateSnapshot rates(ctx.Charts);
   ProgressRow progress(ctx, options, CountEntries(ctx));
   PrinterChannel channel(ctx.Printers, ctx.Errors, ctx.Charts.PrinterSetup, LogicalPrinter::Standard);
   channel.Open();
@@ -717,8 +729,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     if (page.Lines >= kManifestLinesPerPage) pageFull = true;
     if (subtotalItems == kManifestSubtotalItems) {
       nextPageIfFull();
-      channel.Line(Spaces(80) + "SUB-TOTAL FOR 100 ITEMS" + Spaces(15) +
-                   PrintUsingMoney(kTotalMask, subtotal));
+      channel.Line(PrintUsingTotals(Spaces(80) + "SUB-TOTAL FOR 100 ITEMS" + Spaces(15), kTotalMask,
+                                    {MaskMoney(subtotal)}));
       channel.Line(kEmptyLine);
       page.Lines += 2;
       subtotal = 0;
@@ -735,8 +747,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
 
   const SummaryInput summary{ctx.Charts, shipDate, pickupRecordNo, totals, Revenue(totals, setup)};
   if ((setup.OptionFlags & data::kOptionPrintAltManifest) != 0) {
-    channel.Line(Spaces(92) + "UPS TOTAL REVENUE" + Spaces(10) +
-                 PrintUsingMoney(kTotalMask, summary.Revenue));
+    channel.Line(PrintUsingTotals(Spaces(92) + "UPS TOTAL REVENUE" + Spaces(10), kTotalMask,
+                                  {MaskMoney(summary.Revenue)}));
     channel.FormFeed();
     PrintRecordBookSummary(channel, summary);
   }

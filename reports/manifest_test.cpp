@@ -693,11 +693,45 @@ TEST_F(ManifestTest, AFortyThousandPoundDayPrintsItsWeightsInFull) {
   // 1,000 pieces of 40 pounds: 40,000 pounds in the zone table, its total and the class summary.
   has(Sp(11) + "5" + Sp(16) + " 1000" + Sp(6) + "40000" + Sp(5) + " 12000.00");
   has(Sp(11) + "TOTALS" + Sp(11) + " 1000" + Sp(6) + "40000" + Sp(5) + " 12000.00" + Sp(10));
-  has(Sp(11) + "GRND CMRCL  1000     40000  %12000.00  DECLR VAL       0      0.00");
-  has(Sp(11) + "TOTALS      1000     40000  %12000.00  TOTALS          0      0.00   UPS TOTAL REVENUE     12000.00");
+  // 12,000.00 is a digit too wide for "####.##": it takes one of the two blanks before it.
+  has(Sp(11) + "GRND CMRCL  1000     40000 12000.00  DECLR VAL       0      0.00");
+  has(Sp(11) + "TOTALS      1000     40000 12000.00  TOTALS          0      0.00   UPS TOTAL REVENUE     12000.00");
   // 1,000 entries and ten subtotals of two lines: 22 pages.
   EXPECT_NE(printed.find("PAGE 22\r\n"), std::string::npos);
   EXPECT_EQ(printed.find("PAGE 23"), std::string::npos);
+}
+
+TEST_F(ManifestTest, AHundredThousandPackageDayPrintsEveryTotalWithoutAnOverflowMark) {
+  // 100,000 packages of 70 pounds at 99.99, each with a COD, a declared value of 600.00 and a
+  // call tag: six-digit counts, seven-digit weights, revenue in the millions.
+  SetRate(5, 70, "99.99");
+  data::ShipperSetup& s = charts.ShipperSetup;
+  s.CodCharge = Dollars("4.50");
+  s.InsuranceRate = Dollars("0.35");
+  s.CallTagCharge = Dollars("3.00");
+  s.OptionFlags = data::kOptionPrintAltManifest;
+  for (int i = 100000; i < 200000; ++i) {
+    data::ShipmentRecord e = Entry(std::to_string(i), "BULK", 5, 70);
+    e.CodAmount = Dollars("10.00");
+    e.DeclaredValue = Dollars("600.00");
+    e.CallTag = 1;
+    Insert(e);
+  }
+  ReportContext ctx = Ctx();
+  const Money revenue = PrintManifest(ctx, "12-20-2026", 12345678);
+  // 99.99 + 4.50 + 5 x 0.35 + 3.00 a package.
+  EXPECT_EQ(revenue, Dollars("10924000.00"));
+  const std::string printed = Printed();
+  const size_t mark = printed.find('%');
+  EXPECT_EQ(mark, std::string::npos) << printed.substr(mark == std::string::npos ? 0 : mark - 60, 120);
+  auto has = [&](const std::string& line) {
+    EXPECT_NE(printed.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+  };
+  has(Sp(11) + "5" + Sp(15) + "100000" + Sp(4) + "7000000" + Sp(3) + "10924000.00");
+  has(Sp(11) + "GRND CMRCL 100000   7000000 9999000.00  DECLR VAL  500000 175000.00");
+  has(Sp(10) + "EXTRA VALUE UNITS 500000 AT .35 TOTALS 175000.00");
+  // Page numbers past 99 keep the header line 133 characters wide.
+  has(Pad("SPRINGFIELD IL 62701", 40) + Sp(84) + "PAGE 1000");
 }
 
 // ---- progress ----

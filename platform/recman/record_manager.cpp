@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -237,14 +238,38 @@ struct StationLock {
   void UnlockAll() {
     if (fd >= 0 && !held.empty()) SetByteLock(fd, F_UNLCK, kRecordLockBase, 0);
     held.clear();
+    kept.clear();
+  }
+
+  // Record locks taken for writes of the open transaction, held until it ends: another station
+  // must not lock a record whose change is not yet committed, and a long transaction (a history
+  // delete) then costs one lock call per record instead of a lock and an unlock.
+  std::vector<int64_t> kept;
+  bool Keep(int64_t pos) {
+    if (held.count(pos) != 0) return true;
+    if (!Lock(pos)) return false;
+    kept.push_back(pos);
+    return true;
+  }
+  void ReleaseKept() {
+    if (kept.empty()) return;
+    if (kept.size() == held.size() &&
+        std::all_of(held.begin(), held.end(), [](const auto& h) { return h.second == 1; })) {
+      UnlockAll();  // nothing else is held: one call lets go of them all
+      return;
+    }
+    for (int64_t pos : kept) Unlock(pos);
+    kept.clear();
   }
 };
 
 // Runs a write of the record at `pos` under its record lock, so that no other station's lock
-// is taken or held meanwhile: 84 when another station holds it.
+// is taken or held meanwhile: 84 when another station holds it. In a transaction the lock is
+// kept until the transaction ends.
 template <class Write>
-int16_t UnderRecordLock(StationLock* station, int64_t pos, Write write) {
+int16_t UnderRecordLock(StationLock* station, int64_t pos, bool inTransaction, Write write) {
   if (station == nullptr || station->fd < 0 || station->held.count(pos) != 0) return write();
+  if (inTransaction) return station->Keep(pos) ? write() : kRecordInUse;
   if (!station->Lock(pos)) return kRecordInUse;
   int16_t status = write();
   station->Unlock(pos);
@@ -460,6 +485,15 @@ class SqliteRecordManager final : public RecordManager {
     for (OpenFile* f : transactionFiles_) RollBack(*f);
     transactionFiles_.clear();
     transactionOpen_ = false;
+    ReleaseTransactionLocks();
+  }
+
+  // The record locks the transaction's writes kept, on every open file (a write may have kept
+  // its lock and then failed to join the transaction).
+  void ReleaseTransactionLocks() {
+    for (auto& entry : files_) {
+      if (entry.second->station) entry.second->station->ReleaseKept();
+    }
   }
 
   int16_t CommitTransaction() {
@@ -478,6 +512,7 @@ class SqliteRecordManager final : public RecordManager {
     }
     transactionFiles_.clear();
     transactionOpen_ = false;
+    ReleaseTransactionLocks();
     return status;
   }
 
@@ -929,7 +964,7 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = CheckRecordLength(f, dataLength);
     if (status != kOk) return status;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
-    return UnderRecordLock(f.station.get(), c.pos, [&] { return UpdateCurrent(f, data, key, keyLength, keyNo); });
+    return UnderRecordLock(f.station.get(), c.pos, transactionOpen_, [&] { return UpdateCurrent(f, data, key, keyLength, keyNo); });
   }
 
   int16_t UpdateCurrent(OpenFile& f, const uint8_t* data, uint8_t* key, uint8_t keyLength, int keyNo) {
@@ -966,7 +1001,7 @@ class SqliteRecordManager final : public RecordManager {
     Cursor& c = f.cursor;
     if (!c.hasRecord) return kInvalidPositioning;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
-    return UnderRecordLock(f.station.get(), c.pos, [&] { return DeleteCurrent(f); });
+    return UnderRecordLock(f.station.get(), c.pos, transactionOpen_, [&] { return DeleteCurrent(f); });
   }
 
   int16_t DeleteCurrent(OpenFile& f) {

@@ -276,5 +276,43 @@ TEST(Stations, TwoEnginesOfOneProcessAreTwoStations) {
   EXPECT_EQ(GetEqual(a2, 1, kLockSingleNoWait), kRecordInUse);
 }
 
+TEST(Stations, RecordsWrittenInATransactionStayLockedUntilItEnds) {
+  TempDir dir;
+  Fill(dir.path(), 1, 5);
+  auto first = MakeSqliteRecordManager(dir.path());
+  auto second = MakeSqliteRecordManager(dir.path());
+  Handle a(*first), a2(*first), b(*second);
+  ASSERT_EQ(a.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(a2.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(b.Open("shiplog.dat"), kOk);
+  for (int16_t end : {kOpAbortTransaction, kOpEndTransaction}) {
+    SCOPED_TRACE(end);
+    // Record 4 is held by a locked read of another block of the same station throughout.
+    ASSERT_EQ(GetEqual(a2, 4, kLockSingleNoWait), kOk);
+    ASSERT_EQ(Transaction(*first, kOpBeginTransaction), kOk);
+    ASSERT_EQ(GetEqual(a, 1), kOk);
+    ASSERT_EQ(a.Update(Shipment(1, 'B')), kOk);
+    ASSERT_EQ(GetEqual(a, 2), kOk);
+    ASSERT_EQ(a.Delete(), kOk);
+    ASSERT_EQ(GetEqual(a, 1), kOk);
+    ASSERT_EQ(a.Update(Shipment(1, 'C')), kOk);  // a second write of a kept record
+    // The changed records are not to be locked elsewhere while their change is uncommitted.
+    EXPECT_EQ(GetEqual(b, 1, kLockSingleNoWait), kRecordInUse);
+    EXPECT_EQ(GetEqual(b, 2, kLockSingleNoWait), kRecordInUse);
+    EXPECT_EQ(GetEqual(b, 5, kLockSingleNoWait), kOk);
+    ASSERT_EQ(GetEqual(b, 5), kOk);
+    ASSERT_EQ(Transaction(*first, end), kOk);
+    // The end lets go of what the transaction kept, not of what the other block holds.
+    EXPECT_EQ(GetEqual(b, 1, kLockSingleNoWait), kOk);
+    ASSERT_EQ(GetEqual(b, 1), kOk);
+    EXPECT_EQ(GetEqual(b, 2, kLockSingleNoWait), end == kOpEndTransaction ? kKeyNotFound : kOk);
+    ASSERT_NE(GetEqual(b, 3), kRecordInUse);
+    EXPECT_EQ(GetEqual(b, 4, kLockSingleNoWait), kRecordInUse);
+    ASSERT_EQ(GetEqual(a2, 5), kOk);  // a2's next read lets go of its lock
+    EXPECT_EQ(GetEqual(b, 4, kLockSingleNoWait), kOk);
+    ASSERT_EQ(GetEqual(b, 5), kOk);
+  }
+}
+
 }  // namespace
 }  // namespace shiplog::recman
