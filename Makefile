@@ -5,23 +5,39 @@ ASANBUILD ?= build-asan
 DATADIR   ?= shipdata
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+PREFIX    ?= /usr/local
+# The program, run from its data directory whatever DATADIR and BUILD are (relative or not).
+SHIPLOG_BIN = $(abspath $(BUILD))/bin/shiplog
+
+.PHONY: all deps deps-run build build-run configure run test test-asan bench fuzz install uninstall clean
 
 all: build
 
 deps:
-	@scripts/ensure-deps.sh
+	@scripts/ensure-deps.sh test
 
-$(BUILD)/CMakeCache.txt: | deps
+deps-run:
+	@scripts/ensure-deps.sh run
+
+$(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: deps $(BUILD)/CMakeCache.txt
+# Configured again each time the whole tree is built, so that a build first made by `make run`
+# (without the test libraries) picks up the test suite once `make deps` has installed them.
+configure:
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what runs: the program and what it is built from.
+build-run: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target shiplog
+
 # Starts the program in its own data directory, created when missing.
-run: build
+run: build-run
 	@mkdir -p $(DATADIR)
-	cd $(DATADIR) && ../$(BUILD)/bin/shiplog $(ARGS)
+	cd $(DATADIR) && $(SHIPLOG_BIN) $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
@@ -43,6 +59,17 @@ fuzz: build
 
 bench: build
 	$(BUILD)/bin/shiplog-bench $(ARGS)
+
+# The programs, manual pages and docs under PREFIX (default /usr/local), staged under DESTDIR
+# when it is set; uninstall removes exactly what the last install put there.
+install: build-run
+	cmake --build $(BUILD) -j $(JOBS) --target shiplog shiplog-files shiplog-keys
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "nothing installed from $(BUILD)"; exit 0; fi; \
+	while IFS= read -r f; do rm -f "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt; \
+	rm -f $(BUILD)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD) $(ASANBUILD) $(FUZZBUILD)

@@ -111,6 +111,7 @@ TEST(PortMapWarningSession, TheRealProgramNamesABadPortMapLineAndGoesOn) {
   testing::WorkDir dir;
   std::ofstream(dir.File("ports.map"), std::ios::binary)
       << "# printers\nLPT1 = spool\nLPT2 = device dev/usb/lp0\n";
+  testing::GiveTheSiteCharts(dir.path());
   testing::Tmux tmux(dir.path());
   ASSERT_TRUE(tmux.WaitFor("has problems:")) << tmux.Pane();
   std::string pane = tmux.Pane();
@@ -133,6 +134,7 @@ TEST(PortMapWarningSession, AGoodPortMapRaisesNoWarning) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   testing::WorkDir dir;
   std::ofstream(dir.File("PORTS.MAP"), std::ios::binary) << "LPT1 = spool\nLPT3 = cups Labels\n";
+  testing::GiveTheSiteCharts(dir.path());
   testing::Tmux tmux(dir.path());
   ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
   EXPECT_EQ(tmux.Pane().find("PORTS.MAP"), std::string::npos) << tmux.Pane();

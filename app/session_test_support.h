@@ -47,6 +47,9 @@ class Session {
     terminal_.SetClock(2026, 12, 20, 9, 0, 0);
   }
 
+  // Sessions start without the empty-chart notice of a new site unless a test asks for it.
+  void TellEmptyCharts(bool tell) { tellEmptyCharts_ = tell; }
+
   // Replaces the file system the program sees (a fault-injecting wrapper, say).
   void UseFileSystem(sys::FileSystem& fs) { overrideFs_ = &fs; }
 
@@ -56,6 +59,7 @@ class Session {
     EXPECT_TRUE(terminal_.PushScript(script, &error)) << error;
     shiplog_ = std::make_unique<Shiplog>(terminal_, overrideFs_ ? *overrideFs_ : *files_, *manager_,
                                          printers_, commandLine_);
+    shiplog_->TellEmptyCharts = tellEmptyCharts_;
     SessionResult result;
     try {
       result.ExitCode = RunShiplog(*shiplog_);
@@ -77,6 +81,7 @@ class Session {
  private:
   WorkDir dir_;
   std::vector<std::string> commandLine_;
+  bool tellEmptyCharts_ = false;
   std::unique_ptr<sys::FileSystem> files_;
   sys::FileSystem* overrideFs_ = nullptr;
   std::unique_ptr<recman::RecordManager> manager_;

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/main_menu.h"
 #include "app/shiplog.h"
+#include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_manager_error.h"
 #include "platform/system/file_services.h"
@@ -61,6 +62,30 @@ void WarnShortChartFiles(Shiplog& s) {
     s.Dialogs.MessageLines[5] = "is left as it is.  Please check it.";
     tui::WarningBox(s.Dialogs, 5);
   }
+}
+
+// A new site prices every package at 0.00 until its charts are filled: said once at start-up,
+// with the two ways to fill them.
+void WarnEmptyCharts(Shiplog& s) {
+  if (!s.TellEmptyCharts) return;
+  bool ratesEmpty = false;
+  if (data::RateChartEmpty(s.Charts, ratesEmpty) != 0) return;  // an unreadable file tells itself
+  const bool zonesEmpty = data::ZoneChartEmpty(s.Charts);
+  if (!ratesEmpty && !zonesEmpty) return;
+  tui::Dialogs& d = s.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[2] = ratesEmpty && zonesEmpty ? "The rate chart and the zone chart are empty:"
+                      : ratesEmpty             ? "The rate chart is empty:"
+                                               : "The zone chart is empty:";
+  d.MessageLines[3] = "every package is charged 0.00 until it is filled.";
+  d.MessageLines[4] = "Fill it from the Charts menu, or import the";
+  d.MessageLines[5] = "carrier's CSV with shiplog-files import-rates";
+  d.MessageLines[6] = "and import-zones (README, \"First day\").";
+  if (ratesEmpty && zonesEmpty) {
+    d.MessageLines[3] = "every package is charged 0.00 until they are filled.";
+    d.MessageLines[4] = "Fill them from the Charts menu, or import the";
+  }
+  tui::WarningBox(d, 6);
 }
 
 void MainLoop(Shiplog& s) {
@@ -175,6 +200,7 @@ int RunShiplog(Shiplog& s) {
     reports::RetryUntilDone(s.RuntimeErrors, [&] { return data::LoadChartFiles(s.Charts); });
     s.Dialogs.ColorMonitor = (s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) != 0;
     WarnShortChartFiles(s);
+    WarnEmptyCharts(s);
     // A finalize that a crash or a kill cut short is completed before anything is typed into
     // the log book: the entries of that day must not be mixed with the next day's.
     reports::ReportContext reports = ReportContextOf(s);

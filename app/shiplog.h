@@ -71,6 +71,10 @@ struct Shiplog {
   // The four service zones of the last successful US zone look-up (the zone selection of the
   // entry form offers them).
   charges::ServiceZones LastServiceZones{};
+
+  // Start-up tells the operator once when the rate or the zone chart is empty. The program
+  // (main) turns it on; whole-program tests that are not about it start without the box.
+  bool TellEmptyCharts = false;
 };
 
 // The menu colours of the main program (from the "Color Monitor" option) in MainConfig, set

@@ -22,6 +22,7 @@ namespace {
 using testing::Line;
 using testing::ReadAll;
 using testing::Shell;
+using testing::GiveTheSiteCharts;
 using testing::Tmux;
 
 
@@ -33,6 +34,7 @@ bool HaveTmux() { return !Shell("command -v tmux").empty() && !Shell("command -v
 TEST(TerminalSize, KeysTypedWhileTheWindowIsTooSmallNeverReachTheForm) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux or pgrep is not installed";
   testing::WorkDir dir;
+  GiveTheSiteCharts(dir.path());
   Tmux tmux(dir.path(), dir.path(), "xterm-256color");
   ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
   tmux.Keys("F8");
@@ -78,6 +80,7 @@ TEST(TerminalSize, QuitRequestWhileTheWindowIsTooSmallEndsInOrder) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux or pgrep is not installed";
   for (const char* signal : {"TERM", "HUP"}) {
     testing::WorkDir dir;
+    GiveTheSiteCharts(dir.path());
     Tmux tmux(dir.path(), dir.path(), "xterm-256color");
     ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
     tmux.Resize(50, 10);

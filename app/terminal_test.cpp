@@ -15,12 +15,14 @@ namespace {
 
 using testing::Line;
 using testing::Shell;
+using testing::GiveTheSiteCharts;
 using testing::Tmux;
 
 
 TEST(TerminalSession, MenusAndCleanExitInTmux) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   testing::WorkDir dir;
+  GiveTheSiteCharts(dir.path());
   Tmux tmux(dir.path());
   ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
   std::string pane = tmux.Pane();
@@ -48,6 +50,7 @@ TEST(TerminalSession, MenusAndCleanExitInTmux) {
 TEST(TerminalSession, OnePackageEnteredWithF8AndF10ShowsOnTheBrowse) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   testing::WorkDir dir;
+  GiveTheSiteCharts(dir.path());
   Tmux tmux(dir.path());
   ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
 
@@ -87,6 +90,7 @@ TEST(TerminalSession, ANewEntryGivenAStoredNumberShowsThatEntryBeforeF10Replaces
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   testing::WorkDir dir;
   testing::SeedLog(dir, {testing::MakeEntry("1003", "STORED CO", 4, 10)});
+  GiveTheSiteCharts(dir.path());
   Tmux tmux(dir.path());
   ASSERT_TRUE(tmux.WaitFor("STORED CO")) << tmux.Pane();
 
@@ -124,6 +128,7 @@ TEST(TerminalSession, SignalsEndThroughTheOrderlyClose) {
   }
   for (const char* signal : {"TERM", "HUP"}) {
     testing::WorkDir dir;
+    GiveTheSiteCharts(dir.path());
     Tmux tmux(dir.path());
     ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
     std::string pid = tmux.ProgramPid();

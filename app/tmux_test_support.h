@@ -12,6 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "data/chart_files.h"
+#include "platform/system/file_system.h"
+
 namespace shiplog::app::testing {
 
 inline std::string Shell(const std::string& command) {
@@ -35,6 +38,20 @@ inline std::string ReadAll(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Charts that are not empty (a ZIP range 999 of zone 8, one rate of zone 8), so that the real
+// program starts without its empty-chart notice, for the tests that are not about it. Nothing a
+// test's package uses: its charges stay 0.00.
+inline void GiveTheSiteCharts(const std::string& dir) {
+  std::unique_ptr<sys::FileSystem> fs = sys::MakePosixFileSystem(dir);
+  data::ChartFiles charts(*fs);
+  if (data::LoadChartFiles(charts) != 0) return;
+  charts.ZoneChart[0] = {999, 999, 8, 0, 0, 0};
+  data::WriteZoneRecord(charts, 1);
+  charts.RateRecord.Rate[69] = 10000;
+  data::WriteRateRecord(charts, 8);
+  data::CloseChartFiles(charts);
 }
 
 // tmux with shiplog in an 80 x 25 window. The program runs in `workDir` with the given TERM; its

@@ -1,10 +1,12 @@
 // shiplog-bench: `shiplog-bench` runs every family, `shiplog-bench NAME...` the ones named;
-// `--engine postgres` and `--conninfo STRING` anywhere on the line (bench_registry.h).
+// `--engine postgres` and `--conninfo STRING` anywhere on the line (bench_registry.h); --help
+// and --version as every binary answers them.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "bench/bench_registry.h"
+#include "core/program_info.h"
 
 namespace shiplog::bench {
 
@@ -20,10 +22,39 @@ BenchOptions& Options() {
 
 }  // namespace shiplog::bench
 
+namespace {
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: shiplog-bench [FAMILY...] [--engine sqlite|postgres] [--conninfo STRING]\n"
+               "Runs the named benchmark families (all when none is named); each prints its\n"
+               "figures and the ratio to its baseline. Families:");
+  for (const auto& family : shiplog::bench::BenchFamilies()) std::fprintf(to, " %s", family.Name);
+  std::fprintf(to,
+               "\n  --engine E       the record manager engine of the recman family\n"
+               "  --conninfo S     the PostgreSQL server (default: a throw-away one)\n"
+               "  -h, --help       this text\n"
+               "  --version        the program's version\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using shiplog::bench::BenchFamilies;
   using shiplog::bench::Options;
   std::vector<const char*> names;
+  for (int i = 1; i < argc; ++i) {
+    switch (shiplog::StandardOptionOf(argv[i])) {
+      case shiplog::StandardOption::kHelp:
+        PrintUsage(stdout);
+        return 0;
+      case shiplog::StandardOption::kVersion:
+        std::fputs(shiplog::VersionText("shiplog-bench").c_str(), stdout);
+        return 0;
+      case shiplog::StandardOption::kNone:
+        break;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     bool engine = std::strcmp(argv[i], "--engine") == 0;
     if (engine || std::strcmp(argv[i], "--conninfo") == 0) {
@@ -33,6 +64,11 @@ int main(int argc, char** argv) {
       }
       (engine ? Options().Engine : Options().Conninfo) = argv[++i];
       continue;
+    }
+    if (shiplog::LooksLikeOption(argv[i])) {
+      std::fprintf(stderr, "shiplog-bench: unknown option %s\n", argv[i]);
+      PrintUsage(stderr);
+      return 2;
     }
     names.push_back(argv[i]);
   }

@@ -202,6 +202,32 @@ int WriteRateRecord(ChartFiles& c, int zone) {
   return c.RateFile->Write(zone, &c.RateRecord);
 }
 
+int RateChartEmpty(ChartFiles& c, bool& empty) {
+  empty = true;
+  if (!c.RateFile) return kErrBadFileNumber;
+  uint64_t bytes = 0;
+  if (int err = c.RateFile->Size(bytes); err != kErrNone) return err;
+  const int64_t records = static_cast<int64_t>(bytes / static_cast<uint64_t>(c.RateFile->RecordLength()));
+  for (int32_t zone = 1; zone <= records; ++zone) {
+    data::RateRecord r;
+    if (int err = c.RateFile->Read(zone, &r); err != kErrNone) return err;
+    for (int64_t rate : r.Rate) {
+      if (rate != 0) {
+        empty = false;
+        return kErrNone;
+      }
+    }
+  }
+  return kErrNone;
+}
+
+bool ZoneChartEmpty(const ChartFiles& c) {
+  for (const ZoneChartEntry& e : c.ZoneChart) {
+    if (e.ZipLow != 0 || e.ZipHigh != 0) return false;
+  }
+  return true;
+}
+
 int WriteZoneRecord(ChartFiles& c, int i) { return WriteEntry(c.ZoneFile, c.ZoneChart, i); }
 
 int WriteCanadaZoneRecord(ChartFiles& c, int i) {

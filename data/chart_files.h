@@ -105,6 +105,12 @@ int ReadRateRecord(ChartFiles& charts, int zone);
 // RateRecord back as record `zone`; beyond the end the file grows, records between read as zero.
 int WriteRateRecord(ChartFiles& charts, int zone);
 
+// A new site's charts are empty and price every package at 0.00: `empty` is set when no record
+// of upsrates.dat holds a rate (the file read through), ZoneChartEmpty when the in-memory US
+// zone chart holds no ZIP range.
+int RateChartEmpty(ChartFiles& charts, bool& empty);
+bool ZoneChartEmpty(const ChartFiles& charts);
+
 // Entry i (1 to 192 / 1 to 168) of the in-memory chart back as record i.
 int WriteZoneRecord(ChartFiles& charts, int i);
 int WriteCanadaZoneRecord(ChartFiles& charts, int i);

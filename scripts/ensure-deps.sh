@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Checks that the Debian packages SHIPLOG builds and tests with are installed. As root it installs
-# the missing ones with apt-get; otherwise it prints the exact apt-get line and fails.
+# Checks that the Debian packages SHIPLOG needs are installed: `ensure-deps.sh run` those that
+# building and running the program need, `ensure-deps.sh test` (the default) those and what the
+# test suite, the benchmarks and the fuzzers need besides. As root it installs the missing ones
+# with apt-get; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libsqlite3-dev libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux procps clang libclang-rt-14-dev libcups2-dev cups-daemon
-          libcairo2-dev zlib1g-dev fonts-dejavu-core poppler-utils postgresql libpq-dev)
+what=${1:-test}
+# Building and running the program: the compiler, the build tools and the libraries it links
+# (SQLite, ncurses, CUPS, cairo, zlib, libpq), and the font of the printed pages.
+packages=(g++ make cmake pkg-config libsqlite3-dev libncurses-dev libcups2-dev libcairo2-dev
+          zlib1g-dev fonts-dejavu-core libpq-dev)
+case "$what" in
+run) ;;
+test)
+  # The test suite and the benchmarks: GoogleTest, Google Benchmark, tmux for the terminal
+  # tests, clang for the fuzzers, a CUPS server, poppler's pdftotext, a PostgreSQL server and
+  # the manual page tools.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
+             cups-daemon poppler-utils postgresql groff-base man-db) ;;
+*) echo "usage: ensure-deps.sh [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_info.h"
 #include "platform/terminal/ncurses_terminal.h"
 
 using namespace shiplog::term;
@@ -18,7 +19,34 @@ void Print(DisplayMemory& d, int row, int col, const std::string& text, uint8_t 
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: shiplog-keys [FILE]\n"
+    "Shows a framed 80 x 25 screen in the sixteen colours, then the PC key codes and mouse\n"
+    "changes the program sees for what you type; q ends it. The codes seen are printed at the\n"
+    "end, to standard output or to FILE.\n"
+    "  -h, --help   this text\n"
+    "  --version    the program's version\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::string first = argc > 1 ? argv[1] : "";
+  switch (shiplog::StandardOptionOf(first)) {
+    case shiplog::StandardOption::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case shiplog::StandardOption::kVersion:
+      std::fputs(shiplog::VersionText("shiplog-keys").c_str(), stdout);
+      return 0;
+    case shiplog::StandardOption::kNone:
+      break;
+  }
+  if (argc > 2 || shiplog::LooksLikeOption(first)) {
+    std::fprintf(stderr, "shiplog-keys: %s\n%s", argc > 2 ? "one FILE at most" : ("unknown option " + first).c_str(), kUsage);
+    return 2;
+  }
   std::string error;
   auto terminal = NcursesTerminal::Open(&error);
   if (!terminal) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/program_info.h"
 #include "data/field_table.h"
 #include "data/record_access.h"
 #include "platform/recman/record_manager.h"
@@ -437,6 +438,7 @@ std::string UsageText() {
          "                        TARGET, and checks the copies; each is a data directory or\n"
          "                        postgres:CONNINFO (a PostgreSQL database)\n"
          + RenderUsageText() +
+         "  --help, --version     this text; the program's version\n"
          "FILE is a name in the current directory or DIR/NAME; names follow DOS rules. When\n"
          "DIR's RECMAN.CFG names a PostgreSQL database, FILE is in that database.\n"
          "The charts and settings of the working directory DIR, as CSV:\n" +
@@ -459,7 +461,15 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     out << UsageText();
     return kExitOk;
   }
+  if (StandardOptionOf(args[0]) == StandardOption::kVersion) {
+    out << VersionText("shiplog-files");
+    return kExitOk;
+  }
   const std::string& command = args[0];
+  if (LooksLikeOption(command)) {
+    err << "shiplog-files: unknown option " << command << "\n" << UsageText();
+    return kExitUsage;
+  }
   if (IsChartCommand(command)) {
     for (const std::string& a : args) {
       if (a == "--help") {
