@@ -269,7 +269,7 @@ struct StationLock {
 template <class Write>
 int16_t UnderRecordLock(StationLock* station, int64_t pos, bool inTransaction, Write write) {
   if (station == nullptr || station->fd < 0 || station->held.count(pos) != 0) return write();
-  if (inTransaction) return station->Keep(pos) ? write() : kRecordInUse;
+  if (inTransaction) return station->Keep(pos) ? write() : int16_t{kRecordInUse};
   if (!station->Lock(pos)) return kRecordInUse;
   int16_t status = write();
   station->Unlock(pos);
