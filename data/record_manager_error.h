@@ -56,5 +56,10 @@ bool IsBusyStatus(int status);
 // as if an entry were stored that is not.
 int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call);
+// The same, with the caller's word on which failed statuses RETURN tries again (a write that
+// must reach the disk once the operator has made room on it: a full disk as well).
+int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+                       const std::function<int16_t()>& call,
+                       const std::function<bool(int16_t)>& retryOnReturn);
 
 }  // namespace shiplog::data

@@ -1,6 +1,7 @@
 // The pickup record and shipping manifest.
 #include "reports/manifest.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -650,7 +651,9 @@ void PrintManifestHeader(PrinterChannel& ch, const data::ChartFiles& charts,
 Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t pickupRecordNo,
                     const ManifestOptions& options) {
   const data::ShipperSetup& setup = ctx.Charts.ShipperSetup;
-  ProgressRow progress(ctx, options, CountEntries(ctx));
+  ProgressRow progress(ctx, options,
+                       options.Only != nullptr ? static_cast<int64_t>(options.Only->size()) : CountEntries(ctx));
+  if (options.Listed != nullptr) options.Listed->clear();
   PrinterChannel channel(ctx.Printers, ctx.Errors, ctx.Charts.PrinterSetup, LogicalPrinter::Standard);
   channel.Open();
   channel.Control(PrinterPurpose::CondensedPitch);
@@ -686,6 +689,11 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   LogBookReader reader(ctx);
   while (reader.Next()) {
     const data::ShipmentRecord& e = ctx.CurrentEntry;
+    if (options.Only != nullptr &&
+        !std::binary_search(options.Only->begin(), options.Only->end(),
+                            std::string_view(e.ReferenceNo, sizeof e.ReferenceNo))) {
+      continue;  // stored by another station after the first copy: the next day's
+    }
     if (HasInvalidZone(e)) {
       tui::Dialogs& d = ctx.Dialogs;
       d.ClearMessageLines();
@@ -711,6 +719,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
 
     nextPageIfFull();
     channel.Line(ComposeManifestDetailLine(lineRoom, e, ShipCharge(c)));
+    if (options.Listed != nullptr) options.Listed->emplace_back(e.ReferenceNo, sizeof e.ReferenceNo);
     AddAmount(subtotal, c.Total);
     ++subtotalItems;
     ++page.Lines;
