@@ -209,15 +209,18 @@ class DayClose {
     ctx_.Charts.CanadaZoneFile.reset();
     std::string& log = ctx_.LogFileName;
     std::string history = data::kHistoryFileName;
+    int16_t created = 0;
     if (!sys::FileExists(ctx_.Files, history)) {
-      data::CreateHistoryFile(a_, history);
+      created = data::CreateHistoryFile(a_, history);
       Report(history, a_.Status);
     }
     data::OpenRecordFile(a_, history, 0, kShipmentLength, kShipmentLength);
     int16_t failure = a_.Status;
     if (failure != 0) {
       Report(history, failure);
-      out_.UnwrittenStatus = failure;
+      // A history that could not be made (a full disk) is not found afterwards: the box names
+      // the cause.
+      out_.UnwrittenStatus = created != 0 ? created : failure;
     }
 
     const int64_t total = listed_ ? static_cast<int64_t>(day_.size()) : RecordCount(a_, log);
