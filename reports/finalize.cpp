@@ -498,10 +498,15 @@ class DayClose {
   }
 
   void ShowWarnings() {
-    if (out_.Resumed) {
+    if (out_.Resumed && out_.Complete) {
       Box({"An earlier finalize of pickup record",
            std::to_string(out_.PickupRecordNo) + " of " + DaysToDate(out_.PickupDate) + " was cut short.",
            "It has now been completed under that", "number and date."});
+    } else if (out_.Resumed) {
+      // Still open (its bill, its log book): the boxes below say what is left.
+      Box({"An earlier finalize of pickup record",
+           std::to_string(out_.PickupRecordNo) + " of " + DaysToDate(out_.PickupDate) + " was cut short.",
+           "It could not be completed yet."});
     }
     const int64_t stayed = out_.Stayed();
     if (stayed > 0 || out_.LogReadStatus != 0) {
