@@ -74,8 +74,9 @@
 // date and revenue it is given are not used) and says so on screen. Calling ResumeFinalize at
 // start-up matters: entries typed into the log book between the crash and the next finalize
 // would otherwise be closed under the interrupted day.
-// The journal record, each history batch, the bill and upsshipr.dat are each flushed to the
-// disk before the next step starts, so the same holds for a crash of the machine.
+// The journal record (and its directory, so that its name is not lost), each history batch, the
+// bill and upsshipr.dat are each flushed to the disk before the next step starts, so the same
+// holds for a crash of the machine.
 #pragma once
 
 #include <cstdint>
