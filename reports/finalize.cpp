@@ -106,6 +106,8 @@ class DayClose {
   DayClose(ReportContext& ctx, const data::FinalizeJournal& journal, std::vector<std::string> day,
            bool listed, const FinalizeOptions& options)
       : ctx_(ctx), a_(ctx.Access), journal_(journal), options_(options), day_(std::move(day)), listed_(listed) {
+    // Each as the key holds it, 11 bytes, as the journal stores it.
+    for (std::string& ref : day_) ref.resize(data::kReferenceNoLength, ' ');
     std::sort(day_.begin(), day_.end());
     out_.PickupRecordNo = journal.PickupRecordNo;
     out_.PickupDate = journal.PickupDate;
