@@ -271,9 +271,16 @@ TEST(FinalizeDayOnPostgres, TheBoxCountsWhatStayedAfterALostServer) {
     std::string keys;
     for (int i = 0; i < 8; ++i) keys += "<Wait 100><Enter>";
     desk.terminal.PushScript(keys);
-    out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), options);
+    // The day as the manifest listed it, as the command passes it: the journal with its list
+    // goes into the database too.
+    std::vector<std::string> listed;
+    for (int i = 0; i < kEntries; ++i) listed.push_back(std::to_string(10000 + i) + "      ");
+    out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), listed, options);
     lines = BoxLines(desk.dialogs);
     EXPECT_TRUE(lostAgain);
+    data::FinalizeJournal journal{};
+    EXPECT_TRUE(FinalizePending(desk.ctx, &journal));
+    EXPECT_EQ(journal.Listed, 1);
   }
   auto reader = recman::MakePostgresRecordManager(conninfo);
   const auto log = ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName);
@@ -295,6 +302,17 @@ TEST(FinalizeDayOnPostgres, TheBoxCountsWhatStayedAfterALostServer) {
   }
   EXPECT_TRUE(counted) << lines[0];
   EXPECT_FALSE(out.Complete);  // the log book was not read to its end: the day stays open
+
+  // With the server back, the next start-up completes the day: every entry in the history once.
+  Desk next(site.station.path(), site.files.get(), recman::MakePostgresRecordManager(conninfo));
+  next.Start();
+  next.terminal.PushScript("<Wait 100><Enter>");
+  const FinalizeOutcome resumed = ResumeFinalize(next.ctx);
+  EXPECT_TRUE(resumed.Complete);
+  EXPECT_EQ(resumed.Copied + resumed.AlreadyStored, static_cast<int64_t>(log.size()));
+  EXPECT_EQ(ReadAllFrom<data::ShipmentRecord>(*reader, data::kHistoryFileName).size(),
+            static_cast<size_t>(kEntries));
+  EXPECT_TRUE(ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName).empty());
 }
 
 }  // namespace
