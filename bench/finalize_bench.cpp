@@ -95,8 +95,9 @@ bool BuildDay(const std::string& dir, const std::vector<data::ShipmentRecord>& e
   return ok;
 }
 
-// One finalize of the day in `dir`, timed from the operator's yes to the files closed.
-double TimeFinalize(const std::string& dir) {
+// One finalize of the day in `dir`, timed from the operator's yes to the files closed, with the
+// reference numbers the manifest listed (`listed`) as the command passes them.
+double TimeFinalize(const std::string& dir, const std::vector<std::string>& listed) {
   BenchDesk<printer::TestPrinterPorts> desk(dir);
   reports::ReportContext& ctx = desk.ctx;
   data::RecordAccess& access = desk.access;
@@ -109,7 +110,7 @@ double TimeFinalize(const std::string& dir) {
   data::GetRecord(access, logFileName, 0, current, key, "", "LO");
 
   const Clock::time_point start = Clock::now();
-  const reports::FinalizeOutcome out = reports::FinalizeDay(ctx, kShipDate, 123450000);
+  const reports::FinalizeOutcome out = reports::FinalizeDay(ctx, kShipDate, 123450000, listed);
   const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
   if (!out.Complete || out.Copied != kEntries || !out.BillStored || !out.NumberAdvanced) {
     std::fprintf(stderr, "print finalize: the finalize did not close the day\n");
@@ -141,13 +142,15 @@ double TimeBaseline(const std::string& dir, const std::vector<data::ShipmentReco
 
 int RunFinalizeBench() {
   const std::vector<data::ShipmentRecord> entries = DayEntries();
+  std::vector<std::string> listed;
+  for (const data::ShipmentRecord& e : entries) listed.push_back(FieldText(e.ReferenceNo));
   return BestOfRounds("print finalize", 5, [&](double& ours, double& baseline) {
     sys::TempDir oursDir(false, "shiplog-finalize"), baseDir(false, "shiplog-finalize-base");
     if (oursDir.path().empty() || baseDir.path().empty() || !BuildDay(oursDir.path(), entries)) {
       std::fprintf(stderr, "print finalize: the day's files could not be made\n");
       return false;
     }
-    ours = TimeFinalize(oursDir.path());
+    ours = TimeFinalize(oursDir.path(), listed);
     baseline = TimeBaseline(baseDir.path(), entries);
     return ours >= 0 && baseline >= 0;
   });

@@ -1,12 +1,14 @@
-// The finalize journal: a record read back as written, and every damaged, short, finished or
-// missing file taken for "no day pending"; the write reaches the disk before it returns; a
-// record that cannot be removed is marked done instead.
+// The finalize journal: a record read back as written, with or without the day's entries, and
+// every damaged, short, finished or missing file taken for "no day pending"; a file of the first
+// form (the record alone) still read as pending; the write reaches the disk, its name included,
+// before it returns; a record that cannot be removed is marked done instead.
 #include "data/finalize_journal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace shiplog::data {
 namespace {
@@ -131,6 +133,98 @@ TEST(FinalizeJournal, ARecordThatCannotBeRemovedIsMarkedDone) {
   EXPECT_EQ(RemoveFinalizeJournal(fs, Sample()), sys::kErrPermissionDenied);
   ASSERT_EQ(ReadFinalizeJournal(fs, got, pending), 0);
   EXPECT_TRUE(pending);
+}
+
+// The day's entries follow the record: read back as written (each 11 bytes, padded), and a list
+// that a torn write cut short or changed makes the whole journal count as not written.
+TEST(FinalizeJournal, TheDaysEntriesReadBackAndATornListIsNoJournal) {
+  sys::MemoryFileSystem fs;
+  const std::vector<std::string> entries = {"1001       ", "1002", "ABCDEFGHIJK"};
+  ASSERT_EQ(WriteFinalizeJournal(fs, Sample(), &entries), 0);
+  FinalizeJournal got;
+  bool pending = false, listed = false;
+  std::vector<std::string> back;
+  ASSERT_EQ(ReadFinalizeJournal(fs, got, pending, &back, &listed), 0);
+  EXPECT_TRUE(pending);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(got.Listed, 1);
+  EXPECT_EQ(back, (std::vector<std::string>{"1001       ", "1002       ", "ABCDEFGHIJK"}));
+
+  std::string whole;
+  ASSERT_TRUE(fs.Contents(kFinalizeJournalFileName, whole));
+  ASSERT_EQ(whole.size(), 40u + 8u + 33u);
+  EXPECT_EQ(whole.substr(40, 4), std::string("\x03\x00\x00\x00", 4));
+  EXPECT_EQ(whole.substr(48, 11), "1001       ");
+  std::string flipped = whole;
+  flipped[60] ^= 0x20;
+  std::string otherCount = whole;
+  otherCount[40] = 2;
+  const struct {
+    const char* What;
+    std::string Bytes;
+    bool Pending;
+  } cases[] = {
+      {"whole", whole, true},
+      {"longer: an earlier, longer list's tail", whole + "9999       ", true},
+      {"list cut short", whole.substr(0, whole.size() - 1), false},
+      {"list head cut short", whole.substr(0, 44), false},
+      {"record alone", whole.substr(0, 40), false},
+      {"a byte of the list changed", flipped, false},
+      {"another count", otherCount, false},
+  };
+  for (const auto& c : cases) {
+    sys::MemoryFileSystem one;
+    one.SetContents(kFinalizeJournalFileName, c.Bytes);
+    pending = !c.Pending;
+    EXPECT_EQ(ReadFinalizeJournal(one, got, pending, &back), 0) << c.What;
+    EXPECT_EQ(pending, c.Pending) << c.What;
+    if (c.Pending) {
+      EXPECT_EQ(back.size(), 3u) << c.What;
+    }
+  }
+
+  // A journal without entries is written as the record alone, with Listed 0.
+  ASSERT_EQ(WriteFinalizeJournal(fs, got), 0);
+  ASSERT_EQ(ReadFinalizeJournal(fs, got, pending, &back, &listed), 0);
+  EXPECT_TRUE(pending);
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(back.empty());
+}
+
+// A journal an earlier version wrote (the 40-byte record, its last field zero) is still a day
+// to complete: it names no entries.
+TEST(FinalizeJournal, ARecordOfTheFirstFormIsStillPending) {
+  FinalizeJournal old = Sample();
+  old.Listed = 0;
+  old.Check = FinalizeJournalCheck(old);
+  sys::MemoryFileSystem fs;
+  fs.SetContents(kFinalizeJournalFileName, BytesOf(old));
+  FinalizeJournal got;
+  bool pending = false, listed = true;
+  std::vector<std::string> back = {"x"};
+  ASSERT_EQ(ReadFinalizeJournal(fs, got, pending, &back, &listed), 0);
+  EXPECT_TRUE(pending);
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(back.empty());
+  EXPECT_EQ(got.PickupRecordNo, 12345678);
+}
+
+// The journal's name survives a power cut: the directory is synced after the file, and a
+// directory that cannot be synced fails the write.
+TEST(FinalizeJournal, TheJournalsNameIsDurableBeforeTheWriteReturns) {
+  sys::MemoryFileSystem fs;
+  const std::vector<std::string> entries = {"1001"};
+  ASSERT_EQ(WriteFinalizeJournal(fs, Sample(), &entries), 0);
+  EXPECT_EQ(fs.DirectorySyncs(), 1);
+  fs.LoseUnsyncedNames();
+  FinalizeJournal got;
+  bool pending = false;
+  ASSERT_EQ(ReadFinalizeJournal(fs, got, pending), 0);
+  EXPECT_TRUE(pending);
+
+  sys::MemoryFileSystem failing;
+  failing.FailDirectorySyncs(sys::kErrDeviceIo);
+  EXPECT_EQ(WriteFinalizeJournal(failing, Sample()), sys::kErrDeviceIo);
 }
 
 }  // namespace

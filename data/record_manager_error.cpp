@@ -173,6 +173,14 @@ bool IsBusyStatus(int status) {
 
 int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call) {
+  // A busy file may be free by now; a lost server connection is made again by the next call.
+  return WriteWithRetry(screen, access, fileName, call,
+                        [](int16_t failed) { return IsBusyStatus(failed) || failed == recman::kServerError; });
+}
+
+int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+                       const std::function<int16_t()>& call,
+                       const std::function<bool(int16_t)>& retryOnReturn) {
   for (;;) {
     const int16_t result = call();
     if (result == 0) {
@@ -182,9 +190,7 @@ int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::str
     int16_t shown = result;
     const int closedBy = ShowRecordManagerError(screen, access, shown, fileName);
     const bool returnKey = closedBy == tui::kKeyEnterScan || closedBy == tui::kKeyKeypadEnterScan;
-    // A busy file may be free by now; a lost server connection is made again by the next call.
-    const bool retry = IsBusyStatus(result) || result == recman::kServerError;
-    if (!retry || !returnKey) {
+    if (!retryOnReturn(result) || !returnKey) {
       access.Status = result;
       return result;
     }

@@ -1,7 +1,7 @@
 // The record manager error dialog: names a failed call's status in words and the file it was
 // working on, waits for a key for at most about a minute, and lets the caller go on. Owns the
 // status texts. The dialog itself never retries the failed call; WriteWithRetry runs a write
-// again when the operator answers a busy file's dialog with RETURN. The only record manager call
+// again when the operator answers a busy file's dialog (or one the caller names) with RETURN. The only record manager call
 // the dialog makes is the station reset of the O key, through the record access layer.
 #pragma once
 
@@ -56,5 +56,10 @@ bool IsBusyStatus(int status);
 // as if an entry were stored that is not.
 int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call);
+// The same, with the caller's word on which failed statuses RETURN tries again (a write that
+// must reach the disk once the operator has made room on it: a full disk as well).
+int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+                       const std::function<int16_t()>& call,
+                       const std::function<bool(int16_t)>& retryOnReturn);
 
 }  // namespace shiplog::data

@@ -226,5 +226,37 @@ TEST_F(RecordManagerErrorTest, WriteWithRetryRunsABusyWriteAgainOnReturnOnly) {
   }
 }
 
+// With the caller's own rule (a bill that must reach the disk: everything but a duplicate), a
+// full disk is tried again on RETURN once the operator has made room; another key still gives up.
+TEST_F(RecordManagerErrorTest, WriteWithRetryTriesAgainWhatTheCallerSays) {
+  const auto notDuplicate = [](int16_t failed) { return failed != 5; };
+  const struct {
+    std::vector<int16_t> Statuses;
+    const char* Keys;
+    int16_t Result;
+    int Tries;
+  } cases[] = {
+      {{18, 18}, "<Wait 100><Enter><Wait 100><Enter>", 0, 3},
+      {{18}, "<Wait 100>x", 18, 1},
+      {{5}, "<Wait 100><Enter>", 5, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    term.ClearPending();
+    Script(c.Keys);
+    int tries = 0;
+    const int16_t result = WriteWithRetry(
+        screen, access, "UPSBill.Dat",
+        [&] {
+          const size_t i = static_cast<size_t>(tries++);
+          return i < c.Statuses.size() ? c.Statuses[i] : int16_t{0};
+        },
+        notDuplicate);
+    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(tries, c.Tries);
+    EXPECT_EQ(screen.Display().Cells(), before.Cells());
+  }
+}
+
 }  // namespace
 }  // namespace shiplog::data

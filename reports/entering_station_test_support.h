@@ -33,7 +33,8 @@ inline std::set<std::string> RefSet(const std::vector<data::ShipmentRecord>& rec
 // gives it. It enters packages 5000, 5001, ... telling the parent each number; once 5000 to
 // `readyAt` are stored it says 'R', and from then on it stores one more each time the parent
 // says 'g' (answering '+' before the number), until the parent says 's'. The parent's side:
-// HearReady, then AtEveryPoint on the finalize's options, then Stop.
+// HearReady, then AtEveryPoint on the finalize's options or EnterOne at moments of its own,
+// then Stop.
 class EnteringStation {
  public:
   EnteringStation(std::function<std::unique_ptr<recman::RecordManager>()> makeManager,
@@ -60,6 +61,12 @@ class EnteringStation {
       ++owed_;
       if (point != FinalizePoint::EntryRemoved) Drain();
     };
+  }
+
+  // Has the station store one more entry now, and waits until it is stored.
+  void EnterOne() {
+    station_.Say('g');
+    if (station_.Hear() != '+' || !HearEntry()) ADD_FAILURE() << "the other station stopped";
   }
 
   // After the finalize: hears the entries still owed and stops the station; its exit code.

@@ -1,6 +1,7 @@
 // The end of the day: journal, history copy, bill, number advance, the log book emptied.
 #include "reports/finalize.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -100,8 +101,14 @@ int64_t RecordCount(data::RecordAccess& a, std::string& name) {
 // One closing of a day.
 class DayClose {
  public:
-  DayClose(ReportContext& ctx, const data::FinalizeJournal& journal, const FinalizeOptions& options)
-      : ctx_(ctx), a_(ctx.Access), journal_(journal), options_(options) {
+  // `day`: the entries the journal lists (sorted), when `listed`; else the day is whatever the
+  // log book holds.
+  DayClose(ReportContext& ctx, const data::FinalizeJournal& journal, std::vector<std::string> day,
+           bool listed, const FinalizeOptions& options)
+      : ctx_(ctx), a_(ctx.Access), journal_(journal), options_(options), day_(std::move(day)), listed_(listed) {
+    // Each as the key holds it, 11 bytes, as the journal stores it.
+    for (std::string& ref : day_) ref.resize(data::kReferenceNoLength, ' ');
+    std::sort(day_.begin(), day_.end());
     out_.PickupRecordNo = journal.PickupRecordNo;
     out_.PickupDate = journal.PickupDate;
     out_.Revenue = journal.Revenue;
@@ -122,18 +129,24 @@ class DayClose {
         // A log book that could not be read to its end may still hold entries of this day: the
         // day stays open, and the next run tries again.
         if (out_.LogReadStatus != 0) removalDone_ = false;
+        CountWhatStayed();
       }
     }
+    // The day is closed only with its bill stored (or refused for good: another day's bill
+    // holds the number): the number advances and the journal goes only then, so that the next
+    // run stores a bill a full disk refused.
+    bool billDone = true;
     if (journal_.RecordBills != 0) {
       StoreBill();
-      AdvanceNumber();
+      billDone = out_.BillStored || out_.BillConflict;
+      if (billDone) AdvanceNumber();
     }
     data::CloseAllRecordFiles(a_);
     data::CloseChartFiles(ctx_.Charts);
     At(FinalizePoint::FilesClosed);
     bool closed = removalDone_;
     if (logMustGo) closed = DeleteLogBook();
-    if (closed) {
+    if (closed && billDone) {
       out_.JournalError = data::RemoveFinalizeJournal(ctx_.Files, journal_);
       out_.Complete = out_.JournalError == 0;
       At(FinalizePoint::JournalRemoved);
@@ -166,6 +179,31 @@ class DayClose {
     return std::memcmp(&there, &copy, sizeof copy) == 0;
   }
 
+  // True for an entry of the day: one the journal lists, or any entry when it lists none.
+  bool InDay(const data::ShipmentRecord& entry) const {
+    return !listed_ || std::binary_search(day_.begin(), day_.end(),
+                                          std::string_view(entry.ReferenceNo, sizeof entry.ReferenceNo));
+  }
+
+  // The entries that stayed, counted in the log book itself once the copy and the removal are
+  // through: a copy that stopped part way (a lost server connection, a log book that could not
+  // be read on) knows only what it tried. Entries of the day that are in the log book and not
+  // in the history; the duplicates among them as found. When the log book cannot be read, the
+  // counts stay as the copy made them.
+  void CountWhatStayed() {
+    std::string& log = ctx_.LogFileName;
+    const std::set<std::string> inHistory(stored_.begin(), stored_.end());
+    data::ShipmentRecord scratch = data::BlankShipmentRecord();
+    std::string key(data::kReferenceNoLength, ' ');
+    int64_t left = 0;
+    int16_t step = data::GetRecord(a_, log, 0, scratch, key, "", "LO");
+    for (; step == 0; step = data::GetRecord(a_, log, 0, scratch, key, "", "NX")) {
+      if (InDay(scratch) && inHistory.count(FieldText(scratch.ReferenceNo)) == 0) ++left;
+    }
+    if (step != recman::kEndOfFile) return;
+    out_.StayedUnwritten = std::max<int64_t>(0, left - out_.StayedDuplicate);
+  }
+
   void CopyToHistory() {
     // The zone chart files are closed while the history is written; their tables stay in memory
     // and the reopen after the finalize opens the files again.
@@ -173,18 +211,21 @@ class DayClose {
     ctx_.Charts.CanadaZoneFile.reset();
     std::string& log = ctx_.LogFileName;
     std::string history = data::kHistoryFileName;
+    int16_t created = 0;
     if (!sys::FileExists(ctx_.Files, history)) {
-      data::CreateHistoryFile(a_, history);
+      created = data::CreateHistoryFile(a_, history);
       Report(history, a_.Status);
     }
     data::OpenRecordFile(a_, history, 0, kShipmentLength, kShipmentLength);
     int16_t failure = a_.Status;
     if (failure != 0) {
       Report(history, failure);
-      out_.UnwrittenStatus = failure;
+      // A history that could not be made (a full disk) is not found afterwards: the box names
+      // the cause.
+      out_.UnwrittenStatus = created != 0 ? created : failure;
     }
 
-    const int64_t total = RecordCount(a_, log);
+    const int64_t total = listed_ ? static_cast<int64_t>(day_.size()) : RecordCount(a_, log);
     HelpRowProgress progress(ctx_);
     progress.Show(kStoringHistory, 0, total);
     int64_t done = 0;
@@ -202,9 +243,11 @@ class DayClose {
     while (step == 0) {
       read.clear();
       while (step == 0 && read.size() < static_cast<size_t>(batchSize_)) {
-        read.push_back(entry);
+        // An entry the manifest did not list was stored after it was printed: the next day's.
+        if (InDay(entry)) read.push_back(entry);
         step = data::GetRecord(a_, log, 0, entry, logKey, "", "NX");
       }
+      if (read.empty()) break;
       if (failure != 0) {
         // Nothing more is written once the history failed: the rest stays in the log book.
         out_.StayedUnwritten += static_cast<int64_t>(read.size());
@@ -317,30 +360,40 @@ class DayClose {
     return failure == 0;
   }
 
+  // The bill (N, D, R) into UPSBill.Dat, made when missing. A failure (a full disk) is shown in
+  // the record manager error dialog, and RETURN tries the whole step again, once the operator
+  // has made room; any other key leaves the bill for the next run. A bill found under N with this
+  // day's date and total is this day's own from an interrupted run, or from a try whose answer
+  // was lost, and is not stored twice; another day's bill under N is a conflict for good.
   void StoreBill() {
     std::string bills = data::kBillFileName;
-    if (!sys::FileExists(ctx_.Files, bills)) {
-      data::CreateBillFile(a_, bills);
-      Report(bills, a_.Status);
-    }
-    data::OpenRecordFile(a_, bills, 0, kBillLength, kBillLength);
-    data::BillRecord bill{journal_.PickupRecordNo, journal_.PickupDate, journal_.Revenue};
-    std::string key(4, '\0');
-    const int16_t status = data::InsertRecord(a_, bills, 0, bill, key, kBillLength);
-    if (status == 0) {
-      out_.BillStored = true;
-    } else if (status == recman::kDuplicateKey) {
-      // This day's own bill from an interrupted run is not stored twice; a bill of another day
-      // under the same number is a real conflict.
-      data::BillRecord there{};
-      std::string numberKey(4, '\0');
-      std::memcpy(numberKey.data(), &bill.BillPickupRecordNo, 4);
-      out_.BillStored = data::GetRecord(a_, bills, 0, there, numberKey, "", "EQ") == 0 &&
-                        std::memcmp(&there, &bill, sizeof bill) == 0;
-      if (!out_.BillStored) Report(bills, status);
-    } else {
-      Report(bills, status);
-    }
+    bool open = false;
+    const data::BillRecord bill{journal_.PickupRecordNo, journal_.PickupDate, journal_.Revenue};
+    const int16_t status = data::WriteWithRetry(
+        ctx_.Screen, a_, bills,
+        [&]() -> int16_t {
+          if (!sys::FileExists(ctx_.Files, bills)) {
+            if (data::CreateBillFile(a_, bills) != 0) return a_.Status;
+          }
+          if (!open) {
+            if (data::OpenRecordFile(a_, bills, 0, kBillLength, kBillLength) != 0) return a_.Status;
+            open = true;
+          }
+          data::BillRecord record = bill;
+          std::string key(4, '\0');
+          const int16_t inserted = data::InsertRecord(a_, bills, 0, record, key, kBillLength);
+          if (inserted != recman::kDuplicateKey) return inserted;
+          data::BillRecord there{};
+          std::string numberKey(4, '\0');
+          std::memcpy(numberKey.data(), &bill.BillPickupRecordNo, 4);
+          const int16_t found = data::GetRecord(a_, bills, 0, there, numberKey, "", "EQ");
+          if (found != 0) return found;
+          return std::memcmp(&there, &bill, sizeof bill) == 0 ? int16_t{0} : inserted;
+        },
+        [](int16_t failed) { return failed != recman::kDuplicateKey; });
+    out_.BillStored = status == 0;
+    out_.BillConflict = status == recman::kDuplicateKey;
+    if (!out_.BillStored) out_.BillStatus = status;
     At(FinalizePoint::BillStored);
   }
 
@@ -364,6 +417,10 @@ class DayClose {
   // an entry another station adds from here on stays for the next day. False when the log book
   // could not be read to its end (the day stays open and the next run tries again).
   bool TakeDayEntries() {
+    if (listed_) {
+      stored_ = day_;  // the manifest's entries; one gone meanwhile is simply not found
+      return true;
+    }
     std::string& log = ctx_.LogFileName;
     data::ShipmentRecord scratch = data::BlankShipmentRecord();
     std::string key(data::kReferenceNoLength, ' ');
@@ -437,11 +494,21 @@ class DayClose {
 
   std::string LogName() const { return TrimRight(ctx_.LogFileName); }
 
+  // True when the day stays open for its bill alone.
+  bool BillLeftForNextRun() const {
+    return journal_.RecordBills != 0 && !out_.BillStored && !out_.BillConflict;
+  }
+
   void ShowWarnings() {
-    if (out_.Resumed) {
+    if (out_.Resumed && out_.Complete) {
       Box({"An earlier finalize of pickup record",
            std::to_string(out_.PickupRecordNo) + " of " + DaysToDate(out_.PickupDate) + " was cut short.",
            "It has now been completed under that", "number and date."});
+    } else if (out_.Resumed) {
+      // Still open (its bill, its log book): the boxes below say what is left.
+      Box({"An earlier finalize of pickup record",
+           std::to_string(out_.PickupRecordNo) + " of " + DaysToDate(out_.PickupDate) + " was cut short.",
+           "It could not be completed yet."});
     }
     const int64_t stayed = out_.Stayed();
     if (stayed > 0 || out_.LogReadStatus != 0) {
@@ -464,20 +531,37 @@ class DayClose {
       }
       if (out_.StayedUnwritten > 0) {
         const int64_t n = out_.StayedUnwritten;
-        lines.push_back(Grouped(n) + " could not be stored in the history:");
-        lines.push_back(StatusWords(out_.UnwrittenStatus));
+        // Entries the copy never reached stayed for the read that stopped it.
+        const int16_t why = out_.UnwrittenStatus != 0 ? out_.UnwrittenStatus : out_.LogReadStatus;
+        lines.push_back(Grouped(n) + " could not be stored in the history" + (why != 0 ? ":" : "."));
+        if (why != 0) lines.push_back(StatusWords(why));
       }
       if (out_.LogReadStatus != 0) {
         lines.push_back("The log book could not be read to its end:");
         lines.push_back(StatusWords(out_.LogReadStatus));
         lines.push_back("The next finalize completes this day.");
       }
-      if (stayed > 0 && lines.size() <= 5) {
+      if (stayed > 0 && lines.size() <= 5 && BillLeftForNextRun()) {
+        // The day stays open: the next run copies them under this day's number.
+        lines.push_back("The next start-up or finalize stores");
+        lines.push_back(Plural(stayed, "it", "them") + " under this day.");
+      } else if (stayed > 0 && lines.size() <= 5) {
         lines.push_back(Plural(stayed, "It was", "They were") + " on this day's manifest" +
-                        (journal_.RecordBills != 0 ? " and bill;" : ";"));
+                        (out_.BillStored ? " and bill;" : ";"));
         lines.push_back("please check " + Plural(stayed, "it", "them") + " before the next finalize.");
       }
       Box(lines);
+    }
+    if (journal_.RecordBills != 0 && !out_.BillStored) {
+      const std::string number = std::to_string(out_.PickupRecordNo);
+      if (out_.BillConflict) {
+        Box({"The bill of pickup record " + number + " was not", "stored: " + StatusWords(out_.BillStatus),
+             "Another day's bill holds that number;", "the pickup record number has advanced."});
+      } else {
+        Box({"The bill of pickup record " + number + " was not", "stored: " + StatusWords(out_.BillStatus),
+             "The day is not closed: the pickup record", "number stays " + number + ". The next start-up",
+             "or finalize stores the bill and closes it."});
+      }
     }
     if (out_.RemovalStatus != 0) {
       Box({"The entries stored in the history could", "not be taken out of the log book:",
@@ -506,23 +590,60 @@ class DayClose {
   FinalizeOutcome out_;
   int batchSize_ = 1;
   int progressEvery_ = 1;
+  std::vector<std::string> day_;     // the entries the journal lists, sorted
+  bool listed_ = false;              // false: a journal that lists none; the log book is the day
   std::vector<std::string> stored_;  // reference numbers of the entries in the history now
   bool removalDone_ = false;
   std::set<std::pair<std::string, int16_t>> reported_;
 };
 
+// A pending journal as read: its record and the entries it lists.
+struct PendingDay {
+  data::FinalizeJournal Journal{};
+  std::vector<std::string> Entries;
+  bool Listed = false;
+};
+
 // The pending journal, read through the retry dialog.
-bool ReadPending(ReportContext& ctx, data::FinalizeJournal& journal) {
+bool ReadPending(ReportContext& ctx, PendingDay& day) {
   bool pending = false;
-  RetryUntilDone(ctx.Errors, [&] { return data::ReadFinalizeJournal(ctx.Files, journal, pending); });
+  RetryUntilDone(ctx.Errors, [&] {
+    return data::ReadFinalizeJournal(ctx.Files, day.Journal, pending, &day.Entries, &day.Listed);
+  });
   return pending;
 }
 
-FinalizeOutcome CloseDay(ReportContext& ctx, const data::FinalizeJournal& journal, bool resumed,
-                         const FinalizeOptions& options) {
-  DayClose day(ctx, journal, options);
-  day.Outcome().Resumed = resumed;
-  return day.Run();
+FinalizeOutcome CloseDay(ReportContext& ctx, PendingDay day, bool resumed, const FinalizeOptions& options) {
+  DayClose close(ctx, day.Journal, std::move(day.Entries), day.Listed, options);
+  close.Outcome().Resumed = resumed;
+  return close.Run();
+}
+
+// FinalizeDay with the manifest's entries, or without (nullptr: the log book is the day).
+FinalizeOutcome StartDay(ReportContext& ctx, std::string_view shipDate, Money revenue,
+                         const std::vector<std::string>* entries, const FinalizeOptions& options) {
+  if (options.AtPoint) options.AtPoint(FinalizePoint::Started);
+  PendingDay day;
+  if (ReadPending(ctx, day)) return CloseDay(ctx, std::move(day), true, options);
+  // The day's number is taken under the lock of upsshipr.dat, from the file as it is now: a
+  // station that finalizes at the same moment finds this journal once it has the lock, and
+  // completes this day instead of closing another one under the same number.
+  bool pending = false;
+  RetryUntilDone(ctx.Errors, [&] {
+    return data::WithShipperSetupLocked(ctx.Charts, [&](data::ShipperSetup& setup, bool&) {
+      const int err = data::ReadFinalizeJournal(ctx.Files, day.Journal, pending, &day.Entries, &day.Listed);
+      if (err != 0 || pending) return err;
+      day.Journal = data::MakeFinalizeJournal(setup.NextPickupRecordNo, DateToDays(shipDate), revenue,
+                                              NextPickupRecordNumber(setup.NextPickupRecordNo),
+                                              setup.RecordHistory != 0, setup.RecordBills != 0);
+      day.Listed = entries != nullptr;
+      day.Entries = entries != nullptr ? *entries : std::vector<std::string>{};
+      return data::WriteFinalizeJournal(ctx.Files, day.Journal, entries);
+    });
+  });
+  if (pending) return CloseDay(ctx, std::move(day), true, options);
+  if (options.AtPoint) options.AtPoint(FinalizePoint::JournalWritten);
+  return CloseDay(ctx, std::move(day), false, options);
 }
 
 }  // namespace
@@ -539,44 +660,30 @@ std::string FinalizeProgressText(std::string_view what, int64_t done, int64_t to
 }
 
 bool FinalizePending(ReportContext& ctx, data::FinalizeJournal* journal) {
-  data::FinalizeJournal j{};
-  const bool pending = ReadPending(ctx, j);
-  if (pending && journal != nullptr) *journal = j;
+  PendingDay day;
+  const bool pending = ReadPending(ctx, day);
+  if (pending && journal != nullptr) *journal = day.Journal;
   return pending;
 }
 
 FinalizeOutcome FinalizeDay(ReportContext& ctx, std::string_view shipDate, Money revenue,
                             const FinalizeOptions& options) {
-  if (options.AtPoint) options.AtPoint(FinalizePoint::Started);
-  data::FinalizeJournal journal{};
-  if (ReadPending(ctx, journal)) return CloseDay(ctx, journal, true, options);
-  // The day's number is taken under the lock of upsshipr.dat, from the file as it is now: a
-  // station that finalizes at the same moment finds this journal once it has the lock, and
-  // completes this day instead of closing another one under the same number.
-  bool pending = false;
-  RetryUntilDone(ctx.Errors, [&] {
-    return data::WithShipperSetupLocked(ctx.Charts, [&](data::ShipperSetup& setup, bool&) {
-      const int err = data::ReadFinalizeJournal(ctx.Files, journal, pending);
-      if (err != 0 || pending) return err;
-      journal = data::MakeFinalizeJournal(setup.NextPickupRecordNo, DateToDays(shipDate), revenue,
-                                          NextPickupRecordNumber(setup.NextPickupRecordNo),
-                                          setup.RecordHistory != 0, setup.RecordBills != 0);
-      return data::WriteFinalizeJournal(ctx.Files, journal);
-    });
-  });
-  if (pending) return CloseDay(ctx, journal, true, options);
-  if (options.AtPoint) options.AtPoint(FinalizePoint::JournalWritten);
-  return CloseDay(ctx, journal, false, options);
+  return StartDay(ctx, shipDate, revenue, nullptr, options);
+}
+
+FinalizeOutcome FinalizeDay(ReportContext& ctx, std::string_view shipDate, Money revenue,
+                            const std::vector<std::string>& manifestEntries, const FinalizeOptions& options) {
+  return StartDay(ctx, shipDate, revenue, &manifestEntries, options);
 }
 
 FinalizeOutcome ResumeFinalize(ReportContext& ctx, const FinalizeOptions& options) {
-  data::FinalizeJournal journal{};
-  if (!ReadPending(ctx, journal)) {
+  PendingDay day;
+  if (!ReadPending(ctx, day)) {
     FinalizeOutcome nothing;
     nothing.Complete = true;
     return nothing;
   }
-  return CloseDay(ctx, journal, true, options);
+  return CloseDay(ctx, std::move(day), true, options);
 }
 
 }  // namespace shiplog::reports

@@ -5,11 +5,12 @@
 // does, with ReopenDataFiles).
 //
 // How a day is closed (FinalizeDay, or ResumeFinalize for a day a crash cut short):
-//   1. The journal UPSFINAL.DAT (data/finalize_journal.h) is written and synced: the day's pickup
-//      record number N (NextPickupRecordNo as upsshipr.dat holds it, read afresh under the file's
-//      lock, with the journal written under the same lock), its date D (the typed
-//      ship date as a day number), the revenue R of the manifest and the history and bill
-//      settings. Until it is on disk nothing else is changed.
+//   1. The journal UPSFINAL.DAT (data/finalize_journal.h) is written and synced, its directory
+//      too: the day's pickup record number N (NextPickupRecordNo as upsshipr.dat holds it, read
+//      afresh under the file's lock, with the journal written under the same lock), its date D
+//      (the typed ship date as a day number), the revenue R of the manifest, the history and
+//      bill settings and the reference numbers the manifest listed: the day's entries. Until it
+//      is on disk nothing else is changed.
 //   2. History (when the journal says so): the zone chart files are closed (their tables stay),
 //      UPSHist.Dat is created when missing and opened, and every log entry, in reference number
 //      order, goes in with PickupRecordNo N and PickupDate D, in batches of one record manager
@@ -18,12 +19,17 @@
 //      and D (a copy an interrupted run made) the entry counts as stored; otherwise the entry
 //      stays in the log book. A write that fails otherwise (a full disk, a file that cannot be
 //      opened) stops the copy: that entry, the rest of its batch and every later entry stay in
-//      the log book. The help row tells how far the copy is.
+//      the log book. The help row tells how far the copy is. An entry the journal does not list
+//      is not the day's and stays. When entries stay, they are counted in the log book
+//      afterwards, so that the box says how many are really there.
 //   3. When entries stay, the stored ones are deleted from the log book, again in batches of one
 //      transaction each; the log book file itself stays with the entries that did not go.
 //   4. Bill (when the journal says so): UPSBill.Dat is created when missing and a BillRecord
 //      (N, D, R) inserted. A bill already stored under N with the same date and total is this
-//      day's own from an interrupted run and is not stored twice. Then the number advances: N + 1,
+//      day's own from an interrupted run and is not stored twice. A bill that cannot be stored (a
+//      full disk) is tried again on RETURN in the error dialog; one still not stored leaves the
+//      day open: the number does not advance and the journal stays, so that the next run stores
+//      it. Once it is stored (or another day's bill holds N for good) the number advances: N + 1,
 //      10000000 after 99999999, written back to upsshipr.dat (synced), but only while the
 //      number there is still N (read, compared and written under the file's lock), so that it
 //      never advances twice for one day.
@@ -32,10 +38,14 @@
 //      open and it holds the day's entries alone; otherwise exactly the day's entries are
 //      deleted from it through the record manager and the file stays. A log book the file
 //      services cannot delete is treated the same way and reported on screen.
-//   6. The journal is removed (marked done when it cannot be): the day is closed.
-// The day's entries are a set: with a history, the entries the copy read and stored; without
-// one, the entries the log book held when the closing began. An entry another station stores
-// meanwhile stays in the log book for the next day: it is never lost and never in both.
+//   6. The journal is removed (marked done when it cannot be): the day is closed, when its bill
+//      is stored.
+// The day's entries are a set: the entries the printed manifest listed (with a history, those of
+// them the copy stored). A journal that lists none (FinalizeDay without the manifest's entries,
+// or a journal written before journals listed them) takes, with a history, the entries the copy
+// read and stored; without one, the entries the log book held when the closing began. An entry
+// another station stores meanwhile stays in the log book for the next day: it is never lost and
+// never in both.
 // Then warning boxes name what did not go as planned: the entries that stayed (how many, why),
 // a log book that could not be deleted or emptied, a journal that could not be removed, and a
 // day of an interrupted run that this call completed.
@@ -64,8 +74,9 @@
 // date and revenue it is given are not used) and says so on screen. Calling ResumeFinalize at
 // start-up matters: entries typed into the log book between the crash and the next finalize
 // would otherwise be closed under the interrupted day.
-// The journal record, each history batch, the bill and upsshipr.dat are each flushed to the
-// disk before the next step starts, so the same holds for a crash of the machine.
+// The journal record (and its directory, so that its name is not lost), each history batch, the
+// bill and upsshipr.dat are each flushed to the disk before the next step starts, so the same
+// holds for a crash of the machine.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +132,8 @@ struct FinalizeOutcome {
   std::vector<std::string> DuplicateRefs;  // reference numbers that stayed as duplicates
   int16_t RemovalStatus = 0;    // stored entries could not be deleted from the log book
   bool BillStored = false;      // the day's bill is in UPSBill.Dat
+  bool BillConflict = false;    // another day's bill holds the number: this one is never stored
+  int16_t BillStatus = 0;       // why the bill is not stored (the record manager's status)
   bool NumberAdvanced = false;  // the day's advance is in upsshipr.dat
   int LogBookDeleteError = 0;   // DeleteFiles' error when the log book file could not be deleted
   bool LogBookGone = false;     // the log book was deleted or emptied
@@ -131,7 +144,14 @@ struct FinalizeOutcome {
 
 // Closes the day: steps 1 to 6 above for the pickup record number in ShipperSetup, the typed
 // ship date and the manifest's revenue; or, while a journal is pending, the journal's day. The
-// log book is the file named by LogFileName, open; the charts are loaded.
+// log book is the file named by LogFileName, open; the charts are loaded. `manifestEntries` are
+// the reference numbers (as stored) the printed manifest listed: they go into the journal and
+// are the day, so that an entry stored after the manifest was printed stays in the log book.
+// Without them the day is the log book as the copy reads it (as for a journal written before
+// journals listed their entries).
+FinalizeOutcome FinalizeDay(ReportContext& ctx, std::string_view shipDate, Money revenue,
+                            const std::vector<std::string>& manifestEntries,
+                            const FinalizeOptions& options = {});
 FinalizeOutcome FinalizeDay(ReportContext& ctx, std::string_view shipDate, Money revenue,
                             const FinalizeOptions& options = {});
 

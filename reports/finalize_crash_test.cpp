@@ -3,7 +3,9 @@
 // book, in the history or in both. Then a second run in this process (a finalize typed with
 // another date and revenue, or the start-up's resume) closes the day: every entry in the
 // history once, under the number and date first confirmed, one bill with the first revenue, the
-// number advanced once, the log book empty and the journal gone.
+// number advanced once, the log book empty and the journal gone. Each point is tried with a
+// finalize given the manifest's entries, as the command gives them (the journal lists them), and
+// with one given none (the log book is the day, as for a journal of the first form).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,6 +48,23 @@ std::vector<data::ShipmentRecord> DayEntries() {
   return v;
 }
 
+// The day's entries as the manifest lists them: reference numbers as stored.
+std::vector<std::string> ManifestEntries() {
+  std::vector<std::string> v;
+  for (int i = 1; i <= kEntries; ++i) {
+    std::string ref = RefOf(i);
+    ref.resize(data::kReferenceNoLength, ' ');
+    v.push_back(ref);
+  }
+  return v;
+}
+
+FinalizeOutcome Finalize(ReportContext& ctx, const char* date, Money revenue, bool listed,
+                         const FinalizeOptions& options) {
+  return listed ? FinalizeDay(ctx, date, revenue, ManifestEntries(), options)
+                : FinalizeDay(ctx, date, revenue, options);
+}
+
 // An entry of an earlier day whose reference number one of today's entries repeats.
 const data::ShipmentRecord kEarlier = Stamped(Entry(RefOf(3), "EARLIER CO"), 39999999, 2451545);
 
@@ -61,7 +80,7 @@ FinalizeOptions KillAt(P point, int occurrence) {
 }
 
 // Runs the first finalize in a child that dies at the point; true when it died there.
-bool FinalizeKilledAt(const std::string& dir, P point, int occurrence) {
+bool FinalizeKilledAt(const std::string& dir, P point, int occurrence, bool listed) {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -70,7 +89,7 @@ bool FinalizeKilledAt(const std::string& dir, P point, int occurrence) {
       if (data::LoadChartFiles(desk.charts) != 0) _exit(3);
       desk.Reopen();
       desk.terminal.PushScript("<Wait 100><Enter><Wait 100><Enter><Wait 100><Enter>");
-      FinalizeDay(desk.ctx, "07-04-2025", kFirstRevenue, KillAt(point, occurrence));
+      Finalize(desk.ctx, "07-04-2025", kFirstRevenue, listed, KillAt(point, occurrence));
     }
     _exit(2);  // the point never came
   }
@@ -91,13 +110,12 @@ void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.What; }
 
 class FinalizeCrash : public ::testing::TestWithParam<CrashCase> {};
 
-TEST_P(FinalizeCrash, NothingLostNothingTwiceOneBillOneAdvance) {
-  const CrashCase& c = GetParam();
+void CheckCrash(const CrashCase& c, bool listed) {
   sys::TempDir dir;
   WriteShipperSettings(dir.path(), kNumber, true, true);
   if (c.Duplicate) SeedHistory(dir.path(), {kEarlier});
   SeedLog(dir.path(), DayEntries());
-  ASSERT_TRUE(FinalizeKilledAt(dir.path(), c.Point, c.Occurrence)) << "the child did not die at the point";
+  ASSERT_TRUE(FinalizeKilledAt(dir.path(), c.Point, c.Occurrence, listed)) << "the child did not die at the point";
 
   // What the kill left: each entry in the log book unchanged, or in the history as this day's
   // copy, or both; the repeated reference only in the log book.
@@ -123,7 +141,7 @@ TEST_P(FinalizeCrash, NothingLostNothingTwiceOneBillOneAdvance) {
     FinalizeOptions options;
     options.BatchSize = kBatch;
     const FinalizeOutcome out = c.StartUp ? ResumeFinalize(desk.ctx, options)
-                                          : FinalizeDay(desk.ctx, "02-02-2002", kSecondRevenue, options);
+                                          : Finalize(desk.ctx, "02-02-2002", kSecondRevenue, listed, options);
     EXPECT_EQ(out.Resumed, !beforeJournal);
     EXPECT_TRUE(out.Complete);
     // Each entry still in the log book is taken once: stored now, or found stored.
@@ -161,6 +179,12 @@ TEST_P(FinalizeCrash, NothingLostNothingTwiceOneBillOneAdvance) {
   EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, kNumber + 1);
   auto files = sys::MakePosixFileSystem(dir.path());
   EXPECT_FALSE(files->Exists(data::kFinalizeJournalFileName));
+}
+
+TEST_P(FinalizeCrash, NothingLostNothingTwiceOneBillOneAdvance) { CheckCrash(GetParam(), false); }
+
+TEST_P(FinalizeCrash, TheManifestsEntriesNothingLostNothingTwiceOneBillOneAdvance) {
+  CheckCrash(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -216,5 +216,104 @@ TEST(FinalizeDayOnPostgres, AnEntryStoredAfterTheDayWasReadStaysForTheNextDay) {
   EXPECT_EQ(Refs(ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName)), (std::vector<std::string>{"2001"}));
 }
 
+// The server connection is lost while the history is stored (its sessions ended, as when the
+// server is stopped and started again): nothing is lost, and the box counts the entries that are
+// really in the log book afterwards, not only those the copy got to try.
+TEST(FinalizeDayOnPostgres, TheBoxCountsWhatStayedAfterALostServer) {
+  constexpr int16_t kLength = data::kShipmentRecordLength;
+  constexpr int kEntries = 300;
+  PostgresSite site;
+  ASSERT_NO_FATAL_FAILURE(site.Open(900, true, true));
+  const std::string& conninfo = site.schema.conninfo();
+  {
+    auto seed = recman::MakePostgresRecordManager(conninfo);
+    data::RecordAccess a(*seed);
+    std::string name = data::kLogFileName;
+    ASSERT_EQ(data::CreateLogFile(a, name), 0);
+    ASSERT_EQ(data::OpenRecordFile(a, name, 0, kLength, kLength), 0);
+    ASSERT_EQ(data::BeginTransaction(a), 0);
+    for (int i = 0; i < kEntries; ++i) {
+      data::ShipmentRecord r = Entry(std::to_string(10000 + i));
+      std::string key(11, ' ');
+      ASSERT_EQ(data::InsertRecord(a, name, 0, r, key, kLength), 0);
+    }
+    ASSERT_EQ(data::EndTransaction(a), 0);
+    data::CloseAllRecordFiles(a);
+  }
+  const std::string app = "finalizing_" + site.schema.name();
+  std::vector<std::string> lines;
+  FinalizeOutcome out;
+  {
+    Desk desk(site.station.path(), site.files.get(),
+              recman::MakePostgresRecordManager(conninfo + " application_name=" + app));
+    desk.Start();
+    FinalizeOptions options;
+    options.BatchSize = 50;
+    // The sessions end in the third batch, and again once that batch is over: the server is
+    // still away when the copy reads on in the log book.
+    int inserted = 0;
+    bool lost = false, lostAgain = false;
+    auto loseServer = [&] {
+      PGresult* r = PQexec(site.schema.admin(), ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                                 " WHERE application_name = '" + app + "'").c_str());
+      EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+      PQclear(r);
+    };
+    options.AtPoint = [&](FinalizePoint point) {
+      if (point == FinalizePoint::EntryInserted && ++inserted == 120) {
+        loseServer();
+        lost = true;
+      } else if (point == FinalizePoint::BatchCommitted && lost && !lostAgain) {
+        loseServer();
+        lostAgain = true;
+      }
+    };
+    std::string keys;
+    for (int i = 0; i < 8; ++i) keys += "<Wait 100><Enter>";
+    desk.terminal.PushScript(keys);
+    // The day as the manifest listed it, as the command passes it: the journal with its list
+    // goes into the database too.
+    std::vector<std::string> listed;
+    for (int i = 0; i < kEntries; ++i) listed.push_back(std::to_string(10000 + i) + "      ");
+    out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000), listed, options);
+    lines = BoxLines(desk.dialogs);
+    EXPECT_TRUE(lostAgain);
+    data::FinalizeJournal journal{};
+    EXPECT_TRUE(FinalizePending(desk.ctx, &journal));
+    EXPECT_EQ(journal.Listed, 1);
+  }
+  auto reader = recman::MakePostgresRecordManager(conninfo);
+  const auto log = ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName);
+  const auto history = ReadAllFrom<data::ShipmentRecord>(*reader, data::kHistoryFileName);
+  ASSERT_GT(log.size(), 0u);
+  std::set<std::string> seen;
+  for (const std::string& ref : Refs(log)) seen.insert(ref);
+  for (const std::string& ref : Refs(history)) EXPECT_TRUE(seen.insert(ref).second) << ref << " is in both files";
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kEntries));  // nothing lost
+  EXPECT_EQ(out.Stayed(), static_cast<int64_t>(log.size()));
+  EXPECT_EQ(out.Copied, static_cast<int64_t>(history.size()));
+  ASSERT_FALSE(lines.empty());
+  // The last box is the one that names the entries that stayed, or a later one about the log
+  // book; either way the count of the first is the log book's.
+  EXPECT_EQ(out.StayedUnwritten, static_cast<int64_t>(log.size()));
+  bool counted = false;
+  for (const std::string& line : lines) {
+    counted = counted || line == std::to_string(log.size()) + " entries stayed in the log book.";
+  }
+  EXPECT_TRUE(counted) << lines[0];
+  EXPECT_FALSE(out.Complete);  // the log book was not read to its end: the day stays open
+
+  // With the server back, the next start-up completes the day: every entry in the history once.
+  Desk next(site.station.path(), site.files.get(), recman::MakePostgresRecordManager(conninfo));
+  next.Start();
+  next.terminal.PushScript("<Wait 100><Enter>");
+  const FinalizeOutcome resumed = ResumeFinalize(next.ctx);
+  EXPECT_TRUE(resumed.Complete);
+  EXPECT_EQ(resumed.Copied + resumed.AlreadyStored, static_cast<int64_t>(log.size()));
+  EXPECT_EQ(ReadAllFrom<data::ShipmentRecord>(*reader, data::kHistoryFileName).size(),
+            static_cast<size_t>(kEntries));
+  EXPECT_TRUE(ReadAllFrom<data::ShipmentRecord>(*reader, data::kLogFileName).empty());
+}
+
 }  // namespace
 }  // namespace shiplog::reports

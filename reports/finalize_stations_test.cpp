@@ -3,8 +3,11 @@
 // history is kept) or stays in the log book for the next day; none is lost, none is in both.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "data/bill_record.h"
 #include "data/file_specs.h"
@@ -14,6 +17,7 @@
 #include "reports/day_close_test_support.h"
 #include "reports/entering_station_test_support.h"
 #include "reports/finalize.h"
+#include "reports/pickup_record.h"
 
 namespace shiplog::reports {
 namespace {
@@ -122,6 +126,129 @@ TEST(FinalizeStations, TwoFinalizesAtOnceCloseOneDay) {
   EXPECT_EQ(int32_t{bills[0].BillPickupRecordNo}, 700);
   EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 701);
   EXPECT_FALSE(first.Has(data::kFinalizeJournalFileName));
+}
+
+// The test printer ports with a word for the test when the n-th job opens and when it closes.
+class WatchedPorts : public printer::PrinterPorts {
+ public:
+  explicit WatchedPorts(printer::PrinterPorts& inner) : inner_(inner) {}
+  std::function<void(int)> OnOpen, OnClose;
+
+ protected:
+  int OpenPort(const std::string& port, const printer::JobFormat& format,
+               std::unique_ptr<printer::PrinterPort>& out) override {
+    const int n = ++opens_;
+    if (OnOpen) OnOpen(n);
+    std::unique_ptr<printer::PrinterPort> job;
+    const int err = inner_.Open(port, format, job);
+    if (err != 0) return err;
+    out = std::make_unique<Job>(std::move(job), [this, n] {
+      if (OnClose) OnClose(n);
+    });
+    return 0;
+  }
+
+ private:
+  class Job : public printer::PrinterPort {
+   public:
+    Job(std::unique_ptr<printer::PrinterPort> inner, std::function<void()> closed)
+        : inner_(std::move(inner)), closed_(std::move(closed)) {}
+    int Write(std::string_view bytes) override { return inner_->Write(bytes); }
+    int Close() override {
+      const int err = inner_->Close();
+      if (err == 0 && closed_) std::exchange(closed_, nullptr)();
+      return err;
+    }
+
+   private:
+    std::unique_ptr<printer::PrinterPort> inner_;
+    std::function<void()> closed_;
+  };
+  printer::PrinterPorts& inner_;
+  int opens_ = 0;
+};
+
+// The end of the day while another station (a process of its own, the log book open all along)
+// saves packages: one as the second manifest copy starts, one after it was printed, before the
+// operator's yes. The manifest is the carrier's record of the pickup: both copies list the same
+// entries, the day's history holds exactly those, and the two saved meanwhile, on no manifest,
+// stay in the log book for the next day.
+TEST(FinalizeStations, TheDayIsTheEntriesThePrintedManifestListed) {
+  for (const bool history : {true, false}) {
+    SCOPED_TRACE(history);
+    sys::TempDir dir(true);
+    WriteShipperSettings(dir.path(), 700, history, true);
+    SeedLog(dir.path(), Entries(1001, 3));
+    EnteringStation other([&] { return recman::MakeSqliteRecordManager(dir.path()); }, 5002);
+    ASSERT_TRUE(other.Started());
+    ASSERT_NO_FATAL_FAILURE(other.HearReady(3));
+
+    Desk desk(dir.path());
+    desk.Start();
+    std::memset(&desk.charts.RateRecord, 0, sizeof desk.charts.RateRecord);
+    ASSERT_EQ(data::WriteRateRecord(desk.charts, 4), 0);
+    WatchedPorts ports(desk.printers);
+    ports.OnOpen = [&](int job) {
+      if (job == 2) other.EnterOne();  // 5003, as the second copy starts
+    };
+    ports.OnClose = [&](int job) {
+      if (job == 2) other.EnterOne();  // 5004, after the second copy, before the yes
+    };
+    ReportContext ctx{desk.screen,      desk.dialogs,      desk.main,         desk.access,
+                      desk.charts,      desk.ctx.Files,    ports,             desk.errors,
+                      desk.logFileName, desk.currentEntry, desk.currentIndex, desk.historyMode,
+                      [&] { desk.ctx.ReopenDataFiles(); }};
+    desk.terminal.PushScript("<Wait 100><Enter><Wait 100>Y");  // the ship date, then yes
+    PrintAndFinalize(ctx);
+    EXPECT_EQ(other.Stop(), 0);
+
+    const std::vector<std::string> day = {"1001", "1002", "1003", "5000", "5001", "5002"};
+    ASSERT_EQ(desk.printers.Jobs().size(), 2u);
+    const std::string& first = desk.printers.Jobs()[0].Bytes;
+    EXPECT_TRUE(first == desk.printers.Jobs()[1].Bytes) << "the second copy is not the first one's";
+    for (const std::string& ref : day) {
+      EXPECT_NE(first.find("\r\n" + ref + "       "), std::string::npos) << ref;
+    }
+    for (const std::string ref : {"5003", "5004"}) {
+      EXPECT_EQ(first.find("\r\n" + ref + "       "), std::string::npos) << ref;
+    }
+    EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName)),
+              (std::vector<std::string>{"5003", "5004"}));
+    if (history) {
+      EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName)), day);
+    }
+    EXPECT_EQ(ReadAll<data::BillRecord>(dir.path(), data::kBillFileName).size(), 1u);
+    EXPECT_EQ(StoredSetup(dir.path()).NextPickupRecordNo, 701);
+    EXPECT_FALSE(desk.Has(data::kFinalizeJournalFileName));
+  }
+}
+
+// A journal that lists the day's entries closes exactly those after a crash too: an entry saved
+// between the crash and the next start-up is not taken into the interrupted day.
+TEST(FinalizeStations, AResumedDayTakesTheEntriesItsJournalListed) {
+  sys::TempDir dir;
+  WriteShipperSettings(dir.path(), 700, true, true);
+  SeedLog(dir.path(), Entries(1001, 3));
+  {
+    auto fs = sys::MakePosixFileSystem(dir.path());
+    const std::vector<std::string> listed = {"1001       ", "1002       ", "1003       "};
+    ASSERT_EQ(data::WriteFinalizeJournal(
+                  *fs, data::MakeFinalizeJournal(700, 2460861, MoneyFromCents(5000), 701, true, true), &listed),
+              0);
+  }
+  EnterAtAnotherStation(dir.path(), "2001");
+  Desk desk(dir.path());
+  desk.Start();
+  desk.terminal.PushScript("<Wait 100><Enter>");
+  const FinalizeOutcome out = ResumeFinalize(desk.ctx);
+  EXPECT_TRUE(out.Resumed);
+  EXPECT_TRUE(out.Complete);
+  EXPECT_EQ(out.Copied, 3);
+  EXPECT_EQ(out.Stayed(), 0);
+  EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kHistoryFileName)),
+            (std::vector<std::string>{"1001", "1002", "1003"}));
+  EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName)),
+            (std::vector<std::string>{"2001"}));
 }
 
 // The other station is a process of its own that keeps entering packages, with the log book

@@ -1,11 +1,15 @@
 // The end of the day on real files: what the history, the bill file, upsshipr.dat and the log
 // book hold afterwards for every combination of the two recording settings, the number's wrap,
 // the typed date, entries that stay in the log book (a reference number already in the history,
-// a history that cannot be opened, a disk that fills up) with the box that names them, a log
-// book that cannot be deleted, the help row while the copy runs, and a pending journal.
+// a history that cannot be opened, a disk that fills up) with the box that names them, a bill
+// that a full disk refuses (the day stays open until it is stored), a log book that cannot be
+// deleted, the help row while the copy runs, and a pending journal.
 #include "reports/finalize.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <climits>
 #include <cstring>
@@ -262,6 +266,151 @@ TEST(FinalizeDay, AFullDiskPartWayLeavesEveryEntryInExactlyOneFile) {
   EXPECT_EQ(lines[0], std::to_string(log.size()) + " entries stayed in the log book.");
   EXPECT_EQ(lines[1], std::to_string(log.size()) + " could not be stored in the history:");
   EXPECT_EQ(lines[2], "Btrieve Error 18 - Disk Full");
+}
+
+// A small disk of its own: a tmpfs mounted on a scratch directory (root only; the test is
+// skipped elsewhere), filled up to `room` bytes by a ballast file that Free() removes.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (!dir_.path().empty()) mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=4m") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& path() const { return dir_.path(); }
+  // Leaves about `room` bytes free.
+  void FillLeaving(uint64_t room) {
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(dir_.path().c_str(), &st), 0);
+    const uint64_t free = uint64_t{st.f_bavail} * st.f_frsize;
+    ASSERT_GT(free, room);
+    std::ofstream ballast(Ballast(), std::ios::binary);
+    const std::string block(4096, 'B');
+    for (uint64_t left = free - room; left > 0 && ballast;) {
+      const uint64_t n = std::min<uint64_t>(left, block.size());
+      ballast.write(block.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
+  }
+  void Free() { std::remove(Ballast().c_str()); }
+
+ private:
+  std::string Ballast() const { return dir_.path() + "/ballast.bin"; }
+  sys::TempDir dir_;
+  bool mounted_ = false;
+};
+
+// The directory's files, with the ballast of a full disk removed when the bill's file is looked
+// for the second time: the operator made room before answering the bill's error with RETURN.
+class RoomMadeBeforeRetry : public sys::FileSystem {
+ public:
+  RoomMadeBeforeRetry(const std::string& dir, SmallDisk& disk) : real_(sys::MakePosixFileSystem(dir)), disk_(disk) {}
+  bool Exists(const std::string& name) override {
+    if (ToUpper(Trim(name)) == "UPSBILL.DAT" && ++billLooks == 2) disk_.Free();
+    return real_->Exists(name);
+  }
+  std::vector<sys::FileEntry> List(const std::string& pattern) override { return real_->List(pattern); }
+  int Open(const std::string& name, bool create, std::unique_ptr<sys::File>& out) override {
+    return real_->Open(name, create, out);
+  }
+  int Remove(const std::string& name) override { return real_->Remove(name); }
+  int Replace(const std::string& name, const std::string& bytes) override { return real_->Replace(name, bytes); }
+  int MakeWritable(const std::string& name) override { return real_->MakeWritable(name); }
+  int SyncDirectory() override { return real_->SyncDirectory(); }
+  int billLooks = 0;
+
+ private:
+  std::unique_ptr<sys::FileSystem> real_;
+  SmallDisk& disk_;
+};
+
+// 8 KB left on the disk: neither the history nor the bill file can be made. The bill is left
+// for later, so the day stays open: the number does not advance, the journal stays, and the box
+// says what was not done. The next start-up, with room on the disk, stores the day's entries and
+// its bill once and closes it.
+TEST(FinalizeDay, ABillAFullDiskRefusedIsStoredByTheNextStartUp) {
+  SmallDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (not root?)";
+  WriteShipperSettings(disk.path(), 700, true, true);
+  SeedLog(disk.path(), kThreeEntries);
+  {
+    Desk desk(disk.path());
+    desk.Start();
+    ASSERT_NO_FATAL_FAILURE(disk.FillLeaving(8 * 1024));
+    // The history's two failures, the bill's (any key but RETURN leaves it), then two boxes.
+    desk.terminal.PushScript("<Wait 100><Enter><Wait 100><Enter><Wait 100><Esc><Wait 100><Enter><Wait 100><Enter>");
+    const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000));
+    EXPECT_FALSE(out.BillStored);
+    EXPECT_EQ(out.BillStatus, recman::kDiskFull);
+    EXPECT_FALSE(out.NumberAdvanced);
+    EXPECT_FALSE(out.Complete);
+    EXPECT_EQ(out.StayedUnwritten, 3);
+    EXPECT_EQ(BoxLines(desk.dialogs), (std::vector<std::string>{
+                                          "The bill of pickup record 700 was not",
+                                          "stored: Btrieve Error 18 - Disk Full",
+                                          "The day is not closed: the pickup record",
+                                          "number stays 700. The next start-up",
+                                          "or finalize stores the bill and closes it.",
+                                      }));
+    EXPECT_FALSE(desk.Has(data::kBillFileName));
+    EXPECT_EQ(StoredSetup(disk.path()).NextPickupRecordNo, 700);
+    EXPECT_TRUE(FinalizePending(desk.ctx));
+    EXPECT_EQ(ReadAll<data::ShipmentRecord>(disk.path(), data::kLogFileName).size(), 3u);
+  }
+  disk.Free();
+  Desk next(disk.path());
+  next.Start();
+  next.terminal.PushScript("<Wait 100><Enter>");
+  const FinalizeOutcome resumed = ResumeFinalize(next.ctx);
+  EXPECT_TRUE(resumed.Resumed);
+  EXPECT_TRUE(resumed.Complete);
+  EXPECT_TRUE(resumed.BillStored);
+  EXPECT_EQ(resumed.Copied, 3);
+  const auto bills = ReadAll<data::BillRecord>(disk.path(), data::kBillFileName);
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(int32_t{bills[0].BillPickupRecordNo}, 700);
+  EXPECT_EQ(bills[0].BillPickupDate, kJuly4th2025);
+  EXPECT_EQ(bills[0].BillTotal, MoneyFromCents(5000));
+  EXPECT_EQ(StoredSetup(disk.path()).NextPickupRecordNo, 701);
+  EXPECT_FALSE(FinalizePending(next.ctx));
+  EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(disk.path(), data::kHistoryFileName)),
+            (std::vector<std::string>{"1001", "1002", "1003"}));
+  EXPECT_TRUE(ReadAll<data::ShipmentRecord>(disk.path(), data::kLogFileName).empty());
+}
+
+// The same full disk, but the operator makes room and answers the bill's error with RETURN: the
+// bill is stored once and the day closes; the entries the history refused before the room was
+// made stay in the log book, and the box says so.
+TEST(FinalizeDay, ABillStoredOnReturnAfterRoomWasMadeClosesTheDay) {
+  SmallDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (not root?)";
+  WriteShipperSettings(disk.path(), 700, true, true);
+  SeedLog(disk.path(), kThreeEntries);
+  RoomMadeBeforeRetry files(disk.path(), disk);
+  Desk desk(disk.path(), &files);
+  desk.Start();
+  ASSERT_NO_FATAL_FAILURE(disk.FillLeaving(8 * 1024));
+  desk.terminal.PushScript("<Wait 100><Enter><Wait 100><Enter><Wait 100><Enter><Wait 100><Enter>");
+  const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000));
+  EXPECT_EQ(files.billLooks, 2);
+  EXPECT_TRUE(out.BillStored);
+  EXPECT_TRUE(out.NumberAdvanced);
+  EXPECT_TRUE(out.Complete);
+  EXPECT_EQ(ReadAll<data::BillRecord>(disk.path(), data::kBillFileName).size(), 1u);
+  EXPECT_EQ(StoredSetup(disk.path()).NextPickupRecordNo, 701);
+  EXPECT_EQ(ReadAll<data::ShipmentRecord>(disk.path(), data::kLogFileName).size(), 3u);
+  EXPECT_EQ(BoxLines(desk.dialogs), (std::vector<std::string>{
+                                        "3 entries stayed in the log book.",
+                                        "3 could not be stored in the history:",
+                                        "Btrieve Error 18 - Disk Full",
+                                        "They were on this day's manifest and bill;",
+                                        "please check them before the next finalize.",
+                                    }));
 }
 
 // A log book file that cannot be deleted is emptied through the record manager, and the

@@ -662,7 +662,9 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   const data::ShipperSetup& setup = ctx.Charts.ShipperSetup;
   // Every package of the report is priced by the rate chart as it is now.
   const data::RateSnapshot rates(ctx.Charts);
-  ProgressRow progress(ctx, options, CountEntries(ctx));
+  ProgressRow progress(ctx, options,
+                       options.Only != nullptr ? static_cast<int64_t>(options.Only->size()) : CountEntries(ctx));
+  if (options.Listed != nullptr) options.Listed->clear();
   PrinterChannel channel(ctx.Printers, ctx.Errors, ctx.Charts.PrinterSetup, LogicalPrinter::Standard);
   channel.Open();
   channel.Control(PrinterPurpose::CondensedPitch);
@@ -698,6 +700,11 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   LogBookReader reader(ctx);
   while (reader.Next()) {
     const data::ShipmentRecord& e = ctx.CurrentEntry;
+    if (options.Only != nullptr &&
+        !std::binary_search(options.Only->begin(), options.Only->end(),
+                            std::string_view(e.ReferenceNo, sizeof e.ReferenceNo))) {
+      continue;  // stored by another station after the first copy: the next day's
+    }
     if (HasInvalidZone(e)) {
       tui::Dialogs& d = ctx.Dialogs;
       d.ClearMessageLines();
@@ -723,6 +730,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
 
     nextPageIfFull();
     channel.Line(ComposeManifestDetailLine(lineRoom, e, ShipCharge(c)));
+    if (options.Listed != nullptr) options.Listed->emplace_back(e.ReferenceNo, sizeof e.ReferenceNo);
     AddAmount(subtotal, c.Total);
     ++subtotalItems;
     ++page.Lines;

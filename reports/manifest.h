@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/money.h"
 #include "data/chart_files.h"
@@ -29,11 +30,18 @@ inline constexpr int kManifestSubtotalItems = 100;
 // The progress line on the help row is written again after every this many entries.
 inline constexpr int kManifestProgressEvery = 50;
 
-// How the caller names the copy on the progress line.
+// How the caller names the copy on the progress line, and which entries the copy takes.
 struct ManifestOptions {
   // "Printing manifest copy 1 of 2: ..." when both are above 0, else "Printing manifest: ...".
   int Copy = 0;
   int Copies = 0;
+  // When given, filled with the ReferenceNo (as stored, 11 bytes) of every entry printed, in
+  // the order printed: the day a finalize closes is the entries its manifest listed.
+  std::vector<std::string>* Listed = nullptr;
+  // When given (sorted), only the entries whose ReferenceNo it holds are printed and counted,
+  // so that the second copy lists what the first did whatever another station stored between
+  // them; the progress line's total is its size.
+  const std::vector<std::string>* Only = nullptr;
 };
 
 // The page being printed: its number (from 1) and the detail and subtotal lines on it.

@@ -603,6 +603,34 @@ TEST_F(ManifestTest, ADayLongerThanOneRunOfReadsListsEveryEntryOnceInKeyOrder) {
   }
 }
 
+// The copy lists the entries it printed, as stored, in key order; a copy told which entries to
+// take prints, totals and counts only those (an entry stored after the first copy, one with an
+// invalid zone included, is not the day's), and its progress line counts them.
+TEST_F(ManifestTest, ACopyListsWhatItPrintedAndTakesOnlyTheEntriesItIsGiven) {
+  SetRate(5, 10, "4.10");
+  InsertGround(1001, 3, 10);
+  std::vector<std::string> listed = {"stale"};
+  ReportContext ctx = Ctx();
+  EXPECT_EQ(PrintManifest(ctx, "12-20-2026", 12345678, {.Listed = &listed}), Dollars("12.30"));
+  EXPECT_EQ(listed, (std::vector<std::string>{"1001       ", "1002       ", "1003       "}));
+
+  InsertGround(1000, 1, 10);
+  Insert(Entry("1004", "BAD ZONE CO", 0, 10));
+  const std::vector<std::string> only = listed;
+  std::vector<std::string> second;
+  term.HelpRows.clear();
+  const size_t before = Printed().size();
+  EXPECT_EQ(PrintManifest(ctx, "12-20-2026", 12345678, {.Copy = 2, .Copies = 2, .Listed = &second, .Only = &only}),
+            Dollars("12.30"));
+  EXPECT_EQ(second, only);
+  const std::string printed = Printed().substr(before);
+  EXPECT_EQ(printed.find("BULK 1000 "), std::string::npos);
+  EXPECT_EQ(printed.find("BAD ZONE CO"), std::string::npos);
+  EXPECT_NE(printed.find(Ground(1003, "  5 10   4.10    0.00    0.00    ")), std::string::npos);
+  ASSERT_FALSE(term.HelpRows.empty());
+  EXPECT_EQ(term.HelpRows[0], Pad(" Printing manifest copy 2 of 2: 0 of 3 entries", 80));
+}
+
 TEST_F(ManifestTest, ARateReadThatFailsIsRetriedThroughTheRuntimeErrorDialog) {
   SetRate(5, 10, "4.10");
   InsertGround(1001, 1, 10);

@@ -1,8 +1,10 @@
 // The end of the day and the reprint of a prior manifest, step by step.
 #include "reports/pickup_record.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dates.h"
 #include "reports/cod_tags.h"
@@ -19,13 +21,20 @@ void PrintAndFinalize(ReportContext& ctx) {
   std::string key(data::kReferenceNoLength, ' ');
   if (data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO") == 0) {
     const int32_t pickupRecordNo = ctx.Charts.ShipperSetup.NextPickupRecordNo;
-    const Money first = PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 1, .Copies = 2});
+    // The day is the entries the manifest lists: the second copy lists those of the first, and
+    // the finalize takes those of the second. An entry another station stores meanwhile is on
+    // neither copy and stays in the log book for the next day.
+    std::vector<std::string> firstListed, listed;
+    const Money first =
+        PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 1, .Copies = 2, .Listed = &firstListed});
     if (first != kManifestStopped) {
-      const Money revenue = PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 2, .Copies = 2});
+      std::sort(firstListed.begin(), firstListed.end());
+      const Money revenue = PrintManifest(ctx, shipDate, pickupRecordNo,
+                                          {.Copy = 2, .Copies = 2, .Listed = &listed, .Only = &firstListed});
       // A second copy that stopped (a read that failed in between) is no pickup record to close
       // the day on.
       if (revenue != kManifestStopped && tui::AskYesNo(ctx.Dialogs, kFinalizeQuestion) == 1) {
-        FinalizeDay(ctx, shipDate, revenue);
+        FinalizeDay(ctx, shipDate, revenue, listed);
       }
     }
   }

@@ -17,8 +17,9 @@ inline constexpr int kReprintNumberWidth = 8;
 
 // "Manifest - Current Pickup Record": asks for the ship date; with an entry in the log book
 // prints the manifest twice under NextPickupRecordNo (the help row says which copy and how far
-// it is), and when neither copy stopped and the operator answers "Finalize current SHIPLOG"
-// with yes, closes the day with FinalizeDay. Ends with ReopenDataFiles in every outcome.
+// it is; the second lists the entries of the first alone), and when neither copy stopped and the
+// operator answers "Finalize current SHIPLOG" with yes, closes the day with FinalizeDay on the
+// entries the second copy listed. Ends with ReopenDataFiles in every outcome.
 void PrintAndFinalize(ReportContext& ctx);
 
 // "Reprint Prior Manifest": asks for a pickup record number; a blank field or no history ends

@@ -285,6 +285,9 @@ class DatabaseFileSystem final : public sys::FileSystem {
     return std::string(PQcmdTuples(w.get())) == "0" ? sys::kErrPathFileAccess : sys::kErrNone;
   }
 
+  // A row the server committed is there after a power cut: no directory to sync.
+  int SyncDirectory() override { return sys::kErrNone; }
+
   int OpenFolder(const std::string& name, bool create, std::unique_ptr<sys::FileSystem>& out) override {
     return local_->OpenFolder(name, create, out);
   }

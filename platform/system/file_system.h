@@ -68,6 +68,10 @@ class FileSystem {
   }
   // Clears the read-only mark.
   virtual int MakeWritable(const std::string& name) = 0;
+  // Makes the directory's names durable: a file made (or removed) before it is still there (or
+  // still gone) after a power cut, which a Sync of the file alone does not promise. A file
+  // system whose names are durable once made (the database's, a test wrapper) has nothing to do.
+  virtual int SyncDirectory() { return kErrNone; }
   // The folder `name` of this directory as a directory of its own, under the same name rules
   // (the print spool folder): `create` makes a missing one. A missing folder without `create`
   // gives kErrPathNotFound, a file of that name kErrPathFileAccess. Folders are not files:
@@ -91,6 +95,7 @@ class MemoryFileSystem : public FileSystem {
   int Remove(const std::string& name) override;
   int Replace(const std::string& name, const std::string& bytes) override;
   int MakeWritable(const std::string& name) override;
+  int SyncDirectory() override;
   // A folder is a MemoryFileSystem of its own, with its own faults and capacity (Folder below
   // reaches it); this directory's FailOpens applies to opening it.
   int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) override;
@@ -99,6 +104,9 @@ class MemoryFileSystem : public FileSystem {
   void FailNextWrites(int count, int error = kErrDeviceIo) { failWrites_ = count, writeError_ = error; }
   void FailOpens(int error) { openError_ = error; }   // every open, until set back to 0
   void SetCapacity(uint64_t bytes) { capacity_ = bytes; }  // total bytes; a write beyond: 61
+  void FailDirectorySyncs(int error) { dirSyncError_ = error; }  // until set back to 0
+  // What a power cut does to names: every file made since the last SyncDirectory is gone.
+  void LoseUnsyncedNames();
 
   // Direct access for fixtures and checks.
   bool Contents(const std::string& name, std::string& bytes) const;
@@ -106,6 +114,7 @@ class MemoryFileSystem : public FileSystem {
   void SetReadOnly(const std::string& name, bool readOnly);
   int Writes() const { return writes_; }
   int Syncs() const { return syncs_; }
+  int DirectorySyncs() const { return dirSyncs_; }
   // The folder of that name (DOS name rules), nullptr when there is none.
   MemoryFileSystem* Folder(const std::string& name);
 
@@ -114,6 +123,7 @@ class MemoryFileSystem : public FileSystem {
     std::string Name;
     std::shared_ptr<std::string> Data;
     bool ReadOnly = false;
+    bool NameSynced = false;  // made before the last SyncDirectory
   };
   class MemoryFile;
   Entry* Find(const std::string& name);
@@ -130,7 +140,7 @@ class MemoryFileSystem : public FileSystem {
   std::vector<FolderEntry> folders_;
   int failWrites_ = 0, writeError_ = kErrDeviceIo, openError_ = 0;
   uint64_t capacity_ = UINT64_MAX;
-  int writes_ = 0, syncs_ = 0;
+  int writes_ = 0, syncs_ = 0, dirSyncs_ = 0, dirSyncError_ = 0;
 };
 
 }  // namespace shiplog::sys

@@ -338,6 +338,34 @@ TEST(MemoryFileServices, AFailedReplaceLeavesTheOldContent) {
   EXPECT_EQ(bytes, "abcde");
 }
 
+// A power cut takes the names made since the directory was last synced, whatever their files'
+// own syncs; the names of a Replace (which syncs its directory) and of a fixture's files stay.
+// The real directory is synced without an error, also one that holds nothing yet.
+TEST(MemoryFileServices, APowerCutLosesTheNamesOfAnUnsyncedDirectory) {
+  MemoryFileSystem fs;
+  fs.SetContents("upsshipr.dat", "fixture");
+  std::unique_ptr<File> f;
+  ASSERT_EQ(fs.Open("before.dat", true, f), kErrNone);
+  ASSERT_EQ(f->Sync(), kErrNone);
+  ASSERT_EQ(fs.SyncDirectory(), kErrNone);
+  ASSERT_EQ(fs.Open("after.dat", true, f), kErrNone);
+  ASSERT_EQ(f->WriteAt(0, "x", 1), kErrNone);
+  ASSERT_EQ(f->Sync(), kErrNone);
+  ASSERT_EQ(fs.Replace("replaced.dat", "y"), kErrNone);
+  fs.LoseUnsyncedNames();
+  EXPECT_TRUE(fs.Exists("upsshipr.dat"));
+  EXPECT_TRUE(fs.Exists("before.dat"));
+  EXPECT_FALSE(fs.Exists("after.dat"));
+  EXPECT_TRUE(fs.Exists("replaced.dat"));
+  EXPECT_EQ(fs.DirectorySyncs(), 1);
+  fs.FailDirectorySyncs(kErrDeviceIo);
+  EXPECT_EQ(fs.SyncDirectory(), kErrDeviceIo);
+
+  TempDir dir;
+  EXPECT_EQ(MakePosixFileSystem(dir.path())->SyncDirectory(), kErrNone);
+  EXPECT_EQ(MakePosixFileSystem(dir.path() + "/missing")->SyncDirectory(), kErrPathNotFound);
+}
+
 TEST(MemoryFileServices, FaultsOnDemand) {
   MemoryFileSystem fs;
   std::unique_ptr<FixedRecordFile> rf;

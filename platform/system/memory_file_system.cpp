@@ -76,6 +76,7 @@ class MemoryFileSystem::FolderView : public FileSystem {
     return fs_->Replace(name, bytes);
   }
   int MakeWritable(const std::string& name) override { return fs_->MakeWritable(name); }
+  int SyncDirectory() override { return fs_->SyncDirectory(); }
   int OpenFolder(const std::string& name, bool create, std::unique_ptr<FileSystem>& out) override {
     return fs_->OpenFolder(name, create, out);
   }
@@ -162,12 +163,25 @@ int MemoryFileSystem::Replace(const std::string& name, const std::string& bytes)
   ++syncs_;
   // A new string: files opened before keep the old content, as they do after a rename.
   auto data = std::make_shared<std::string>(bytes);
+  // Replace syncs the directory after its rename, as the POSIX one does.
   if (e) {
     e->Data = std::move(data);
+    e->NameSynced = true;
   } else {
-    entries_.push_back({TrimDosName(name), std::move(data), false});
+    entries_.push_back({TrimDosName(name), std::move(data), false, true});
   }
   return kErrNone;
+}
+
+int MemoryFileSystem::SyncDirectory() {
+  if (dirSyncError_ != 0) return dirSyncError_;
+  ++dirSyncs_;
+  for (Entry& e : entries_) e.NameSynced = true;
+  return kErrNone;
+}
+
+void MemoryFileSystem::LoseUnsyncedNames() {
+  std::erase_if(entries_, [](const Entry& e) { return !e.NameSynced; });
 }
 
 int MemoryFileSystem::MakeWritable(const std::string& name) {
@@ -215,7 +229,8 @@ void MemoryFileSystem::SetContents(const std::string& name, const std::string& b
   if (Entry* e = Find(name)) {
     *e->Data = bytes;
   } else {
-    entries_.push_back({TrimDosName(name), std::make_shared<std::string>(bytes), false});
+    // A fixture's file was on the disk before the test: its name is durable.
+    entries_.push_back({TrimDosName(name), std::make_shared<std::string>(bytes), false, true});
   }
 }
 

@@ -212,6 +212,16 @@ class PosixFileSystem : public FileSystem {
     return err;
   }
 
+  int SyncDirectory() override {
+    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return errno == ENOENT ? int{kErrPathNotFound} : FromErrno(errno);
+    int err = kErrNone;
+    // EINVAL: a file system that cannot sync a directory keeps its names without it.
+    if (::fsync(dirFd) != 0 && errno != EINVAL) err = errno == ENOSPC ? kErrDiskFull : kErrDeviceIo;
+    ::close(dirFd);
+    return err;
+  }
+
   int MakeWritable(const std::string& name) override {
     auto path = ResolveDosName(dir_, name);
     if (!path) return kErrFileNotFound;
