@@ -263,12 +263,18 @@ void NcursesTerminal::Pump() {
     decoded.push_back(e);
   }
   char buffer[256];
-  for (;;) {
+  while (!inputGone_) {
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN)) break;
+    if (::poll(&pfd, 1, 0) <= 0) break;
+    if (!(pfd.revents & POLLIN)) {
+      // Hung up or broken with nothing left to read: the terminal is gone.
+      if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) InputGone();
+      break;
+    }
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
-      if (n == 0) gQuitSignal = 1;  // the terminal went away: end in order
+      InputGone();  // end of input, or EIO from a terminal that was closed
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
@@ -348,13 +354,22 @@ void NcursesTerminal::IdleWait(int maxMs) {
     ApplyMouse(events_.front().Mouse);
     events_.pop_front();
   }
-  // Events held while the screen does not fit are no reason to stop waiting.
-  if ((Delivering() && !events_.empty()) || QuitRequested()) return;
+  // Events held while the screen does not fit are no reason to stop waiting. A quit already
+  // requested is not either: the caller has seen it and waits on, and returning at once would
+  // make its wait a busy loop.
+  if (Delivering() && !events_.empty()) return;
   int wait = maxMs < 0 ? 0 : maxMs;
   if (decoder_.Pending()) wait = std::min(wait, kEscDelayMs);
+  // A signal (resize, quit) ends the wait early. A terminal that is gone reports itself ready
+  // at once for ever, so then the wait is a plain sleep.
   struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
-  ::poll(&pfd, 1, wait);  // a signal (resize, quit) ends the wait early
+  ::poll(inputGone_ ? nullptr : &pfd, inputGone_ ? 0 : 1, wait);
   Pump();
+}
+
+void NcursesTerminal::InputGone() {
+  inputGone_ = true;
+  gQuitSignal = 1;  // end in order, as on SIGHUP
 }
 
 bool NcursesTerminal::QuitRequested() { return gQuitSignal != 0; }

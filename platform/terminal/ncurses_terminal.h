@@ -48,6 +48,7 @@ class NcursesTerminal : public Terminal {
   void HandleResize();         // the one place a window size change is handled
   void Draw();                 // draws the last display memory (or the too-small message)
   void ApplyMouse(const MouseEvent& e);
+  void InputGone();            // the terminal is gone (end of input, hang-up, EIO): a quit request
   bool Delivering() const { return fits_; }  // events reach the program only while the screen fits
 
   InputDecoder decoder_;
@@ -63,6 +64,7 @@ class NcursesTerminal : public Terminal {
   int pairs_ = 0;
   int top_ = 0, left_ = 0;
   bool fits_ = true;
+  bool inputGone_ = false;  // standard input is no longer read once the terminal is gone
 };
 
 }  // namespace shiplog::term
