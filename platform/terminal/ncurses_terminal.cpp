@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 #include "core/cp437.h"
@@ -174,6 +175,11 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
   const char* kmous = tigetstr(const_cast<char*>("kmous"));
   t->mousePresent_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && std::getenv("SHIPLOG_NO_MOUSE") == nullptr;
   refresh();
+  // Until its screen has been suspended and resumed once, ncurses sends what it has at every
+  // cursor move it makes (as for a program that only uses terminfo): three writes for one
+  // update of the progress line. One endwin and refresh here leave each update one write.
+  endwin();
+  refresh();
   if (t->mousePresent_) WriteAll(kMouseOn, sizeof kMouseOn - 1);
   t->HandleResize();
   return t;
@@ -202,6 +208,7 @@ void NcursesTerminal::HandleResize() {
   top_ = p.Top;
   left_ = p.Left;
   clear();
+  drawnValid_ = false;  // the window was cleared: every cell is drawn again
   Draw();
 }
 
@@ -217,11 +224,24 @@ void NcursesTerminal::Draw() {
     }
     curs_set(0);
     refresh();
+    drawnValid_ = false;
     return;
   }
+  static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared as bytes");
+  // Only the cells that changed since the last draw go to ncurses: a progress line that moves
+  // one number costs those cells, not the whole screen's 2000 (ncurses then compares and sends
+  // only the lines they touched).
+  const auto& cells = shown_.Cells();
   for (int row = 1; row <= kRows; ++row) {
+    const std::size_t rowStart = static_cast<std::size_t>((row - 1) * kColumns);
+    if (drawnValid_ && std::memcmp(&cells[rowStart], &drawn_[rowStart], kColumns * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int col = 1; col <= kColumns; ++col) {
-      const Cell cell = shown_.CellAt(row, col);
+      const std::size_t index = rowStart + static_cast<std::size_t>(col - 1);
+      const Cell cell = cells[index];
+      if (drawnValid_ && drawn_[index] == cell) continue;
+      drawn_[index] = cell;
       const CellLook look = LookOfAttr(cell.Attr, colours_, pairs_);
       attr_t attrs = A_NORMAL;
       if (look.Bold) attrs |= A_BOLD;
@@ -234,6 +254,7 @@ void NcursesTerminal::Draw() {
       mvadd_wch(top_ + row - 1, left_ + col - 1, &cc);
     }
   }
+  drawnValid_ = true;
   if (shown_.CursorVisible) {
     // A cursor from the top half of the cell down is a block (insert mode); else an underline.
     curs_set(shown_.CursorEnd - shown_.CursorStart >= 3 ? 2 : 1);

@@ -6,6 +6,7 @@
 // signals). The only code that includes ncurses; it must not draw windows or know about screens.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ class NcursesTerminal : public Terminal {
   InputHold hold_;
   std::deque<DecodedEvent> events_;  // taken while the screen fitted; read only while it fits
   DisplayMemory shown_;
+  std::array<Cell, kRows * kColumns> drawn_{};  // the cells last handed to ncurses
+  bool drawnValid_ = false;  // false after a clear or the too-small message: draw every cell
   MouseState mouse_;
   bool mousePresent_ = false;
   bool open_ = false;
