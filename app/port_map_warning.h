@@ -15,7 +15,8 @@ inline constexpr size_t kPortMapProblemsShown = 5;
 
 // Shows `problems` (PrinterPortsSetup::Problems) in a warning box and waits for a key; nothing
 // when there are none. Can run before RunShiplog: it sets up the screen configuration it
-// needs. main calls it right after making the program's context.
+// needs. main calls it right after making the program's context. A quit request while the box
+// waits ends the program: ProgramEnd from the context's first quit handler.
 void ShowPortMapProblems(Shiplog& s, const std::vector<std::string>& problems);
 
 }  // namespace shiplog::app

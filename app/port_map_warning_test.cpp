@@ -65,6 +65,22 @@ TEST(PortMapWarning, AKeyClosesTheBoxAndRestoresTheScreen) {
   EXPECT_EQ(p.Terminal.ScreenText().find("PORTS.MAP"), std::string::npos) << p.Terminal.ScreenText();
 }
 
+// Nothing is open yet while the box waits: a quit request (SIGTERM, SIGHUP, the terminal gone)
+// ends the program there and then, through the one exception main catches.
+TEST(PortMapWarning, AQuitRequestWhileTheBoxWaitsEndsTheProgram) {
+  Program p;
+  ASSERT_TRUE(p.Terminal.PushScript(""));
+  p.Terminal.RequestQuit();
+  try {
+    ShowPortMapProblems(p.S, {"line 1: no \"=\" after the port name"});
+    ADD_FAILURE() << "the box returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.ExitCode, 0);
+  } catch (const term::ScriptExhausted&) {
+    ADD_FAILURE() << "the box went on waiting";
+  }
+}
+
 TEST(PortMapWarning, NoProblemsShowNothing) {
   Program p;
   ASSERT_TRUE(p.Terminal.PushScript("x"));

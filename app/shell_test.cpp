@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "platform/system/temp_dir.h"
 
 namespace shiplog::app {
 namespace {
@@ -142,6 +144,22 @@ TEST(ShellSession, ALogBookThatCannotBeOpenedIsNamedAndRefusesEntries) {
   SessionResult r = s.Run("<Wait 100>x<Wait 100><F8><Wait 100>x<Wait 100><Down><Up><Enter>");
   ASSERT_TRUE(r.Ended()) << s.Screen();
   EXPECT_EQ(FileBytes(s.Dir(), "shiplog.dat"), foreign);
+}
+
+// A lock file name that is a link to a file elsewhere (outside the data directory) is never
+// followed: the start-up names the customer file with Access Denied and makes nothing there.
+TEST(ShellSession, ALinkUnderALockFileNameIsNamedAndNothingIsMadeWhereItPoints) {
+  Session s;
+  sys::TempDir outside;
+  const std::string target = outside.File("made-elsewhere");
+  std::filesystem::create_symlink(target, s.Dir().File("UPSCust.Dat-lck"));
+  s.Terminal().SetIdleLimitMs(30 * 1000);  // give up while the error dialog still waits
+  s.Run("");
+  const std::string start = s.Screen();
+  EXPECT_NE(start.find("Btrieve Error 46 - Access Denied"), std::string::npos) << start;
+  EXPECT_NE(start.find("While Accessing File UPSCUST.DAT"), std::string::npos) << start;
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(s.Dir().File("UPSCust.Dat-lck")));
 }
 
 TEST(ShellSession, ChartAndSettingsFilesShorterThanTheirRecordsAreNamedAndLeftAlone) {

@@ -17,7 +17,11 @@ Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::Recor
       Dialogs(Screen, MainConfig),
       RuntimeErrors{Dialogs, [this] { QuitProgram(*this); }},
       Access(manager),
-      Charts(files) {}
+      Charts(files) {
+  // Until RunShiplog installs the orderly end, nothing is open: a quit request (SIGTERM, SIGHUP,
+  // the terminal gone) during a start-up warning ends the program at once.
+  Screen.SetQuitHandler([] { throw ProgramEnd{0}; });
+}
 
 reports::ReportContext ReportContextOf(Shiplog& s) {
   return reports::ReportContext{s.Screen,       s.Dialogs,      s.MainConfig,   s.Access,

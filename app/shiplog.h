@@ -33,6 +33,8 @@ struct ProgramEnd {
 };
 
 struct Shiplog {
+  // The screen's quit handler starts as an immediate ProgramEnd{0} (nothing is open before
+  // RunShiplog, which installs the orderly end).
   Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::RecordManager& manager,
           printer::PrinterPorts& printers, std::vector<std::string> commandLine);
   Shiplog(const Shiplog&) = delete;

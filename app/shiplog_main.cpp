@@ -61,8 +61,12 @@ int main(int argc, char** argv) {
   {
     app::Shiplog shiplog(*terminal, *files, *manager, *printers.Ports, commandLine);
     shiplog.TellEmptyCharts = true;
-    app::ShowPortMapProblems(shiplog, printers.Problems);
-    exitCode = app::RunShiplog(shiplog);
+    try {
+      app::ShowPortMapProblems(shiplog, printers.Problems);
+      exitCode = app::RunShiplog(shiplog);
+    } catch (const app::ProgramEnd& end) {
+      exitCode = end.ExitCode;  // asked to end during the start-up warning
+    }
   }
   terminal->Close();
   if (!site.Problem.empty()) std::fprintf(stderr, "shiplog: record manager not loaded: %s\n", site.Problem.c_str());

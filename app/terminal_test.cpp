@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "app/entry_test_support.h"
@@ -138,6 +139,54 @@ TEST(TerminalSession, SignalsEndThroughTheOrderlyClose) {
     EXPECT_TRUE(dir.Has("shiplog.dat")) << signal;
     EXPECT_FALSE(dir.Has("shiplog.dat-wal")) << signal;
     EXPECT_FALSE(dir.Has("UPSCust.Dat-wal")) << signal;
+  }
+}
+
+// The start-up warning about a bad PORTS.MAP line waits for a key before anything is open. It
+// waits without using the processor, and a SIGTERM or SIGHUP then ends the program at once.
+TEST(TerminalSession, SignalsEndTheProgramDuringTheStartUpWarning) {
+  if (Shell("command -v tmux").empty() || Shell("command -v pgrep").empty()) {
+    GTEST_SKIP() << "tmux or pgrep is not installed";
+  }
+  for (const char* signal : {"TERM", "HUP"}) {
+    testing::WorkDir dir;
+    std::ofstream(dir.File("PORTS.MAP"), std::ios::binary) << "LPT1 = fax\n";
+    Tmux tmux(dir.path());
+    ASSERT_TRUE(tmux.WaitFor("has problems:")) << tmux.Pane();
+    const std::string pid = tmux.ProgramPid();
+    ASSERT_FALSE(pid.empty()) << signal;
+    const long before = testing::CpuTicks(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long used = testing::CpuTicks(pid) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << signal << ": the waiting box used CPU";
+    Shell("kill -" + std::string(signal) + " " + pid);
+    EXPECT_EQ(tmux.WaitForExit(), 0) << signal;
+    EXPECT_FALSE(dir.Has("shiplog.dat")) << signal;  // ended before the log book was opened
+  }
+}
+
+// A terminal that goes away without a hang-up signal (its input ends with EIO) ends the program
+// through its orderly closing steps, whether it waits in the start-up warning or in the main
+// menu, instead of polling the dead terminal for ever.
+TEST(TerminalSession, ATerminalThatGoesAwayEndsTheProgram) {
+  const struct {
+    const char* Name;
+    const char* PortMap;
+    const char* Shown;
+  } cases[] = {
+      {"start-up warning", "LPT1 = fax\n", "problems:"},
+      {"main menu", nullptr, "Reference #  :"},
+  };
+  for (const auto& c : cases) {
+    testing::WorkDir dir;
+    if (c.PortMap != nullptr) std::ofstream(dir.File("PORTS.MAP"), std::ios::binary) << c.PortMap;
+    testing::PtyProgram program(dir.path());
+    ASSERT_TRUE(program.Started()) << c.Name;
+    ASSERT_TRUE(program.WaitForOutput(c.Shown)) << c.Name << "\n" << program.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    program.CloseTerminal();
+    EXPECT_EQ(program.WaitForExit(), 0) << c.Name;
+    EXPECT_FALSE(dir.Has("shiplog.dat-wal")) << c.Name;  // the record files were closed
   }
 }
 

@@ -1,12 +1,19 @@
 // Test support for the terminal tests: tmux runs the real build/bin/shiplog in a window of its
-// own, types keys with send-keys, resizes the window and reads the pane with capture-pane. Tests
-// only.
+// own, types keys with send-keys, resizes the window and reads the pane with capture-pane; a
+// pseudo-terminal of the test's own runs it where the test can close the terminal under it; the
+// CPU time a process has used. Tests only.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -114,6 +121,99 @@ class Tmux {
  private:
   std::string Cmd() const { return "tmux -L " + socket_; }
   std::string outDir_, socket_;
+};
+
+// CPU time (user and system, in clock ticks) the process `pid` has used so far; -1 when it is
+// not there.
+inline long CpuTicks(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');  // the command name may hold blanks
+  if (end == std::string::npos) return -1;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+// build/bin/shiplog in `workDir` on a pseudo-terminal of the test's own (80 x 25, TERM
+// xterm-256color). The terminal is not the program's controlling terminal, so closing it sends
+// no SIGHUP: the program only sees its input end (EIO), as on a terminal that went away.
+class PtyProgram {
+ public:
+  explicit PtyProgram(const std::string& workDir) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    const std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(slave, STDIN_FILENO);
+      ::dup2(slave, STDOUT_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      ::close(master_);
+      if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+      ::setenv("TERM", "xterm-256color", 1);
+      ::execl(program.c_str(), "shiplog", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(slave);
+  }
+  ~PtyProgram() {
+    CloseTerminal();
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  std::string Pid() const { return std::to_string(pid_); }
+
+  // Reads what the program writes until it has written `text` (up to about 10 seconds).
+  bool WaitForOutput(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (output_.find(text) != std::string::npos) return true;
+      struct pollfd pfd{master_, POLLIN, 0};
+      if (::poll(&pfd, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return output_.find(text) != std::string::npos;
+  }
+  const std::string& Output() const { return output_; }
+
+  void CloseTerminal() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  // Waits until the program has ended (up to about 10 seconds); its exit code, or -1.
+  int WaitForExit() {
+    for (int i = 0; i < 200 && pid_ > 0; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string output_;
 };
 
 inline std::string Line(const std::string& pane, int row) {

@@ -116,9 +116,11 @@ struct ManifestDayDesk {
   bool Ready() const { return ready; }
 
   // A report context printing on `ports`.
-  reports::ReportContext Context(printer::PrinterPorts& ports) {
-    return reports::ReportContext{screen, dialogs,     mainConfig,  access,       charts,
-                                  *files, ports,       errors,      logFileName,  currentEntry,
+  reports::ReportContext Context(printer::PrinterPorts& ports) { return Context(ports, dialogs); }
+  // The same with its progress and dialogs on the screen of `shownIn` (another terminal).
+  reports::ReportContext Context(printer::PrinterPorts& ports, tui::Dialogs& shownIn) {
+    return reports::ReportContext{shownIn.Scr, shownIn,     shownIn.MainConfig, access,      charts,
+                                  *files,      ports,       errors,             logFileName, currentEntry,
                                   currentIndex, historyMode, [] {}};
   }
 

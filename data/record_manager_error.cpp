@@ -144,6 +144,9 @@ int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& s
     // closes about a minute after it appeared.
     if (elapsed < 0) elapsed += kSecondsPerDay;
     if (elapsed > kRecordManagerErrorWaitSeconds) break;
+    // The program is ending (a quit request its handler did not end here, as in the closing
+    // steps): the box closes as when its minute runs out.
+    if (tui::QuitRequested(screen)) break;
     tui::IdleWait(screen);
   }
   tui::DiscardKeys(screen);

@@ -498,7 +498,8 @@ void Refresh(Screen& screen) {
 
 void IdleWait(Screen& screen) {
   CheckQuit(screen);
-  if (QuitRequested(screen)) return;
+  // A quit request the handler did not end here (none set yet, or the closing steps waiting
+  // themselves) still waits the slice: returning at once would spin the caller's loop.
   Present(screen);
   screen.Terminal().IdleWait(screen.IdleSliceMs());
 }

@@ -175,7 +175,9 @@ class Screen {
   std::size_t SavedWindowCount() const { return windows_.size(); }
 
   // Called from GetKey, PollEvent and IdleWait when the terminal reports a requested quit; the
-  // shell installs its orderly end here. Without a handler those calls just return promptly.
+  // shell installs its orderly end here, which does not return. Without a handler (or inside
+  // it) GetKey and PollEvent report no key and IdleWait still waits its slice, so that a wait
+  // never spins; QuitRequested tells such a wait to give up.
   void SetQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 
   // Milliseconds IdleWait blocks for (default 20).
@@ -287,7 +289,8 @@ int LastScreenError(Screen& screen);
 void Present(Screen& screen);
 // Pushes the display memory to the terminal unconditionally (after a resize or redraw request).
 void Refresh(Screen& screen);
-// Presents, then blocks briefly for input; for polling loops that found nothing.
+// Presents, then blocks briefly for input; for polling loops that found nothing. Runs the quit
+// handler first when a quit is requested.
 void IdleWait(Screen& screen);
 bool QuitRequested(Screen& screen);
 

@@ -490,20 +490,48 @@ TEST_F(ScreenServices, WaitingForAKeyPastTheScriptThrows) {
   EXPECT_THROW({ while (GetKey(screen) == 0) IdleWait(screen); }, term::ScriptExhausted);
 }
 
-TEST_F(ScreenServices, QuitRequestRunsTheHandlerOnceAndIdleReturns) {
+TEST_F(ScreenServices, QuitRequestRunsTheHandlerOnceAndWaitsStillWait) {
   int calls = 0;
+  int64_t waitedInHandler = 0;
   screen.SetQuitHandler([&] {
     ++calls;
-    IdleWait(screen);  // the closing steps may wait themselves without running the handler again
+    // The closing steps may wait themselves without running the handler again; that wait is
+    // a wait, not a return at once that would spin their loop.
+    const int64_t start = ClockMs(screen);
+    IdleWait(screen);
+    waitedInHandler = ClockMs(screen) - start;
   });
+  screen.SetIdleSliceMs(20);
   terminal.RequestQuit();
   EXPECT_TRUE(QuitRequested(screen));
   const int64_t before = ClockMs(screen);
   IdleWait(screen);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(ClockMs(screen), before);  // returned without waiting
+  EXPECT_EQ(waitedInHandler, 20);
+  EXPECT_EQ(ClockMs(screen) - before, 40);  // the handler's wait and this one's own slice
   GetKey(screen);
   EXPECT_EQ(calls, 2);
+}
+
+// Before any handler is installed a quit request cannot end the wait from inside the screen
+// services: a wait loop then sleeps its slices instead of spinning (and sees QuitRequested).
+TEST_F(ScreenServices, QuitRequestWithoutAHandlerDoesNotSpinAWait) {
+  screen.SetIdleSliceMs(20);
+  terminal.RequestQuit();
+  terminal.SetIdleLimitMs(1000);
+  const int64_t before = ClockMs(screen);
+  int polls = 0;
+  EXPECT_THROW(
+      {
+        for (;; ++polls) {
+          if (GetKey(screen) != 0) break;
+          IdleWait(screen);
+        }
+      },
+      term::ScriptExhausted);
+  // About a second of simulated time in slices of 20 ms: some 50 polls, not a million.
+  EXPECT_GE(ClockMs(screen) - before, 1000);
+  EXPECT_LE(polls, 60);
 }
 
 TEST_F(ScreenServices, ClockTexts) {

@@ -42,6 +42,23 @@ TEST(SpoolOnDisk, APortSpoolsToPrintSlashPortDotPrnMadeWhenMissing) {
       std::distance(stdfs::directory_iterator(tmp.File("print")), stdfs::directory_iterator()), 1);
 }
 
+// A spool file that is a link to nothing is refused as an access error (not "File not
+// found"), and no file is made where the link points.
+TEST(SpoolOnDisk, ASpoolFileLinkedToNothingIsRefusedAndNothingIsMade) {
+  sys::TempDir tmp, outside;
+  ASSERT_FALSE(tmp.path().empty());
+  stdfs::create_directory(tmp.File("print"));
+  const std::string target = outside.path() + "/LPT1.prn";
+  stdfs::create_symlink(target, tmp.File("print/LPT1.prn"));
+  auto files = sys::MakePosixFileSystem(tmp.path());
+  SpoolPrinterPorts ports(*files);
+  std::unique_ptr<PrinterPort> job;
+  EXPECT_EQ(ports.Open("LPT1", job), sys::kErrPathFileAccess);
+  EXPECT_EQ(job, nullptr);
+  EXPECT_FALSE(stdfs::exists(target));
+  EXPECT_TRUE(stdfs::is_symlink(tmp.File("print/LPT1.prn")));
+}
+
 TEST(SpoolOnDisk, AnExistingSpoolFileIsAppendedToAfterARestart) {
   sys::TempDir tmp;
   ASSERT_FALSE(tmp.path().empty());

@@ -176,15 +176,22 @@ bool TakeFileByte(int fd, short type, int timeoutMs) {
 
 // Opens the lock file of the record file at `path` and takes its file byte (F_RDLCK shared,
 // F_WRLCK exclusive), waiting up to `timeoutMs`. Returns the descriptor; -1 with `status` 85
-// when another station holds the byte beyond the wait, 2 on another failure, or 0 when no lock
-// file can be made there (a read-only directory: no station can lock anything in it either).
+// when another station holds the byte beyond the wait, 46 when a symbolic link stands under
+// the lock file's name, 2 on another failure, or 0 when no lock file can be made there (a
+// read-only directory: no station can lock anything in it either).
 int TakeLockFile(const std::string& path, short type, int timeoutMs, int16_t& status) {
   const std::string lockPath = LockFilePath(path);
   for (;;) {
     status = kOk;
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file is always a plain file of ours: a link under its name is never followed, so
+    // that no file is made (or locked) wherever it points.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (errno != EACCES && errno != EROFS && errno != EPERM) status = kIoError;
+      if (errno == ELOOP) {
+        status = kAccessDenied;
+      } else if (errno != EACCES && errno != EROFS && errno != EPERM) {
+        status = kIoError;
+      }
       return -1;
     }
     if (!TakeFileByte(fd, type, timeoutMs)) {
@@ -193,7 +200,7 @@ int TakeLockFile(const std::string& path, short type, int timeoutMs, int16_t& st
       return -1;
     }
     struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
+    if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       return fd;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/recman/record_manager.h"
@@ -61,6 +62,36 @@ void Fill(const std::string& dir, uint32_t first, uint32_t last) {
 
 bool LockFileThere(const std::string& dir) {
   return std::filesystem::exists(dir + "/shiplog.dat-lck");
+}
+
+// A symbolic link under a lock file's name is never followed: no file is made where it points
+// (outside the data directory, say), nothing there is changed, and open, create and removal
+// are refused with 46 (Access Denied) instead of running without the stations' locks.
+TEST(Stations, ALinkUnderTheLockFileNameIsNeverFollowed) {
+  const struct {
+    const char* Name;
+    bool TargetExists;
+  } cases[] = {{"a link to nothing", false}, {"a link to a file", true}};
+  for (const auto& c : cases) {
+    TempDir dir, outside;
+    ASSERT_EQ(CreateShiplog(dir.path()), kOk);
+    const std::string target = outside.path() + "/elsewhere";
+    if (c.TargetExists) std::ofstream(target, std::ios::binary) << "keep";
+    std::filesystem::create_symlink(target, dir.path() + "/shiplog.dat-lck");
+
+    auto rm = MakeSqliteRecordManager(dir.path());
+    Handle f(*rm);
+    EXPECT_EQ(f.Open("shiplog.dat"), kAccessDenied) << c.Name;
+    EXPECT_EQ(f.Create("shiplog.dat", testing::ShiplogSpec()), kAccessDenied) << c.Name;
+    EXPECT_EQ(rm->RemoveFile("shiplog.dat", nullptr), kAccessDenied) << c.Name;
+
+    EXPECT_EQ(std::filesystem::exists(target), c.TargetExists) << c.Name;
+    if (c.TargetExists) {
+      EXPECT_EQ(std::filesystem::file_size(target), 4u) << c.Name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/shiplog.dat-lck")) << c.Name;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/shiplog.dat")) << c.Name;
+  }
 }
 
 TEST(Stations, BothInsertAtOnceAndEachSeesTheOthersEntries) {

@@ -52,7 +52,8 @@ class FileSystem {
   virtual std::vector<FileEntry> List(const std::string& pattern) = 0;
   // Opens a file for reading and writing (a read-only file for reading only: its writes give
   // kErrPathFileAccess); `create` makes a missing file, empty. A missing file without `create`
-  // gives kErrFileNotFound.
+  // gives kErrFileNotFound. A file is never made through a symbolic link: a name that is a link
+  // to nothing gives kErrPathFileAccess with `create` (kErrFileNotFound without).
   virtual int Open(const std::string& name, bool create, std::unique_ptr<File>& out) = 0;
   // Removes the file (with the companion files the record manager keeps beside it).
   virtual int Remove(const std::string& name) = 0;

@@ -260,6 +260,25 @@ TEST(PosixFileServices, AFolderThatIsADanglingLinkIsAMissingPath) {
   EXPECT_EQ(fs->OpenFolder("print", true, folder), kErrPathNotFound);
 }
 
+// A name that is a link to nothing: a plain open finds no file, and one that would make the
+// file refuses to make it through the link (an access error), in this folder and beyond it.
+TEST(PosixFileServices, AFileThatIsADanglingLinkIsNeverMadeThroughIt) {
+  const struct {
+    const char* Name;
+    bool Create;
+    int Error;
+  } cases[] = {{"open", false, kErrFileNotFound}, {"open or make", true, kErrPathFileAccess}};
+  for (const auto& c : cases) {
+    TempDir tmp, outside;
+    stdfs::create_symlink(outside.path() + "/gone.dat", tmp.File("UPSZONE.DAT"));
+    auto fs = MakePosixFileSystem(tmp.path());
+    std::unique_ptr<File> file;
+    EXPECT_EQ(fs->Open("upszone.dat", c.Create, file), c.Error) << c.Name;
+    EXPECT_EQ(file, nullptr) << c.Name;
+    EXPECT_FALSE(stdfs::exists(outside.path() + "/gone.dat")) << c.Name;
+  }
+}
+
 TEST(MemoryFileServices, FoldersHaveFaultsOfTheirOwn) {
   MemoryFileSystem fs;
   std::unique_ptr<FileSystem> folder;

@@ -27,7 +27,7 @@ int FromErrno(int e) {
     case EMFILE:
     case ENFILE: return kErrTooManyFiles;
     case ENAMETOOLONG: return kErrBadFileName;
-    default: return kErrPathFileAccess;
+    default: return kErrPathFileAccess;  // ELOOP (a link where none may be) among them
   }
 }
 
@@ -145,8 +145,13 @@ class PosixFileSystem : public FileSystem {
     if (existing && ::stat(path.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) return kErrPathFileAccess;
       writable = !ModeReadOnly(st);
+    } else if (existing && errno == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // A link to nothing. Making the file would make it wherever the link points, outside this
+      // folder perhaps: that is refused as an access error; a plain open finds no file.
+      return create ? kErrPathFileAccess : kErrFileNotFound;
     }
-    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create && !existing ? O_CREAT : 0);
+    // A new file is made under its own name only: a link put there meanwhile is refused (ELOOP).
+    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create && !existing ? O_CREAT | O_NOFOLLOW : 0);
     int fd = OpenNoAtime(path, flags);
     if (fd < 0 && writable && (errno == EACCES || errno == EROFS) && existing) {
       // A file we may read but not write still serves its reads; its writes will fail.

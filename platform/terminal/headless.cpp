@@ -365,7 +365,6 @@ MouseState HeadlessTerminal::ReadMouse() {
 }
 
 void HeadlessTerminal::IdleWait(int maxMs) {
-  if (quit_) return;
   int64_t remaining = std::max(maxMs, 1);
   // A pause at the head of the script passes with the idle time.
   while (remaining > 0 && !queue_.empty() && queue_.front().Type == Kind::Pause) {

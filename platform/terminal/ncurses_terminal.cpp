@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 #include "core/cp437.h"
@@ -174,6 +175,11 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
   const char* kmous = tigetstr(const_cast<char*>("kmous"));
   t->mousePresent_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && std::getenv("SHIPLOG_NO_MOUSE") == nullptr;
   refresh();
+  // Until its screen has been suspended and resumed once, ncurses sends what it has at every
+  // cursor move it makes (as for a program that only uses terminfo): three writes for one
+  // update of the progress line. One endwin and refresh here leave each update one write.
+  endwin();
+  refresh();
   if (t->mousePresent_) WriteAll(kMouseOn, sizeof kMouseOn - 1);
   t->HandleResize();
   return t;
@@ -202,6 +208,7 @@ void NcursesTerminal::HandleResize() {
   top_ = p.Top;
   left_ = p.Left;
   clear();
+  drawnValid_ = false;  // the window was cleared: every cell is drawn again
   Draw();
 }
 
@@ -217,11 +224,24 @@ void NcursesTerminal::Draw() {
     }
     curs_set(0);
     refresh();
+    drawnValid_ = false;
     return;
   }
+  static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared as bytes");
+  // Only the cells that changed since the last draw go to ncurses: a progress line that moves
+  // one number costs those cells, not the whole screen's 2000 (ncurses then compares and sends
+  // only the lines they touched).
+  const auto& cells = shown_.Cells();
   for (int row = 1; row <= kRows; ++row) {
+    const std::size_t rowStart = static_cast<std::size_t>((row - 1) * kColumns);
+    if (drawnValid_ && std::memcmp(&cells[rowStart], &drawn_[rowStart], kColumns * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int col = 1; col <= kColumns; ++col) {
-      const Cell cell = shown_.CellAt(row, col);
+      const std::size_t index = rowStart + static_cast<std::size_t>(col - 1);
+      const Cell cell = cells[index];
+      if (drawnValid_ && drawn_[index] == cell) continue;
+      drawn_[index] = cell;
       const CellLook look = LookOfAttr(cell.Attr, colours_, pairs_);
       attr_t attrs = A_NORMAL;
       if (look.Bold) attrs |= A_BOLD;
@@ -234,6 +254,7 @@ void NcursesTerminal::Draw() {
       mvadd_wch(top_ + row - 1, left_ + col - 1, &cc);
     }
   }
+  drawnValid_ = true;
   if (shown_.CursorVisible) {
     // A cursor from the top half of the cell down is a block (insert mode); else an underline.
     curs_set(shown_.CursorEnd - shown_.CursorStart >= 3 ? 2 : 1);
@@ -263,12 +284,18 @@ void NcursesTerminal::Pump() {
     decoded.push_back(e);
   }
   char buffer[256];
-  for (;;) {
+  while (!inputGone_) {
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN)) break;
+    if (::poll(&pfd, 1, 0) <= 0) break;
+    if (!(pfd.revents & POLLIN)) {
+      // Hung up or broken with nothing left to read: the terminal is gone.
+      if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) InputGone();
+      break;
+    }
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
-      if (n == 0) gQuitSignal = 1;  // the terminal went away: end in order
+      InputGone();  // end of input, or EIO from a terminal that was closed
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
@@ -348,13 +375,22 @@ void NcursesTerminal::IdleWait(int maxMs) {
     ApplyMouse(events_.front().Mouse);
     events_.pop_front();
   }
-  // Events held while the screen does not fit are no reason to stop waiting.
-  if ((Delivering() && !events_.empty()) || QuitRequested()) return;
+  // Events held while the screen does not fit are no reason to stop waiting. A quit already
+  // requested is not either: the caller has seen it and waits on, and returning at once would
+  // make its wait a busy loop.
+  if (Delivering() && !events_.empty()) return;
   int wait = maxMs < 0 ? 0 : maxMs;
   if (decoder_.Pending()) wait = std::min(wait, kEscDelayMs);
+  // A signal (resize, quit) ends the wait early. A terminal that is gone reports itself ready
+  // at once for ever, so then the wait is a plain sleep.
   struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
-  ::poll(&pfd, 1, wait);  // a signal (resize, quit) ends the wait early
+  ::poll(inputGone_ ? nullptr : &pfd, inputGone_ ? 0 : 1, wait);
   Pump();
+}
+
+void NcursesTerminal::InputGone() {
+  inputGone_ = true;
+  gQuitSignal = 1;  // end in order, as on SIGHUP
 }
 
 bool NcursesTerminal::QuitRequested() { return gQuitSignal != 0; }

@@ -6,6 +6,7 @@
 // signals). The only code that includes ncurses; it must not draw windows or know about screens.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -48,12 +49,15 @@ class NcursesTerminal : public Terminal {
   void HandleResize();         // the one place a window size change is handled
   void Draw();                 // draws the last display memory (or the too-small message)
   void ApplyMouse(const MouseEvent& e);
+  void InputGone();            // the terminal is gone (end of input, hang-up, EIO): a quit request
   bool Delivering() const { return fits_; }  // events reach the program only while the screen fits
 
   InputDecoder decoder_;
   InputHold hold_;
   std::deque<DecodedEvent> events_;  // taken while the screen fitted; read only while it fits
   DisplayMemory shown_;
+  std::array<Cell, kRows * kColumns> drawn_{};  // the cells last handed to ncurses
+  bool drawnValid_ = false;  // false after a clear or the too-small message: draw every cell
   MouseState mouse_;
   bool mousePresent_ = false;
   bool open_ = false;
@@ -63,6 +67,7 @@ class NcursesTerminal : public Terminal {
   int pairs_ = 0;
   int top_ = 0, left_ = 0;
   bool fits_ = true;
+  bool inputGone_ = false;  // standard input is no longer read once the terminal is gone
 };
 
 }  // namespace shiplog::term
