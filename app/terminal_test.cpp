@@ -180,6 +180,7 @@ TEST(TerminalSession, ATerminalThatGoesAwayEndsTheProgram) {
   for (const auto& c : cases) {
     testing::WorkDir dir;
     if (c.PortMap != nullptr) std::ofstream(dir.File("PORTS.MAP"), std::ios::binary) << c.PortMap;
+    GiveTheSiteCharts(dir.path());
     testing::PtyProgram program(dir.path());
     ASSERT_TRUE(program.Started()) << c.Name;
     ASSERT_TRUE(program.WaitForOutput(c.Shown)) << c.Name << "\n" << program.Output();
