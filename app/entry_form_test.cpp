@@ -463,5 +463,92 @@ TEST_F(EntrySession, UpAndDownWrapAroundTheFields) {
   EXPECT_EQ(HelpName(s), "Reference # -");
 }
 
+TEST_F(EntrySession, AWeightTypedOverTheOneShownReplacesItAndARefusedWeightSaysTheLimit) {
+  Settings(0);
+  testing::SeedLog(s.Dir(), {MakeEntry("A1", "OLDCO", 4, 9)});
+  // Update Current Entry, F9 from the reference number straight to the weight showing 9.
+  Type("<F6><Down>u<F9>");
+  EXPECT_EQ(HelpName(s), "Weight      -");
+  EXPECT_EQ(Cols(s.Row(11), 16, 4), "   9");
+  Type("150<Enter>");  // above the field's 99
+  EXPECT_EQ(s.Row(25), PadRight("Weight      - Enter 1 to 70 lbs, or 99 for a UPS LETTER.", 80));
+  Type("<F7>80<Enter>");  // above the rate chart's last weight
+  EXPECT_EQ(s.Row(25), PadRight("Weight      - Enter 1 to 70 lbs, or 99 for a UPS LETTER.", 80));
+  Type("11<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(int{log[0].Weight}, 11);  // not 911 nor 8011
+
+  // An amount shown is replaced as well; End first keeps it for editing.
+  Restart();
+  Type("<F6><Down>u<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
+  EXPECT_EQ(HelpName(s), "Declared Val-");
+  Type("150.00<Enter><Up><End>5<F10>");
+  log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(Money{log[0].DeclaredValue}, MoneyFromCents(150005));
+}
+
+TEST_F(EntrySession, F9GoesToTheWeightFromEveryField) {
+  Settings(0);
+  // From the reference number: the number typed stays the number, and the weight gets the 11.
+  Type("<F8>A1<F9>11");
+  EXPECT_EQ(Cols(s.Row(2), 16, 11), PadRight("A1", 11));
+  EXPECT_EQ(Cols(s.Row(11), 17, 3), " 11");
+  const struct {
+    std::string keys;  // from the reference number to the field F9 is pressed on
+    const char* field;
+  } cases[] = {
+      {"", "Reference # -"},
+      {"<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>", "Zip Code    -"},
+      {"<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL", "State       -"},
+      {"<Enter>" + AddressKeys("ACME"), "Zone        -"},
+      {"<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter>", "Declared Val-"},
+      {"<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter><Enter><Enter>", "Call Tag    -"},
+      {"<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter><Enter><Enter><Enter><Enter>",
+       "Instructions-"},
+  };
+  for (const auto& c : cases) {
+    Session t;
+    testing::WriteZoneCharts(t.Dir());
+    testing::WriteSettings(t.Dir(), 0, 0);
+    t.Run("<F8>A1" + c.keys);
+    ASSERT_EQ(HelpName(t), c.field) << c.keys;
+    t.Run("<F8>A1" + c.keys + "<F9>");
+    EXPECT_EQ(HelpName(t), "Weight      -") << c.field;
+  }
+}
+
+TEST_F(EntrySession, ChangingTheNumberOfAnUpdateAsksBeforeTheEntryIsStoredUnderIt) {
+  Settings(0);
+  testing::SeedLog(s.Dir(), {MakeEntry("1015", "OLDCO", 4, 10)});
+  Type("<F6><Down>u1115<Enter>");
+  EXPECT_NE(s.Row(25).find("Store entry 1015 under the new number 1115 (Y/N)?"), std::string::npos)
+      << s.Row(25);
+  // No: the number goes back and the cursor stays on it; F10 stores 1015 as it was.
+  Type("n");
+  EXPECT_EQ(Cols(s.Row(2), 16, 11), PadRight("1015", 11));
+  EXPECT_EQ(HelpName(s), "Reference # -");
+  Type("<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("1015", 11));
+
+  // Yes: the entry is stored under the new number, asked once.
+  Restart();
+  Type("<F6><Down>u1115<Enter>y<Up><Down><F10>");
+  log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("1115", 11));
+  EXPECT_EQ(FieldText(log[0].Company), PadRight("OLDCO", 30));
+}
+
+TEST_F(EntrySession, TheZipHelpLineNamesNoKeyThatDoesNothing) {
+  Settings(0);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>");
+  EXPECT_EQ(HelpName(s), "Zip Code    -");
+  EXPECT_EQ(TrimRight(s.Row(25).substr(13)), "Zip code for address where package is to be delivered.");
+}
+
 }  // namespace
 }  // namespace shiplog::app
