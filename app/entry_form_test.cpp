@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "app/entry_test_support.h"
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "data/chart_files.h"
+#include "data/chart_records.h"
 #include "tui/fields.h"
 
 namespace shiplog::app {
@@ -548,6 +552,46 @@ TEST_F(EntrySession, TheZipHelpLineNamesNoKeyThatDoesNothing) {
   Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>");
   EXPECT_EQ(HelpName(s), "Zip Code    -");
   EXPECT_EQ(TrimRight(s.Row(25).substr(13)), "Zip code for address where package is to be delivered.");
+}
+
+TEST_F(EntrySession, ABlankZipIsNotLookedUpAfterTheInvalidDataWarning) {
+  Settings(0);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<F10>");
+  EXPECT_NE(s.Screen().find("Invalid data has been entered for this record."), std::string::npos);
+  Type("<Enter>");
+  EXPECT_EQ(HelpName(s), "Zone        -");
+  EXPECT_EQ(s.Screen().find("was NOT"), std::string::npos) << s.Screen();
+  EXPECT_EQ(s.Screen().find("WARNING"), std::string::npos);
+  // Escape, as the warning invites, leaves the form.
+  Type("<Esc>");
+  EXPECT_EQ(Cols(s.Row(1), 3, 9), "Functions");
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(EntrySession, AZipWithAirZonesOnlySaysSoAndF1OffersThem) {
+  Settings(0);
+  std::vector<data::ZoneChartEntry> us(data::kZoneChartEntries);
+  std::memset(us.data(), 0, us.size() * sizeof us[0]);
+  us[0] = {600, 606, 4, 34, 14, 24};
+  us[1] = {967, 968, 0, 0, 14, 24};  // Hawaii: no ground service
+  testing::WriteFlatFile(s.Dir(), data::kZoneChartFileName, us);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 ALA MOANA<Enter>HONOLULU<Enter>HI<Enter>96814<Enter>"
+       "<Enter>");
+  const std::string all = s.Screen();
+  EXPECT_NE(all.find("Zip Code 96814 has no UPS Ground"), std::string::npos) << all;
+  EXPECT_NE(all.find("service in the UPS zone chart."), std::string::npos);
+  EXPECT_NE(all.find("F1 on the zone offers its air zones."), std::string::npos);
+  EXPECT_EQ(all.find("was NOT"), std::string::npos);
+  Type(" <F1>");
+  EXPECT_NE(s.Screen().find("ZONE SELECTION"), std::string::npos);
+  EXPECT_NE(s.Screen().find("2nd Day Air"), std::string::npos);
+  Type("<Down><Enter>");
+  EXPECT_EQ(Cols(s.Row(10), 16, 4), "  24");
+  EXPECT_EQ(HelpName(s), "Zone        -");
+  Type("<Enter>5<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(int{log[0].Zone}, 24);
 }
 
 }  // namespace
