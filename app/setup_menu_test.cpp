@@ -105,6 +105,16 @@ TEST(SetupMenuSession, ARateTypedOverTheOneShownReplacesIt) {
   EXPECT_EQ(Money{stored[1].Rate[0]}, MoneyFromDollars(15));
 }
 
+TEST(SetupMenuSession, ALabelHeightOutsideItsRangeSaysTheRange) {
+  // Charts, "Additional Rate Chart/Setup"; Up four times wraps to the label height (0 to 25).
+  const std::string height = "<Right><Right><Down><Down><Down><Down><Enter><Up><Up><Up><Up>";
+  Session s;
+  s.Run(height + "30<Enter>");
+  EXPECT_EQ(s.Row(25), PadRight("Enter a number from 0 to 25.", 80));
+  s.Run(height + "30<Down>");  // refused on any key, with the range all the same
+  EXPECT_EQ(s.Row(25), PadRight("Enter a number from 0 to 25.", 80));
+}
+
 TEST(SetupMenuSession, TheCustomerDatabaseAddsACustomerTheEntryFormThenFinds) {
   Session s;
   testing::WriteZoneCharts(s.Dir());

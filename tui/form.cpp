@@ -161,6 +161,8 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
     }
     case FieldKind::Money: {
       const bool whole = field.Store.Kind == StoreKind::Int16;
+      // A form without a help row lends row 25 for the refusal until the field is left.
+      HelpRowNotice notice(screen_);
       for (;;) {
         Money value = whole ? static_cast<Money>(ReadInt16(record_, field.Store)) * kMoneyScale
                             : ReadMoney(record_, field.Store);
@@ -178,10 +180,16 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
         // Refused: the record keeps the value before the edit, and the field is edited again
         // from it.
         PlaySound(screen_, kBeepSound);
-        ShowRefusal(field.RangeText.empty()
-                        ? RangeRefusal(field.Minimum, field.Maximum, field.Decimals)
-                        : std::string(field.RangeText));
+        const std::string why = field.RangeText.empty()
+                                    ? RangeRefusal(field.Minimum, field.Maximum, field.Decimals)
+                                    : std::string(field.RangeText);
+        if (style_.HelpRow >= 1) {
+          ShowRefusal(why);
+        } else {
+          notice.Show(why);
+        }
       }
+      notice.Clear();
       break;
     }
     case FieldKind::YesNo:

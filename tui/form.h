@@ -123,7 +123,8 @@ class Form {
   // The help line of field `index` on the style's help row.
   void ShowHelp(int index);
   // Why a value was refused, on the help row in place of the help line until the next field's
-  // help line is shown. Nothing without a help row.
+  // help line is shown. Nothing without a help row (a range refused on every exit then borrows
+  // row 25 until the field is left).
   void ShowRefusal(std::string_view text);
   // Writes one field's, or every field's, value at its display place.
   void ShowValue(int index);
