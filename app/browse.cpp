@@ -128,8 +128,16 @@ void SearchEntry(Shiplog& s) {
   std::string value = index == 5 ? "  -  -    " : "";
   tui::InputDialog(d, value, info.SearchWidth);
   std::string key = SearchKey(index, value);
-  // Only an exact match is found; a failed read leaves CurrentEntry as it was.
-  if (data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "EQ") != 0) {
+  // An impossible date is day 0, before every entry: it finds nothing rather than the first.
+  if (index == 5 && DateToDays(value) == 0) {
+    tui::PlaySound(s.Screen, tui::kErrorTone);
+    return;
+  }
+  // The search starts where the operator asked: the first entry at or after the typed key on
+  // the current index (a start of a number or a name finds the first one it begins), as the
+  // customer look-up does. Only past the last entry is there nothing to find: the tone, and a
+  // failed read leaves CurrentEntry as it was.
+  if (data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "GE") != 0) {
     tui::PlaySound(s.Screen, tui::kErrorTone);
   }
 }

@@ -229,7 +229,7 @@ TEST_F(BrowseSession, EmptyLogIgnoresTheBrowseCommands) {
   EXPECT_EQ(Tones(), 0);
 }
 
-TEST_F(BrowseSession, SearchFindsOnlyAnExactKey) {
+TEST_F(BrowseSession, SearchStartsAtTheFirstEntryAtOrAfterTheTypedKey) {
   Load(s, "shiplog.dat", kLog);
   s.Run("<F1>");
   EXPECT_NE(s.Screen().find("SEARCH SHIPLOG"), std::string::npos) << s.Screen();
@@ -238,16 +238,22 @@ TEST_F(BrowseSession, SearchFindsOnlyAnExactKey) {
   s.Run("<F1>A300<Enter>");
   EXPECT_EQ(Reference(), "A300");
   EXPECT_EQ(Tones(), 0);
-  // No match (A1 is a start of A100, not its key): the tone, and the entry stays.
+  // A start of a number finds the first entry it begins; a key between two entries the next.
   s.Run("<F6><F1>A1<Enter>");
+  EXPECT_EQ(Reference(), "A100");
+  s.Run("<F1>A15<Enter>");
+  EXPECT_EQ(Reference(), "A200");
+  EXPECT_EQ(Tones(), 0);
+  // Past the last entry there is none: the tone, and the entry stays.
+  s.Run("<F6><F1>B<Enter>");
   EXPECT_EQ(Reference(), "A200");
   EXPECT_EQ(Tones(), 1);
   // The search positions the file: F6 goes on from the entry found.
-  s.Run("<F1>A200<Enter><F6>");
+  s.Run("<F1>A2<Enter><F6>");
   EXPECT_EQ(Reference(), "A300");
 }
 
-TEST_F(BrowseSession, NameSearchMatchesTheStoredKeyExactly) {
+TEST_F(BrowseSession, NameSearchFindsTheFirstNameAtOrAfterTheTypedText) {
   Load(s, "shiplog.dat", kLog);
   // Index 2 (Receiver Name): the typed text comes back blank-padded, as the names are stored.
   s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>");
@@ -255,6 +261,9 @@ TEST_F(BrowseSession, NameSearchMatchesTheStoredKeyExactly) {
   s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>CAROL<Enter>");
   EXPECT_EQ(Reference(), "A300");
   s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>CARO<Enter>");
+  EXPECT_EQ(Reference(), "A300");  // the start of a name finds it
+  EXPECT_EQ(Tones(), 0);
+  s.Run(std::string(kChangeIndex) + "<Down><Enter><F1>ZZZ<Enter>");
   EXPECT_EQ(Tones(), 1);
   EXPECT_EQ(Reference(), "A200");  // the first by name, shown by Change Index
 }
@@ -400,6 +409,12 @@ TEST_F(BrowseSession, HistoryOffersFiveIndexesAndSearchesByPickupRecordAndDate) 
   s.Run(byDate + "<F1>03-15-1993<Enter>");
   EXPECT_EQ(Reference(), "H2");
   EXPECT_EQ(IndexShown(), "Pickup Date     ");
+  EXPECT_EQ(Tones(), 0);
+  // A day without entries finds the first entry of a later day.
+  s.Run(byDate + "<F1>03-16-1993<Enter>");
+  EXPECT_EQ(Reference(), "H3");
+  s.Run(byDate + "<F1>03-10-1993<Enter>");
+  EXPECT_EQ(Reference(), "H2");
   EXPECT_EQ(Tones(), 0);
   // An impossible date searches for day 0: the tone, and the entry stays.
   s.Run(byDate + "<F6><F1>02-30-1993<Enter>");

@@ -11,6 +11,7 @@
 #include "charges/charge_summary.h"
 #include "charges/cod_calculator.h"
 #include "charges/zone_lookup.h"
+#include "core/dates.h"
 #include "core/number_text.h"
 #include "core/print_mask.h"
 #include "core/text.h"
@@ -82,6 +83,12 @@ constexpr tui::FormField MoneyField(int row, int column, int width, int decimals
   return f;
 }
 
+// The weight's limit as the help row says it when a weight is refused, by the field's range
+// (above 99) or by the rate chart's last weight (71 to 98).
+constexpr std::string_view kWeightLimit =
+    "Weight      - Enter 1 to 70 lbs, or 99 for a UPS LETTER.";
+static_assert(charges::kMaximumPackageWeight == 70, "the weight limit text names 70 lbs");
+
 constexpr std::string_view kInstructionsHelp =
     "If there are special instructions for COD TAG, please enter them.";
 
@@ -103,7 +110,7 @@ const std::array<tui::FormField, kEntryFieldCount> kEntryFields = [] {
                              "State       -",
                              "State where package is to be delivered.  F2 for CANADA toggle.");
   f[kFieldZip] = TextField(8, offsetof(ShipmentRecord, Zip), 7, tui::kFlagsForm, "Zip Code    -",
-                           "Zip code for address where package is to be delivered. F2 for HELP.");
+                           "Zip code for address where package is to be delivered.");
   f[kFieldZip].Kind = tui::FieldKind::Masked;
   f[kFieldZip].Mask = tui::kMaskZip;
   f[kFieldZip].CaseWord = tui::kCaseAsTyped;
@@ -119,6 +126,7 @@ const std::array<tui::FormField, kEntryFieldCount> kEntryFields = [] {
                                "####", "Weight      -",
                                "Shipping weight of the package. If Next Day Letter enter 99 Lbs.");
   f[kFieldWeight].ShowSpecial = WeightShown;
+  f[kFieldWeight].RangeText = kWeightLimit;
   f[kFieldOversize] =
       YesNoField(12, offsetof(ShipmentRecord, Oversize), "Oversize    -",
                  "If the package is deemed oversize by UPS answer Yes otherwise No.");
@@ -140,6 +148,8 @@ const std::array<tui::FormField, kEntryFieldCount> kEntryFields = [] {
                                     tui::kFlagsForm, "Instructions-", kInstructionsHelp);
   f[kFieldAltControl] = TextField(18, offsetof(ShipmentRecord, AltControl), 10, tui::kFlagsForm,
                                   "Instructions-", kInstructionsHelp);
+  // The key box promises "F9 - Go To Weight" on the whole form: every field lets F9 end it.
+  for (tui::FormField& field : f) field.ExitFlags |= ExitFlagF(9);
   return f;
 }();
 
@@ -168,6 +178,7 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
     }
   }
   for (;;) {
+    const std::string before = FieldText(e.ReferenceNo);
     const int16_t exitCode = form.Fields.EditField(kFieldReferenceNo);
     if (exitCode == tui::kExitCodeEsc) return exitCode;
     std::string key = FieldText(e.ReferenceNo);
@@ -210,9 +221,19 @@ int16_t EditReferenceNo(Shiplog& s, EntryFormState& form) {
         ShowEntryOnForm(s, form);
         continue;
       }
-    } else if ((s.Charts.ShipperSetup.OptionFlags & data::kOptionPkgIdIsAlt) != 0) {
-      std::memcpy(e.AltControl, e.ReferenceNo, sizeof e.AltControl);
-      form.Fields.ShowValue(kFieldAltControl);
+    } else {
+      // An update given a number the log does not hold would store the stored entry under that
+      // number: asked once, when the number is changed to it.
+      if (form.Mode == kEntryModeUpdate && key != before && key != form.LastReference &&
+          tui::AskYesNo(s.Dialogs, RenumberQuestion(form.LastReference, key)) != 1) {
+        SetField(e.ReferenceNo, form.LastReference);
+        form.Fields.ShowHelp(kFieldReferenceNo);
+        continue;
+      }
+      if ((s.Charts.ShipperSetup.OptionFlags & data::kOptionPkgIdIsAlt) != 0) {
+        std::memcpy(e.AltControl, e.ReferenceNo, sizeof e.AltControl);
+        form.Fields.ShowValue(kFieldAltControl);
+      }
     }
     return exitCode;
   }
@@ -243,7 +264,7 @@ int16_t EditState(Shiplog& s, EntryFormState& form) {
     if (longForm) return form.Fields.EditField(kFieldState);
     tui::EditOverrides shortForm;
     shortForm.Width = 2;
-    shortForm.ExitFlags = tui::kFlagsFormF2;
+    shortForm.ExitFlags = tui::kFlagsFormF2 | tui::ExitFlagF(9);
     const int16_t exitCode = form.Fields.EditField(kFieldState, shortForm);
     if (exitCode == tui::ExitCodeF(2)) {
       longForm = true;
@@ -293,7 +314,10 @@ int16_t EditWeight(Shiplog& s, EntryFormState& form) {
   for (;;) {
     const int16_t exitCode = form.Fields.EditField(kFieldWeight);
     const int weight = e.Weight;
-    if (weight > charges::kMaximumPackageWeight && weight != data::kLetterWeight) continue;
+    if (weight > charges::kMaximumPackageWeight && weight != data::kLetterWeight) {
+      form.Fields.ShowRefusal(kWeightLimit);
+      continue;
+    }
     if (weight == data::kLetterWeight) {
       if (!charges::IsLetterZone(e.Zone)) {
         tui::Dialogs& d = s.Dialogs;
@@ -375,6 +399,11 @@ EntryFormState::EntryFormState(Shiplog& s)
 std::span<const tui::FormField> EntryFormFields() { return kEntryFields; }
 
 const tui::FormStyle& EntryFormStyle() { return kEntryStyle; }
+
+std::string RenumberQuestion(std::string_view storedNo, std::string_view newNo) {
+  return "Store entry " + Trim(ReplaceChar(storedNo, '\0', ' ')) + " under the new number " +
+         Trim(ReplaceChar(newNo, '\0', ' '));
+}
 
 Money ReferenceNumberValue(std::string_view text) {
   Money value = 0;

@@ -72,6 +72,10 @@ struct EntryFormState {
   data::ShipmentRecord StoredEntry = data::BlankShipmentRecord();
 };
 
+// The question asked when the reference number of an update is changed to one the log does not
+// hold: yes, F10 stores the entry under the new number; no, the number goes back.
+std::string RenumberQuestion(std::string_view storedNo, std::string_view newNo);
+
 // The question Esc asks after a save that did not store the entry.
 inline constexpr std::string_view kUnsavedEntryQuestion =
     "This entry has NOT been saved!  Leave it unsaved";

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "app/entry_test_support.h"
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "data/chart_files.h"
+#include "data/chart_records.h"
 #include "tui/fields.h"
 
 namespace shiplog::app {
@@ -461,6 +465,133 @@ TEST_F(EntrySession, UpAndDownWrapAroundTheFields) {
   EXPECT_EQ(s.Row(25).substr(13, 20), "If there are special");
   Type("<Enter>");
   EXPECT_EQ(HelpName(s), "Reference # -");
+}
+
+TEST_F(EntrySession, AWeightTypedOverTheOneShownReplacesItAndARefusedWeightSaysTheLimit) {
+  Settings(0);
+  testing::SeedLog(s.Dir(), {MakeEntry("A1", "OLDCO", 4, 9)});
+  // Update Current Entry, F9 from the reference number straight to the weight showing 9.
+  Type("<F6><Down>u<F9>");
+  EXPECT_EQ(HelpName(s), "Weight      -");
+  EXPECT_EQ(Cols(s.Row(11), 16, 4), "   9");
+  Type("150<Enter>");  // above the field's 99
+  EXPECT_EQ(s.Row(25), PadRight("Weight      - Enter 1 to 70 lbs, or 99 for a UPS LETTER.", 80));
+  Type("<F7>80<Enter>");  // above the rate chart's last weight
+  EXPECT_EQ(s.Row(25), PadRight("Weight      - Enter 1 to 70 lbs, or 99 for a UPS LETTER.", 80));
+  Type("11<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(int{log[0].Weight}, 11);  // not 911 nor 8011
+
+  // An amount shown is replaced as well; End first keeps it for editing.
+  Restart();
+  Type("<F6><Down>u<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
+  EXPECT_EQ(HelpName(s), "Declared Val-");
+  Type("150.00<Enter><Up><End>5<F10>");
+  log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(Money{log[0].DeclaredValue}, MoneyFromCents(150005));
+}
+
+TEST_F(EntrySession, F9GoesToTheWeightFromEveryField) {
+  Settings(0);
+  // From the reference number: the number typed stays the number, and the weight gets the 11.
+  Type("<F8>A1<F9>11");
+  EXPECT_EQ(Cols(s.Row(2), 16, 11), PadRight("A1", 11));
+  EXPECT_EQ(Cols(s.Row(11), 17, 3), " 11");
+  const struct {
+    std::string keys;  // from the reference number to the field F9 is pressed on
+    const char* field;
+  } cases[] = {
+      {"", "Reference # -"},
+      {"<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>", "Zip Code    -"},
+      {"<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL", "State       -"},
+      {"<Enter>" + AddressKeys("ACME"), "Zone        -"},
+      {"<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter>", "Declared Val-"},
+      {"<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter><Enter><Enter>", "Call Tag    -"},
+      {"<Enter>" + AddressKeys("ACME") + "<Enter>10<Enter><Enter><Enter><Enter><Enter><Enter>",
+       "Instructions-"},
+  };
+  for (const auto& c : cases) {
+    Session t;
+    testing::WriteZoneCharts(t.Dir());
+    testing::WriteSettings(t.Dir(), 0, 0);
+    t.Run("<F8>A1" + c.keys);
+    ASSERT_EQ(HelpName(t), c.field) << c.keys;
+    t.Run("<F8>A1" + c.keys + "<F9>");
+    EXPECT_EQ(HelpName(t), "Weight      -") << c.field;
+  }
+}
+
+TEST_F(EntrySession, ChangingTheNumberOfAnUpdateAsksBeforeTheEntryIsStoredUnderIt) {
+  Settings(0);
+  testing::SeedLog(s.Dir(), {MakeEntry("1015", "OLDCO", 4, 10)});
+  Type("<F6><Down>u1115<Enter>");
+  EXPECT_NE(s.Row(25).find("Store entry 1015 under the new number 1115 (Y/N)?"), std::string::npos)
+      << s.Row(25);
+  // No: the number goes back and the cursor stays on it; F10 stores 1015 as it was.
+  Type("n");
+  EXPECT_EQ(Cols(s.Row(2), 16, 11), PadRight("1015", 11));
+  EXPECT_EQ(HelpName(s), "Reference # -");
+  Type("<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("1015", 11));
+
+  // Yes: the entry is stored under the new number, asked once.
+  Restart();
+  Type("<F6><Down>u1115<Enter>y<Up><Down><F10>");
+  log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(FieldText(log[0].ReferenceNo), PadRight("1115", 11));
+  EXPECT_EQ(FieldText(log[0].Company), PadRight("OLDCO", 30));
+}
+
+TEST_F(EntrySession, TheZipHelpLineNamesNoKeyThatDoesNothing) {
+  Settings(0);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>");
+  EXPECT_EQ(HelpName(s), "Zip Code    -");
+  EXPECT_EQ(TrimRight(s.Row(25).substr(13)), "Zip code for address where package is to be delivered.");
+}
+
+TEST_F(EntrySession, ABlankZipIsNotLookedUpAfterTheInvalidDataWarning) {
+  Settings(0);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<F10>");
+  EXPECT_NE(s.Screen().find("Invalid data has been entered for this record."), std::string::npos);
+  Type("<Enter>");
+  EXPECT_EQ(HelpName(s), "Zone        -");
+  EXPECT_EQ(s.Screen().find("was NOT"), std::string::npos) << s.Screen();
+  EXPECT_EQ(s.Screen().find("WARNING"), std::string::npos);
+  // Escape, as the warning invites, leaves the form.
+  Type("<Esc>");
+  EXPECT_EQ(Cols(s.Row(1), 3, 9), "Functions");
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(EntrySession, AZipWithAirZonesOnlySaysSoAndF1OffersThem) {
+  Settings(0);
+  std::vector<data::ZoneChartEntry> us(data::kZoneChartEntries);
+  std::memset(us.data(), 0, us.size() * sizeof us[0]);
+  us[0] = {600, 606, 4, 34, 14, 24};
+  us[1] = {967, 968, 0, 0, 14, 24};  // Hawaii: no ground service
+  testing::WriteFlatFile(s.Dir(), data::kZoneChartFileName, us);
+  Type("<F8>A1<Enter>ACME<Enter>BOB<Enter>1 ALA MOANA<Enter>HONOLULU<Enter>HI<Enter>96814<Enter>"
+       "<Enter>");
+  const std::string all = s.Screen();
+  EXPECT_NE(all.find("Zip Code 96814 has no UPS Ground"), std::string::npos) << all;
+  EXPECT_NE(all.find("service in the UPS zone chart."), std::string::npos);
+  EXPECT_NE(all.find("F1 on the zone offers its air zones."), std::string::npos);
+  EXPECT_EQ(all.find("was NOT"), std::string::npos);
+  Type(" <F1>");
+  EXPECT_NE(s.Screen().find("ZONE SELECTION"), std::string::npos);
+  EXPECT_NE(s.Screen().find("2nd Day Air"), std::string::npos);
+  Type("<Down><Enter>");
+  EXPECT_EQ(Cols(s.Row(10), 16, 4), "  24");
+  EXPECT_EQ(HelpName(s), "Zone        -");
+  Type("<Enter>5<F10>");
+  std::vector<data::ShipmentRecord> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(int{log[0].Zone}, 24);
 }
 
 }  // namespace

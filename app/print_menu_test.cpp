@@ -249,5 +249,21 @@ TEST_F(CodOfferSession, NoOrAPackageWithoutCodAmountPrintsNothing) {
   EXPECT_EQ(Cols(t.Row(1), 3, 9), "Functions");
 }
 
+TEST_F(CodOfferSession, TheShipDateTakesTheSeparatorsPeopleTypeAndARefusedDateSaysWhy) {
+  const std::string date = "01-15-2027";
+  for (const char* typed : {"01-15-2027", "01/15/2027", "1/15/2027"}) {
+    Session t;
+    testing::WriteZoneCharts(t.Dir());
+    WriteShipper(t.Dir(), 0);
+    WritePrinters(t.Dir());
+    t.Run(NewCodPackage() + "y" + typed + "<Enter>y");
+    EXPECT_NE(t.Printers().Printed("LPT2").find(date + B(5) + date), std::string::npos) << typed;
+    EXPECT_EQ(Cols(t.Row(1), 3, 9), "Functions") << typed;
+  }
+  s.Run(NewCodPackage() + "y13-15-2027<Enter>");
+  EXPECT_EQ(s.Row(25), PadRight("Not a date: the month must be from 01 to 12. Type it as MM-DD-YYYY.", 80));
+  EXPECT_EQ(s.Printers().Opens(), 0);
+}
+
 }  // namespace
 }  // namespace shiplog::app

@@ -90,6 +90,31 @@ TEST(SetupMenuSession, ARateTypedInTheRateChartIsStoredForItsZoneAndWeight) {
   EXPECT_EQ(testing::Cols(s.Row(1), 3, 9), "Functions");
 }
 
+TEST(SetupMenuSession, ARateTypedOverTheOneShownReplacesIt) {
+  Session s;
+  // Record 2 (zone 2) weight 1 holds 0.15; typed over, 15.00 is 15.00, not 1515.00.
+  std::vector<data::RateRecord> rates(2);
+  std::memset(rates.data(), 0, rates.size() * sizeof rates[0]);
+  rates[1].Rate[0] = MoneyFromCents(15);
+  testing::WriteFlatFile(s.Dir(), data::kRateFileName, rates);
+  s.Run("<Right><Right><Down><Enter>15.00<F10><Wait 100>x<Wait 100><Esc>");
+  data::RateRecord stored[2];
+  std::memset(stored, 0, sizeof stored);
+  std::ifstream(s.Dir().File(data::kRateFileName), std::ios::binary)
+      .read(reinterpret_cast<char*>(stored), sizeof stored);
+  EXPECT_EQ(Money{stored[1].Rate[0]}, MoneyFromDollars(15));
+}
+
+TEST(SetupMenuSession, ALabelHeightOutsideItsRangeSaysTheRange) {
+  // Charts, "Additional Rate Chart/Setup"; Up four times wraps to the label height (0 to 25).
+  const std::string height = "<Right><Right><Down><Down><Down><Down><Enter><Up><Up><Up><Up>";
+  Session s;
+  s.Run(height + "30<Enter>");
+  EXPECT_EQ(s.Row(25), PadRight("Enter a number from 0 to 25.", 80));
+  s.Run(height + "30<Down>");  // refused on any key, with the range all the same
+  EXPECT_EQ(s.Row(25), PadRight("Enter a number from 0 to 25.", 80));
+}
+
 TEST(SetupMenuSession, TheCustomerDatabaseAddsACustomerTheEntryFormThenFinds) {
   Session s;
   testing::WriteZoneCharts(s.Dir());

@@ -123,9 +123,10 @@ TEST_F(CodCalculatorTest, TheArrowsAndEnterMoveBetweenTheTwoAmounts) {
     const char* Total;  // 6.50 + merchandise + handling
   } cases[] = {
       {"<Up>5<Down>7<F10>", "6.62"},      // Up from merchandise wraps to handling
-      {"1<Enter>2<Enter>3<F10>", "6.65"}, // Enter on handling wraps to merchandise (0.13)
-      {"1<Down>2<Down>3<F10>", "6.65"},   // so does Down
-      {"1<Up>2<Up>3<F10>", "6.65"},       // and Up from handling goes back up
+      // Enter on handling wraps to merchandise, whose 0.01 the 3 typed on arriving replaces
+      {"1<Enter>2<Enter>3<F10>", "6.55"},
+      {"1<Down>2<Down>3<F10>", "6.55"},   // so does Down
+      {"1<Up>2<Up>3<F10>", "6.55"},       // and Up from handling goes back up
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.Keys), M(c.Total)) << c.Keys;
 }

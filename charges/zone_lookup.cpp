@@ -19,20 +19,38 @@ bool IsUnusedText(const char* text, size_t n) {
   return true;
 }
 
-int16_t FindUsZone(const data::ChartFiles& charts, int prefix, ServiceZones& last) {
+// The first US chart entry whose range holds the prefix; nullptr when none does.
+const data::ZoneChartEntry* FindUsEntry(const data::ChartFiles& charts, int prefix) {
   for (const data::ZoneChartEntry& e : charts.ZoneChart) {
     if (e.ZipLow == 0 && e.ZipHigh == 0) continue;  // empty slot
-    if (e.ZipLow <= prefix && prefix <= e.ZipHigh) {
-      if (e.GroundZone != 0) {
-        last.GroundZone = e.GroundZone;
-        last.ThreeDayZone = e.ThreeDayZone;
-        last.SecondDayZone = e.SecondDayZone;
-        last.NextDayZone = e.NextDayZone;
-      }
-      return e.GroundZone;
-    }
+    if (e.ZipLow <= prefix && prefix <= e.ZipHigh) return &e;
   }
-  return 0;
+  return nullptr;
+}
+
+int16_t FindUsZone(const data::ChartFiles& charts, int prefix, ServiceZones& last) {
+  const data::ZoneChartEntry* e = FindUsEntry(charts, prefix);
+  if (e == nullptr) return 0;
+  if (e->GroundZone != 0) {
+    last.GroundZone = e->GroundZone;
+    last.ThreeDayZone = e->ThreeDayZone;
+    last.SecondDayZone = e->SecondDayZone;
+    last.NextDayZone = e->NextDayZone;
+  }
+  return e->GroundZone;
+}
+
+// A ZIP field with nothing typed into it: blanks or zero bytes only.
+bool IsBlankZip(std::string_view zip) { return IsUnusedText(zip.data(), zip.size()); }
+
+// The US chart entry of an address's prefix that has no ground zone but some other zone.
+const data::ZoneChartEntry* AirOnlyEntry(const data::ChartFiles& charts, std::string_view state,
+                                         std::string_view zip) {
+  if (IsCanadianAddress(state) || IsBlankZip(zip)) return nullptr;
+  const data::ZoneChartEntry* e = FindUsEntry(charts, ZipPrefix(zip));
+  if (e == nullptr || e->GroundZone != 0) return nullptr;
+  if (e->ThreeDayZone == 0 && e->SecondDayZone == 0 && e->NextDayZone == 0) return nullptr;
+  return e;
 }
 
 int16_t FindCanadaZone(const data::ChartFiles& charts, std::string_view key) {
@@ -116,13 +134,21 @@ int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::st
 
 int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
                    ServiceZones& lastServiceZones, std::string_view state, std::string_view zip) {
+  if (IsBlankZip(zip)) return 0;
   const int16_t zone = FindZone(charts, state, zip, lastServiceZones);
   if (zone != 0) return zone;
   dialogs.ClearMessageLines();
-  dialogs.MessageLines[2] =
-      std::string(kZoneNotFoundLead) + TrimRight(zip) + std::string(kZoneNotFoundTail);
-  dialogs.MessageLines[3] = std::string(kZoneNotFoundLine3);
-  dialogs.MessageLines[4] = std::string(kZoneNotFoundLine4);
+  if (AirOnlyEntry(charts, state, zip) != nullptr) {
+    dialogs.MessageLines[2] =
+        std::string(kZoneNotFoundLead) + TrimRight(zip) + std::string(kNoGroundTail);
+    dialogs.MessageLines[3] = std::string(kNoGroundLine3);
+    dialogs.MessageLines[4] = std::string(kNoGroundLine4);
+  } else {
+    dialogs.MessageLines[2] =
+        std::string(kZoneNotFoundLead) + TrimRight(zip) + std::string(kZoneNotFoundTail);
+    dialogs.MessageLines[3] = std::string(kZoneNotFoundLine3);
+    dialogs.MessageLines[4] = std::string(kZoneNotFoundLine4);
+  }
   tui::WarningBox(dialogs, 4);
   return 0;
 }
@@ -135,10 +161,20 @@ int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
 
 int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
                           ServiceZones& lastServiceZones, const data::ShipmentRecord& entry) {
-  const int16_t zone = LookupZone(charts, dialogs, lastServiceZones, entry);
+  const std::string state = FieldText(entry.State);
+  const std::string zip = FieldText(entry.Zip);
+  // A prefix with air zones only goes straight to its choice: its services are the ones offered.
+  const data::ZoneChartEntry* airOnly = AirOnlyEntry(charts, state, zip);
+  const int16_t zone =
+      airOnly != nullptr ? int16_t{0} : LookupZone(charts, dialogs, lastServiceZones, entry);
   // The service choice offers the zones of the US chart entry just found; a Canadian address
   // found none of its own, and the zones of some earlier US package would be wrong for it.
-  if (zone == 0 || IsCanadianAddress(FieldText(entry.State))) return zone;
+  if (airOnly == nullptr && (zone == 0 || IsCanadianAddress(state))) return zone;
+  const int16_t zones[4] = {
+      airOnly != nullptr ? airOnly->GroundZone : lastServiceZones.GroundZone,
+      airOnly != nullptr ? airOnly->ThreeDayZone : lastServiceZones.ThreeDayZone,
+      airOnly != nullptr ? airOnly->SecondDayZone : lastServiceZones.SecondDayZone,
+      airOnly != nullptr ? airOnly->NextDayZone : lastServiceZones.NextDayZone};
 
   dialogs.ClearMessageLines();
   dialogs.MessageLines[1] = std::string(kZoneSelectionTitle);
@@ -149,18 +185,21 @@ int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
   cfg.Param2 = tui::ColorAttr(4, 7);
   cfg.Param3 = 2;
   cfg.Param4 = tui::ColorAttr(0, 7);
-  const std::vector<std::string> services = {"Ground", "3 Day Select", "2nd Day Air",
-                                             "Next Day Air"};
+  // The services the entry has a zone for, in the chart's order.
+  std::vector<std::string> services;
+  std::vector<int16_t> serviceZones;
+  const UsService order[4] = {UsService::Ground, UsService::ThreeDaySelect,
+                              UsService::SecondDayAir, UsService::NextDayAir};
+  for (int i = 0; i < 4; ++i) {
+    if (zones[i] == 0) continue;
+    services.emplace_back(ServiceName(order[i]));
+    serviceZones.push_back(zones[i]);
+  }
   // The box leaves the choice as it was on Esc: 0 means none was made.
   int choice = 0;
   tui::SelectBox(dialogs, cfg, services, choice);
-  switch (choice) {
-    case 0: return entry.Zone;
-    case 1: return lastServiceZones.GroundZone;
-    case 2: return lastServiceZones.ThreeDayZone;
-    case 3: return lastServiceZones.SecondDayZone;
-    default: return lastServiceZones.NextDayZone;
-  }
+  if (choice < 1 || choice > static_cast<int>(serviceZones.size())) return entry.Zone;
+  return serviceZones[static_cast<size_t>(choice - 1)];
 }
 
 }  // namespace shiplog::charges

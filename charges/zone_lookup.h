@@ -28,6 +28,11 @@ inline constexpr std::string_view kZoneNotFoundTail = " was NOT";
 inline constexpr std::string_view kZoneNotFoundLine3 = "found in the UPS zone chart.";
 inline constexpr std::string_view kZoneNotFoundLine4 = "Please enter the zone code manually.";
 
+// The lines of the warning for a US prefix whose chart entry has air zones but no ground zone.
+inline constexpr std::string_view kNoGroundTail = " has no UPS Ground";
+inline constexpr std::string_view kNoGroundLine3 = "service in the UPS zone chart.";
+inline constexpr std::string_view kNoGroundLine4 = "F1 on the zone offers its air zones.";
+
 // The zone selection box of the entry form.
 inline constexpr std::string_view kZoneSelectionTitle = "ZONE SELECTION";
 inline constexpr std::string_view kZoneSelectionLine2 = "Select the correct zone";
@@ -71,7 +76,10 @@ int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::st
                  ServiceZones& lastServiceZones);
 
 // FindZone, and when it gives 0 the warning box "Zip Code <zip> was NOT" / "found in the UPS
-// zone chart." / "Please enter the zone code manually.".
+// zone chart." / "Please enter the zone code manually."; for a US prefix that is in the chart
+// without a ground zone (Hawaii, say, with its air zones only) the box says so instead. A blank
+// ZIP (nothing typed yet) gives 0 without a box: there is nothing to look up.
+
 int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
                    ServiceZones& lastServiceZones, std::string_view state, std::string_view zip);
 // The same on an entry's State and Zip fields.
@@ -80,8 +88,10 @@ int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
 
 // F1 in the zone field: looks the zone up again; 0 (after the warning) when nothing is found.
 // For a US address it then asks for the service in the "ZONE SELECTION" box (parameters 1-4 of
-// the main ScreenConfig set for it) and returns the ground, 3 Day Select, 2nd Day Air zone for
-// choices 1-3 and the Next Day Air zone for choice 4. Leaving the box with Esc (no choice) returns
+// the main ScreenConfig set for it), offering the services of the prefix's chart entry that
+// have a zone ("Ground", "3 Day Select", "2nd Day Air", "Next Day Air", in this order; all four
+// for a full entry, the air services alone for a prefix without ground), and returns the chosen
+// service's zone. Leaving the box with Esc (no choice) returns
 // the entry's Zone as it was: backing out must not pick a service for the operator. A Canadian
 // address has no service choice in the US chart: its zone from the Canadian chart is returned
 // without the box.

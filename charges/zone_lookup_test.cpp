@@ -111,8 +111,8 @@ TEST_F(ZoneLookupTest, NotFoundWarningText) {
   EXPECT_EQ(last.GroundZone, 0);  // a failed look-up leaves the service zones alone
 }
 
-TEST_F(ZoneLookupTest, EmptyChartWarnsForEveryCode) {
-  for (const char* zip : {"60601", "00000", "       ", ""}) {
+TEST_F(ZoneLookupTest, EmptyChartWarnsForEveryCodeTyped) {
+  for (const char* zip : {"60601", "00000"}) {
     bool warned = false;
     EXPECT_EQ(Lookup("IL", zip, warned), 0) << zip;
     EXPECT_TRUE(warned) << zip;
@@ -279,6 +279,51 @@ TEST_F(ZoneSelectionTest, CanadianAddressKeepsItsOwnZone) {
   // No keys left: a selection box would end the test with ScriptExhausted.
   EXPECT_EQ(SelectServiceZone(charts, dialogs, last, entry), 53);
   EXPECT_EQ(last.ThreeDayZone, 34);
+}
+
+TEST_F(ZoneLookupTest, ABlankZipIsNotLookedUp) {
+  SetUs(1, 0, 999, 4, 34, 14, 24);  // a range that a prefix of 0 would reach
+  for (const std::string& zip : {std::string(7, ' '), std::string(), std::string(7, '\0')}) {
+    for (const char* state : {"IL", "ONTARIO"}) {
+      bool warned = true;
+      EXPECT_EQ(Lookup(state, zip, warned), 0) << state;
+      EXPECT_FALSE(warned) << state;
+    }
+  }
+}
+
+TEST_F(ZoneLookupTest, APrefixWithAirZonesOnlySaysItHasNoGround) {
+  SetUs(1, 967, 968, 0, 0, 14, 24);
+  SetUs(2, 600, 606, 4, 34, 12, 22);
+  last = {4, 34, 12, 22};
+  EXPECT_THROW(LookupZone(charts, dialogs, last, "HI", "96814  "), term::ScriptExhausted);
+  EXPECT_EQ(dialogs.MessageLines[2], "Zip Code 96814 has no UPS Ground");
+  EXPECT_EQ(dialogs.MessageLines[3], "service in the UPS zone chart.");
+  EXPECT_EQ(dialogs.MessageLines[4], "F1 on the zone offers its air zones.");
+  EXPECT_EQ(last.GroundZone, 4);  // the service zones of the last found ground zone stay
+
+  // The zone selection offers its air services only, with their zones.
+  data::ShipmentRecord e = data::BlankShipmentRecord();
+  SetField(e.State, "HI");
+  SetField(e.Zip, "96814");
+  const struct {
+    const char* keys;
+    int16_t zone;
+  } cases[] = {{"<Enter>", 14}, {"<Down><Enter>", 24}, {"<Esc>", 7}};
+  for (const auto& c : cases) {
+    e.Zone = 7;
+    term.ClearPending();
+    Script(c.keys);
+    EXPECT_EQ(SelectServiceZone(charts, dialogs, last, e), c.zone) << c.keys;
+  }
+  term.ClearPending();
+  Script("");
+  EXPECT_THROW(SelectServiceZone(charts, dialogs, last, e), term::ScriptExhausted);
+  const std::string screenText = term::DisplayText(screen.Display());
+  EXPECT_NE(screenText.find("2nd Day Air"), std::string::npos) << screenText;
+  EXPECT_NE(screenText.find("Next Day Air"), std::string::npos);
+  EXPECT_EQ(screenText.find("Ground"), std::string::npos);
+  EXPECT_EQ(screenText.find("3 Day Select"), std::string::npos);
 }
 
 }  // namespace

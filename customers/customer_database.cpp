@@ -96,7 +96,7 @@ const std::array<tui::FormField, kCustomerFieldCount> kCustomerFields = [] {
                              "State where package will be delivered.  F2 for CANADA.");
   f[kFieldState].ExitFlags = tui::kFlagsFormF2;
   f[kFieldZip] = TextField(8, offsetof(CustomerRecord, Zip), 10, "Zip Code    -",
-                           "Zip code for customer. F2 for Zip Code lookup.");
+                           "Zip code for customer.");
   f[kFieldZip].Kind = tui::FieldKind::Masked;
   f[kFieldZip].Mask = tui::kMaskZip;
   f[kFieldZip].CaseWord = 0;

@@ -299,6 +299,13 @@ TEST_F(CustomerScreenTest, ZoneElevenIsRefusedWithEnterAndAcceptedWithUp) {
   EXPECT_EQ(int{state.CurrentCustomer.Zone}, 11);
 }
 
+TEST_F(CustomerScreenTest, TheZipHelpLineNamesNoKeyThatDoesNothing) {
+  SeedThree();
+  LookAt(kToState + "NY<Enter>");
+  EXPECT_EQ(HelpName(), "Zip Code    -");
+  EXPECT_EQ(TrimRight(Row(25).substr(13)), "Zip code for customer.");
+}
+
 TEST_F(CustomerScreenTest, F5AndF6StopAtBothEnds) {
   SeedThree();
   struct Case {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tui/fields.h"
 #include "tui/fields_rules.h"
 
 namespace shiplog::setup {
@@ -20,6 +21,8 @@ Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int fla
   tui::MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
   // The event goes into a config of its own: the field's display settings stay as they are.
   tui::ScreenConfig event{};
+  // A value Enter refuses says the range on the help row until the next key, as in MoneyField.
+  tui::HelpRowNotice notice(screen);
   int16_t code = 0;
   bool clicked = false;
   for (;;) {
@@ -52,13 +55,16 @@ Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int fla
       continue;
     }
     const int key = event.Ascii != 0 ? static_cast<uint8_t>(event.Ascii) : -static_cast<int>(event.Scan);
+    notice.Clear();
     tui::KeyOutcome outcome = field.Key(key);
     if (outcome == tui::KeyOutcome::Beep) tui::PlaySound(screen, tui::kBeepSound);
+    if (!field.Refusal.empty()) notice.Show(field.Refusal);
     if (outcome == tui::KeyOutcome::Exit) {
       code = field.ExitCode;
       break;
     }
   }
+  notice.Clear();
   editorCfg.TextAttr = tui::ColorAttr(fg, bg);
   tui::PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
   value = field.Value();

@@ -16,6 +16,30 @@ bool Printable(int key) { return key >= 32 && key <= 126; }
 
 }  // namespace
 
+void HelpRowNotice::Show(std::string_view text) {
+  if (!saved_) {
+    chars_.clear();
+    attrs_.clear();
+    for (int col = 1; col <= 80; ++col) {
+      chars_.push_back(static_cast<char>(ReadScreenChar(screen_, kRow, col)));
+      attrs_.push_back(static_cast<char>(ReadScreenAttr(screen_, kRow, col)));
+    }
+    saved_ = true;
+  }
+  std::string line(text.substr(0, 80));
+  line.resize(80, ' ');
+  PrintAt(screen_, line, kRow, 1, kAttr);
+}
+
+void HelpRowNotice::Clear() {
+  if (!saved_) return;
+  for (int col = 1; col <= 80; ++col) {
+    const size_t i = static_cast<size_t>(col - 1);
+    screen_.Display().Set(kRow, col, static_cast<uint8_t>(chars_[i]), static_cast<uint8_t>(attrs_[i]));
+  }
+  saved_ = false;
+}
+
 int WaitKey(Screen& screen) {
   for (;;) {
     int key = GetKey(screen);
@@ -63,6 +87,7 @@ int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::str
     return exitCode;
   }
   const uint8_t editAttr = ColorAttr(editFg, editBg);
+  HelpRowNotice notice(screen);
   for (;;) {
     field.Settle();
     PrintAt(screen, field.Value, row, column, editAttr);
@@ -70,11 +95,14 @@ int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::str
     SetCursorShape(screen, 7, 7);
     ShowCursor(screen, true);
     int key = WaitKey(screen);
+    notice.Clear();
     bool caps = Printable(key) && CapsLockHeld(screen);
     KeyOutcome outcome = field.Key(key, caps);
     if (outcome == KeyOutcome::Beep) PlaySound(screen, kBeepSound);
+    if (!field.Refusal.empty()) notice.Show(field.Refusal);
     if (outcome == KeyOutcome::Exit) break;
   }
+  notice.Clear();
   value = field.Value;
   std::replace(value.begin(), value.end(), '\0', ' ');
   PrintAt(screen, value, row, column, ColorAttr(fg, bg));
@@ -84,9 +112,12 @@ int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::str
 
 Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,
                  Money maximum, Money minimum, Money& value, int row, int column,
-                 int16_t& exitCode, int editFg, int editBg, int fg, int bg) {
+                 int16_t& exitCode, int editFg, int editBg, int fg, int bg,
+                 std::string_view rangeText) {
   InitScreenConfig(screen, editorCfg);
   MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
+  field.RangeText = std::string(rangeText);
+  HelpRowNotice notice(screen);
   editorCfg.Top = static_cast<int16_t>(row);
   editorCfg.Left = static_cast<int16_t>(column);
   editorCfg.PadChar = ' ';
@@ -97,10 +128,13 @@ Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, 
     SetCursorShape(screen, 7, 7);
     ShowCursor(screen, true);
     int key = WaitKey(screen);
+    notice.Clear();
     KeyOutcome outcome = field.Key(key);
     if (outcome == KeyOutcome::Beep) PlaySound(screen, kBeepSound);
+    if (!field.Refusal.empty()) notice.Show(field.Refusal);
     if (outcome == KeyOutcome::Exit) break;
   }
+  notice.Clear();
   editorCfg.TextAttr = ColorAttr(fg, bg);
   PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
   value = field.Value();

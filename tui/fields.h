@@ -1,7 +1,8 @@
 // The three field editors every form is built on: text field, masked field and money field. Each
 // edits one value in place on one screen row and returns the exit code of the key that ended it.
 // Owns the on-screen loop only; the editing rules are in tui/fields_rules.h. Draws nothing
-// outside its own field and keeps no state between calls.
+// outside its own field but the help row, where a refused date or range is explained until the
+// next key, and keeps no state between calls.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +28,35 @@ int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::str
                     int editFg, int editBg, int fg, int bg);
 
 // Money field of `width` positions with `decimals` decimals at (row, column): note the order,
-// row before column. Enter only leaves with a value within minimum..maximum. Returns the final
-// value, also written into value.
+// row before column. Enter only leaves with a value within minimum..maximum; a value refused
+// says the range on the help row (rangeText, or "Enter a number from MIN to MAX."). Returns the
+// final value, also written into value.
 Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,
                  Money maximum, Money minimum, Money& value, int row, int column,
-                 int16_t& exitCode, int editFg, int editBg, int fg, int bg);
+                 int16_t& exitCode, int editFg, int editBg, int fg, int bg,
+                 std::string_view rangeText = {});
+
+// The help row (row 25) lent to an editor for why a key was refused: Show saves the row as it
+// was the first time and writes the text; Clear puts the row back. The editors clear it on the
+// next key and when they return; an edit broken off by the end of the program leaves it.
+class HelpRowNotice {
+ public:
+  static constexpr int kRow = 25;
+  static constexpr uint8_t kAttr = 0x0C;
+
+  explicit HelpRowNotice(Screen& screen) : screen_(screen) {}
+  HelpRowNotice(const HelpRowNotice&) = delete;
+  HelpRowNotice& operator=(const HelpRowNotice&) = delete;
+
+  void Show(std::string_view text);
+  void Clear();
+
+ private:
+  Screen& screen_;
+  bool saved_ = false;
+  std::string chars_;
+  std::string attrs_;
+};
 
 // Waits for the next key (GetKey repeated, idling between polls).
 int WaitKey(Screen& screen);

@@ -89,6 +89,32 @@ int DateCheck(std::string_view date) {
   return day <= maxDay ? 1 : 0;
 }
 
+std::string DateRefusal(std::string_view date) {
+  if (DateCheck(date)) return "";
+  constexpr std::string_view kAsTyped = " Type it as MM-DD-YYYY.";
+  std::string_view year = date.size() > 4 ? date.substr(date.size() - 4) : date;
+  const int64_t y = ValOf(year);
+  if (y <= 1900 || y >= 2100 || Trim(date).size() < 6) {
+    return "Not a date: the year must be from 1901 to 2099." + std::string(kAsTyped);
+  }
+  const std::string month(date.substr(0, std::min<size_t>(2, date.size())));
+  static constexpr std::string_view kMonths[] = {"01", "02", "03", "04", "05", "06",
+                                                 "07", "08", "09", "10", "11", "12"};
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int days = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (month == kMonths[i]) days = (i == 1 && y % 4 != 0) ? 28 : kDays[i];
+  }
+  if (days == 0) return "Not a date: the month must be from 01 to 12." + std::string(kAsTyped);
+  return "Not a date: month " + month + " of " + std::to_string(y) + " has days 01 to " +
+         std::to_string(days) + "." + std::string(kAsTyped);
+}
+
+std::string RangeRefusal(Money minimum, Money maximum, int decimals) {
+  const int d = std::clamp(decimals, 0, kMoneyDecimals);
+  return "Enter a number from " + FormatMoney(minimum, d) + " to " + FormatMoney(maximum, d) + ".";
+}
+
 int StateCodeCheck(std::string_view state) {
   std::string code = Trim(state);
   if (code.size() != 2) return 0;
@@ -296,7 +322,40 @@ void MaskedFieldMachine::Settle() {
   }
 }
 
+bool MaskedFieldMachine::IsSeparator(int pos) const {
+  if (pos < 1 || pos > static_cast<int>(Mask.size()) || Editable(pos)) return false;
+  const char m = Mask[static_cast<size_t>(pos - 1)];
+  return m == '-' || m == '/' || m == '.';
+}
+
+KeyOutcome MaskedFieldMachine::TypedSeparator() {
+  if (AtEnd) return KeyOutcome::Beep;
+  // Just after a separator the cursor skipped: that separator is the one typed.
+  if (IsSeparator(Position - 1)) return KeyOutcome::Continue;
+  // Inside a group: the separator that ends it finishes the group.
+  if (!Editable(Position - 1)) return KeyOutcome::Beep;
+  int end = Position;
+  while (Editable(end)) ++end;
+  if (!IsSeparator(end)) return KeyOutcome::Beep;
+  int start = Position - 1;
+  while (Editable(start - 1)) --start;
+  bool digits = true;
+  for (int p = start; p < end; ++p) {
+    digits = digits && ClassifyMaskChar(Mask[static_cast<size_t>(p - 1)]) == MaskPosition::Digit;
+  }
+  const size_t from = static_cast<size_t>(start - 1);
+  const size_t width = static_cast<size_t>(end - start);
+  const std::string typed = Trim(Value.substr(from, static_cast<size_t>(Position - start)));
+  if (digits && !typed.empty() && typed.size() <= width &&
+      typed.find_first_not_of("0123456789") == std::string::npos) {
+    Value.replace(from, width, std::string(width - typed.size(), '0') + typed);
+  }
+  Position = end + 1;
+  return KeyOutcome::Continue;
+}
+
 KeyOutcome MaskedFieldMachine::Key(int key, bool capsHeld) {
+  Refusal.clear();
   if (key > 0) {
     if (key == 13 || key == 27) {
       const bool enter = key == 13;
@@ -306,6 +365,7 @@ KeyOutcome MaskedFieldMachine::Key(int key, bool capsHeld) {
         ExitCode = 0;
         Position = 1;
         AtEnd = false;
+        Refusal = DateRefusal(Value);
         return KeyOutcome::Beep;
       }
       return KeyOutcome::Exit;
@@ -322,6 +382,13 @@ KeyOutcome MaskedFieldMachine::Key(int key, bool capsHeld) {
     if (key < 32 || key > 126 || !Editable(Position)) return KeyOutcome::Beep;
     const char m = Mask[static_cast<size_t>(Position - 1)];
     char c = static_cast<char>(key);
+    if (c == '-' || c == '/' || c == '.') {
+      const KeyOutcome stepped = TypedSeparator();
+      // A free position still takes the character where no separator is to be stepped over.
+      if (stepped == KeyOutcome::Continue || ClassifyMaskChar(m) == MaskPosition::Digit) {
+        return stepped;
+      }
+    }
     switch (ClassifyMaskChar(m)) {
       case MaskPosition::Digit:
         if (c > m) return KeyOutcome::Beep;
@@ -424,6 +491,20 @@ std::string MoneyFieldMachine::NumberText() const {
 }
 
 KeyOutcome MoneyFieldMachine::Key(int key) {
+  Refusal.clear();
+  if (Arriving) {
+    if ((key >= '0' && key <= '9') || key == '.' || key == '-') {
+      Scaled = 0;
+      FractionTyped = -1;
+      Arriving = false;
+    } else if (key == 8 || key == 127 || key == -kKeyDelScan || key == -kKeyLeftScan ||
+               key == -kKeyRightScan || key == -kKeyHomeScan || key == -kKeyEndScan) {
+      Arriving = false;
+    }
+  }
+  if (key == -kKeyRightScan || key == -kKeyHomeScan || key == -kKeyEndScan) {
+    return KeyOutcome::Continue;
+  }
   // After the point the value is sign * (integer part * 10^Decimals + the decimals typed, from
   // the left); the places not typed yet are zero, so a digit is added at its own place.
   const bool negative = Scaled < 0;
@@ -495,6 +576,7 @@ KeyOutcome MoneyFieldMachine::Key(int key) {
     if (!(Flags & (enter ? kExitEnter : kExitEsc))) return KeyOutcome::Continue;
     if (enter && (Value() < Minimum || Value() > Maximum)) {
       ExitCode = 0;
+      Refusal = RangeText.empty() ? RangeRefusal(Minimum, Maximum, Decimals) : RangeText;
       return KeyOutcome::Beep;
     }
     ExitCode = enter ? kExitCodeEnter : kExitCodeEsc;
@@ -503,11 +585,13 @@ KeyOutcome MoneyFieldMachine::Key(int key) {
   if (key == -kKeyF7Scan || key == -kKeyAltDScan) {
     Scaled = 0;
     FractionTyped = -1;
+    Arriving = false;
     return KeyOutcome::Continue;
   }
   if (key == -kKeyAltRScan) {
     Scaled = StartScaled;
     FractionTyped = -1;
+    Arriving = true;
     return KeyOutcome::Continue;
   }
   if (key < 0 && (IsFunctionScan(-key) || IsNavigationScan(-key))) {

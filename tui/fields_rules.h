@@ -54,6 +54,14 @@ inline constexpr std::string_view kEmptyDate = "  -  -    ";
 // 1 when the "MM-DD-YYYY" text is a date of the years 1901 to 2099, else 0.
 int DateCheck(std::string_view date);
 
+// Why DateCheck refuses the text, as the help row says it (the year, the month or the day of
+// that month that is wrong); empty when DateCheck passes it.
+std::string DateRefusal(std::string_view date);
+
+// The help row's text for a number refused by the range minimum..maximum of a field with
+// `decimals` decimals: "Enter a number from 0 to 25." (amounts with their decimals).
+std::string RangeRefusal(Money minimum, Money maximum, int decimals);
+
 // 1 when the trimmed text is one of the 52 two-letter codes (the states, DC and PR), else 0.
 // Case-sensitive: callers pass upper-case text.
 int StateCodeCheck(std::string_view state);
@@ -87,6 +95,13 @@ enum class MaskPosition { Literal, Digit, Letter, Free };
 MaskPosition ClassifyMaskChar(char m);
 
 // The masked field: one position per mask character; literals are shown and skipped.
+//
+// A "-", "/" or "." typed where the mask has one of those separators steps over it, as people
+// type dates ("01-11-2025", "1/5/2025"): on the position just after the separator it is taken
+// as the separator the mask already shows; inside a group that the separator ends it finishes
+// the group, a group of digits taking the digits typed so far right-aligned with leading zeros
+// ("1/" is "01-"), and the cursor goes on after the separator. Anywhere else these keys are
+// refused with the beep on a digit position (where the mask digit would otherwise take them).
 struct MaskedFieldMachine {
   MaskedFieldMachine(int flags, std::string_view value, std::string_view mask, int typeWord);
 
@@ -104,8 +119,12 @@ struct MaskedFieldMachine {
   int Position = 1;
   bool AtEnd = false;
   int16_t ExitCode = 0;
+  // Why the last key was refused, for the help row (a date Enter refused); empty otherwise.
+  std::string Refusal;
 
  private:
+  bool IsSeparator(int pos) const;  // a literal "-", "/" or "."
+  KeyOutcome TypedSeparator();
   bool Editable(int pos) const;
   int PrevEditable(int pos) const;  // 0 when none
   int NextEditable(int pos) const;  // 0 when none
@@ -135,7 +154,13 @@ struct MaskedFieldMachine {
 // - Minus toggles the sign in both states under the same room rule; the decimals typed after it
 //   fill toward the value's sign ("12.-5" and "12.5-" are both -12.50).
 // - F7 and Alt+D (clear) and Alt+R (restore) go back to entry from the right.
-// - Enter checks the range; the edit goes on, in the same state, when the value is outside it.
+// - Enter checks the range; the edit goes on, in the same state, when the value is outside it,
+//   and Refusal says the range (RangeText when the caller set one).
+// - On arriving, the value shown is there to be replaced: the first digit, point or minus
+//   typed starts a new value from 0 ("15.00" over 0.15 is 15.00, "11" over 9 is 11). Backspace,
+//   Del, Left, Right, Home and End first keep the value for editing instead (Right, Home and
+//   End do nothing else: the cursor stays on the last position); Alt+R brings the value shown
+//   on arriving back as it arrived.
 struct MoneyFieldMachine {
   MoneyFieldMachine(int flags, int width, int decimals, Money maximum, Money minimum, Money value);
 
@@ -156,8 +181,14 @@ struct MoneyFieldMachine {
   // -1 while digits enter from the right; after a point that was taken, the number of decimal
   // places typed since (0..Decimals).
   int FractionTyped = -1;
+  // True until a key has either replaced the value shown on arriving or kept it for editing.
+  bool Arriving = true;
   std::string Picture;
   int16_t ExitCode = 0;
+  // The range as the help row says it when Enter refuses a value; empty: RangeRefusal's text.
+  std::string RangeText;
+  // Why the last key was refused, for the help row; empty otherwise.
+  std::string Refusal;
 };
 
 }  // namespace shiplog::tui

@@ -225,7 +225,8 @@ TEST(MaskedFieldRulesTest, EditingTable) {
        "{Right}{Right}{Right}{Right}{Bs}", "(800) 551-234 ", 7, 0},
       {"delete under cursor", "(999) 999-9999", "(800) 555-1234", 0, "{Del}",
        "(005) 551-234 ", 2, 0},
-      {"digit 1 accepts 0 1 blank - /", "1111111", "", 0, "01 -/", "01 -/  ", 6, 0},
+      {"digit 1 accepts 0 1 blank and #, refuses the separators", "1111111", "", 0, "01 #-/.",
+       "01 #   ", 5, 3},
       {"digit 1 refuses 2 and letters", "11", "", 0, "2aZ", "  ", 1, 3},
       {"letter position", "&&&", "", 0, "a1 Z", "a Z", 3, 1},
       {"free position takes any printable", "$$$", "", 0, "a#~", "a#~", 3, 0},
@@ -292,6 +293,69 @@ TEST(MaskedFieldRulesTest, DateMaskRefusesOutOfRangeDigits) {
   EXPECT_EQ(Beeps(fed), 3);
 }
 
+TEST(MaskedFieldRulesTest, TypedSeparatorsStepOverTheMasksOwn) {
+  const MaskCase cases[] = {
+      {"date with dashes", "19-39-2999", "", 3, "01-11-2025", "01-11-2025", 10, 0},
+      {"date with slashes", "19-39-2999", "", 3, "01/11/2025", "01-11-2025", 10, 0},
+      {"date with points", "19-39-2999", "", 3, "01.11.2025", "01-11-2025", 10, 0},
+      {"digits alone as before", "19-39-2999", "", 3, "01112025", "01-11-2025", 10, 0},
+      {"a short group is finished with zeros", "19-39-2999", "", 3, "1/2/2025", "01-02-2025",
+       10, 0},
+      {"over a date shown", "19-39-2999", "12-20-2026", 3, "1/2/", "01-02-2026", 7, 0},
+      {"refused before anything is typed", "19-39-2999", "", 3, "-", "  -  -    ", 1, 1},
+      {"refused after the last group", "19-39-2999", "", 3, "01-11-2025-", "01-11-2025", 10, 1},
+      {"refused in a group no separator ends", "19-39-2999", "", 3, "01-11-20/", "01-11-20  ",
+       9, 1},
+      {"phone: the dash after the exchange", "(999) 999-9999", "", 0, "800555-1234",
+       "(800) 555-1234", 14, 0},
+      {"phone: no dash where the mask has a blank", "(999) 999-9999", "", 0, "800-555-1234",
+       "(800) 555-1234", 14, 1},
+      {"zip: a dash is refused", "99999", "", 0, "606-01", "60601", 5, 1},
+      {"a free position still takes a dash", "$$$ $$$", "", 1, "a-b", "A-B    ", 5, 0},
+  };
+  for (const MaskCase& c : cases) {
+    MaskedFieldMachine m(0, c.start, c.mask, c.type);
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_FALSE(fed.Exited) << c.name;
+    EXPECT_EQ(m.Value, c.value) << c.name;
+    EXPECT_EQ(m.Position, c.position) << c.name;
+    EXPECT_EQ(Beeps(fed), c.beeps) << c.name;
+  }
+}
+
+TEST(MaskedFieldRulesTest, ARefusedDateSaysWhy) {
+  MaskedFieldMachine m(kFlagsForm, "", kMaskDate, kTypeDate);
+  FeedMachine(m, "13-01-2025{Cr}");
+  EXPECT_EQ(m.Refusal, "Not a date: the month must be from 01 to 12. Type it as MM-DD-YYYY.");
+  FeedMachine(m, "{Home}");
+  EXPECT_EQ(m.Refusal, "");  // the next key takes the reason away
+  FeedMachine(m, "02-29-2023{Cr}");
+  EXPECT_EQ(m.Refusal,
+            "Not a date: month 02 of 2023 has days 01 to 28. Type it as MM-DD-YYYY.");
+  FeedMachine(m, "{Home}02-29-2024{Cr}");
+  EXPECT_EQ(m.Refusal, "");
+  EXPECT_EQ(m.ExitCode, kExitCodeEnter);
+}
+
+TEST(FieldChecksTest, DateRefusalNamesThePartAndRefusesWhatDateCheckRefuses) {
+  const struct {
+    const char* date;
+    const char* part;  // what the reason names; empty for a date
+  } cases[] = {
+      {"02-29-2024", ""},      {"12-31-2099", ""},          {"02-29-2023", "02 of 2023 has days 01 to 28"},
+      {"04-31-2020", "to 30"}, {"01-32-2020", "to 31"},     {"01-00-2020", "to 31"},
+      {"13-01-2020", "month"}, {"00-10-2020", "month"},     {"1 -05-2020", "month"},
+      {"01-01-2100", "year"},  {"06-15-1900", "year"},      {"  -  -    ", "year"},
+      {"01--1-1-20", "year"},  {"01-01-20  ", "year"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = DateRefusal(c.date);
+    EXPECT_EQ(why.empty(), DateCheck(c.date) == 1) << c.date;
+    EXPECT_NE(why.find(c.part), std::string::npos) << c.date << ": " << why;
+    EXPECT_LE(why.size(), 80u) << c.date;
+  }
+}
+
 // ---- money field ----
 
 struct MoneyCase {
@@ -330,7 +394,7 @@ TEST(MoneyFieldRulesTest, EditingTable) {
       {"value rounded half up", 7, 0, -MoneyFromCents(250), "", MoneyFromDollars(-2), 0},
       {"value cut to the digit positions", 4, 0, MoneyFromDollars(98765), "",
        MoneyFromDollars(8765), 0},
-      {"letters beep", 5, 0, 0, "a{Tab}{Home}", 0, 3},
+      {"letters beep", 5, 0, 0, "a{Tab}{Ins}", 0, 3},
       // After a point the digits fill the decimal places.
       {"digits alone enter from the right", 7, 2, 0, "25000", MoneyFromCents(25000), 0},
       {"trailing point", 7, 2, 0, "250.", MoneyFromCents(25000), 0},
@@ -356,7 +420,8 @@ TEST(MoneyFieldRulesTest, EditingTable) {
        0},
       {"f7 ends the decimals", 7, 2, 0, "12.{F7}250", MoneyFromCents(250), 0},
       {"alt-d ends the decimals", 7, 2, 0, "12.{AltD}250", MoneyFromCents(250), 0},
-      {"alt-r ends the decimals", 7, 2, MoneyFromCents(555), "1.{AltR}2", MoneyFromCents(5552), 0},
+      {"alt-r ends the decimals", 7, 2, MoneyFromCents(555), "{End}1.{AltR}{End}2",
+       MoneyFromCents(5552), 0},
       {"no decimals: the point changes nothing, digits after it beep", 3, 0, 0, "12.5",
        MoneyFromDollars(12), 1},
       {"no decimals: backspace takes the point back with the digit", 3, 0, 0, "12.{Bs}3",
@@ -370,6 +435,48 @@ TEST(MoneyFieldRulesTest, EditingTable) {
     EXPECT_EQ(m.Value(), c.value) << c.name;
     EXPECT_EQ(Beeps(fed), c.beeps) << c.name;
   }
+}
+
+TEST(MoneyFieldRulesTest, TheFirstTypedKeyReplacesTheValueShown) {
+  const MoneyCase cases[] = {
+      {"a rate typed over the one shown", 7, 2, MoneyFromCents(15), "15.00", MoneyFromDollars(15), 0},
+      {"a weight typed over the one shown", 3, 0, MoneyFromDollars(9), "11", MoneyFromDollars(11), 0},
+      {"a point starts a new value", 7, 2, MoneyFromDollars(250), ".5", MoneyFromCents(50), 0},
+      {"a minus starts a new value", 5, 0, MoneyFromDollars(12), "-", 0, 0},
+      {"only the first key replaces", 5, 0, MoneyFromDollars(12), "34", MoneyFromDollars(34), 0},
+      {"backspace keeps the value for editing", 5, 0, MoneyFromDollars(12), "{Bs}5",
+       MoneyFromDollars(15), 0},
+      {"end keeps it", 5, 0, MoneyFromDollars(9), "{End}1", MoneyFromDollars(91), 0},
+      {"home keeps it", 5, 0, MoneyFromDollars(9), "{Home}1", MoneyFromDollars(91), 0},
+      {"right keeps it", 5, 0, MoneyFromDollars(9), "{Right}1", MoneyFromDollars(91), 0},
+      {"left drops a digit and keeps the rest", 5, 0, MoneyFromDollars(123), "{Left}4",
+       MoneyFromDollars(124), 0},
+      {"f7 clears as before", 5, 0, MoneyFromDollars(9), "{F7}12", MoneyFromDollars(12), 0},
+      {"alt-r brings the value back to be replaced", 5, 0, MoneyFromDollars(9), "{End}1{AltR}7",
+       MoneyFromDollars(7), 0},
+  };
+  for (const MoneyCase& c : cases) {
+    MoneyFieldMachine m(0, c.width, c.decimals, kBig, -kBig, c.start);
+    Fed fed = FeedMachine(m, c.keys);
+    EXPECT_FALSE(fed.Exited) << c.name;
+    EXPECT_EQ(m.Value(), c.value) << c.name;
+    EXPECT_EQ(Beeps(fed), c.beeps) << c.name;
+  }
+}
+
+TEST(MoneyFieldRulesTest, AValueOutsideTheRangeSaysTheRange) {
+  MoneyFieldMachine height(kFlagsForm, 3, 0, MoneyFromDollars(25), 0, MoneyFromDollars(6));
+  FeedMachine(height, "26{Cr}");
+  EXPECT_EQ(height.Refusal, "Enter a number from 0 to 25.");
+  FeedMachine(height, "{Bs}");
+  EXPECT_EQ(height.Refusal, "");
+  MoneyFieldMachine amount(kFlagsForm, 7, 2, MoneyFromCents(999999), MoneyFromCents(100), 0);
+  FeedMachine(amount, "{Cr}");
+  EXPECT_EQ(amount.Refusal, "Enter a number from 1.00 to 9999.99.");
+  MoneyFieldMachine weight(kFlagsForm, 3, 0, MoneyFromDollars(99), MoneyFromDollars(1), 0);
+  weight.RangeText = "The weight limit";
+  FeedMachine(weight, "150{Cr}");
+  EXPECT_EQ(weight.Refusal, "The weight limit");
 }
 
 TEST(MoneyFieldRulesTest, PictureAndText) {

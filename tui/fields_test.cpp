@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/text.h"
 #include "platform/terminal/headless.h"
 
 namespace shiplog::tui {
@@ -120,6 +124,47 @@ TEST_F(FieldEditorTest, DateFieldRefusesAnInvalidDateOnEnter) {
   EXPECT_EQ(Beeps(), 1);
 }
 
+// A headless terminal that keeps the help row of every screen it shows.
+class HelpRowTerminal : public term::HeadlessTerminal {
+ public:
+  void Present(const term::DisplayMemory& display) override {
+    const std::string row = term::DisplayRowText(display, 25);
+    if (HelpRows.empty() || HelpRows.back() != row) HelpRows.push_back(row);
+    HeadlessTerminal::Present(display);
+  }
+  std::vector<std::string> HelpRows;
+};
+
+TEST(FieldEditorHelpRowTest, ARefusedDateOrRangeSaysWhyUntilTheNextKey) {
+  HelpRowTerminal term;
+  term.SetIdleLimitMs(2000);
+  Screen screen(term);
+  ScreenConfig editors{};
+  const std::string help = PadRight("Help line", 80);
+  PrintAt(screen, help, 25, 1, 7);
+  std::string error;
+  ASSERT_TRUE(term.PushScript("13-01-2025<Enter><Wait 50><Home>01<Enter>", &error)) << error;
+  std::string value;
+  int16_t exitCode = 0;
+  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 1, 1, kTypeDate, exitCode, kMaskDate, 0, 7, 7, 0), 5);
+  EXPECT_EQ(value, "01-01-2025");
+  // The screen shown while the editor waited, then the row as it was once the edit ended.
+  const std::vector<std::string> dateRows = {
+      PadRight("Not a date: the month must be from 01 to 12. Type it as MM-DD-YYYY.", 80)};
+  EXPECT_EQ(term.HelpRows, dateRows);
+  EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), help);
+
+  term.HelpRows.clear();
+  ASSERT_TRUE(term.PushScript("26<Enter><Wait 50><Bksp><Enter>", &error)) << error;
+  Money height = MoneyFromDollars(6);
+  EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 3, 0, MoneyFromDollars(25), 0, height, 1, 1, exitCode,
+                       0, 7, 7, 0),
+            MoneyFromDollars(2));
+  const std::vector<std::string> rangeRows = {PadRight("Enter a number from 0 to 25.", 80)};
+  EXPECT_EQ(term.HelpRows, rangeRows);
+  EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), help);
+}
+
 TEST_F(FieldEditorTest, MoneyFieldShowsThePictureWithBlankPadding) {
   Money value = MoneyFromCents(1999);
   int16_t exitCode = 0;
@@ -133,7 +178,7 @@ TEST_F(FieldEditorTest, MoneyFieldShowsThePictureWithBlankPadding) {
   EXPECT_EQ(value, MoneyFromCents(1999));  // untouched until the edit ends
 
   term.ClearPending();
-  Script("123<Enter>");  // the 3 finds the six digit positions full
+  Script("<End>123<Enter>");  // End keeps 19.99 for editing; the 3 finds the six positions full
   EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 7, 2, MoneyFromDollars(9999), 0, value, 3, 20,
                        exitCode, 0, 7, 7, 0),
             MoneyFromCents(199912));

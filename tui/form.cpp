@@ -93,6 +93,11 @@ void Form::ShowHelp(int index) {
   PrintAt(screen_, field.HelpText, style_.HelpRow, style_.HelpTextColumn, style_.HelpTextAttr);
 }
 
+void Form::ShowRefusal(std::string_view text) {
+  if (style_.HelpRow < 1) return;
+  PrintAt(screen_, PadRight(text.substr(0, 80), 80), style_.HelpRow, 1, style_.HelpNameAttr);
+}
+
 void Form::ShowValue(int index) {
   const FormField& field = Field(index);
   PrintAt(screen_, FieldDisplayText(field, record_), field.Row, field.ShowColumn, style_.ShowAttr);
@@ -156,12 +161,14 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
     }
     case FieldKind::Money: {
       const bool whole = field.Store.Kind == StoreKind::Int16;
+      // A form without a help row lends row 25 for the refusal until the field is left.
+      HelpRowNotice notice(screen_);
       for (;;) {
         Money value = whole ? static_cast<Money>(ReadInt16(record_, field.Store)) * kMoneyScale
                             : ReadMoney(record_, field.Store);
         MoneyField(screen_, editorConfig_, flags, field.Width, field.Decimals, field.Maximum,
                    field.Minimum, value, field.Row, field.Column, exitCode, style_.EditFg,
-                   style_.EditBg, style_.FinalFg, style_.FinalBg);
+                   style_.EditBg, style_.FinalFg, style_.FinalBg, field.RangeText);
         if (!field.RangeOnEveryExit || (value >= field.Minimum && value <= field.Maximum)) {
           if (whole) {
             WriteInt16(record_, field.Store, static_cast<int16_t>(value / kMoneyScale));
@@ -173,7 +180,16 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
         // Refused: the record keeps the value before the edit, and the field is edited again
         // from it.
         PlaySound(screen_, kBeepSound);
+        const std::string why = field.RangeText.empty()
+                                    ? RangeRefusal(field.Minimum, field.Maximum, field.Decimals)
+                                    : std::string(field.RangeText);
+        if (style_.HelpRow >= 1) {
+          ShowRefusal(why);
+        } else {
+          notice.Show(why);
+        }
       }
+      notice.Clear();
       break;
     }
     case FieldKind::YesNo:

@@ -65,6 +65,9 @@ struct FormField {
   // whatever key leaves the field: the beep, the value before the edit put back, and the field
   // edited again, so that no arrow or function key can carry it into the record.
   bool RangeOnEveryExit = false;
+  // What the help row says when the range refuses a value; empty: "Enter a number from MIN to
+  // MAX." from the range itself.
+  std::string_view RangeText;
   // Display: the value is written at (Row, ShowColumn); numbers through Picture (a print mask,
   // "####"), texts as stored (Size bytes), yes/no as "Y" or "N". ShowSpecial, when set, gives
   // the text to write instead.
@@ -119,6 +122,10 @@ class Form {
 
   // The help line of field `index` on the style's help row.
   void ShowHelp(int index);
+  // Why a value was refused, on the help row in place of the help line until the next field's
+  // help line is shown. Nothing without a help row (a range refused on every exit then borrows
+  // row 25 until the field is left).
+  void ShowRefusal(std::string_view text);
   // Writes one field's, or every field's, value at its display place.
   void ShowValue(int index);
   void ShowValues();

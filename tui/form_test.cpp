@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/terminal/headless.h"
 #include "tui/fields.h"
 
@@ -186,6 +187,31 @@ TEST_F(FormTest, ARangeOnEveryExitRefusesAValueLeftWithAnyKey) {
   Script("<F7><Down>");
   EXPECT_EQ(plain.EditField(3), kExitCodeDown);
   EXPECT_EQ(int{record.Count}, 0);
+}
+
+TEST_F(FormTest, ARangeRefusedOnAnyExitSaysTheRange) {
+  fields[3].RangeOnEveryExit = true;  // the count, 1 to 99
+  {
+    Form form(screen, dialogs.EditorConfig, dialogs, fields, &record);
+    Script("<F7><Down>");
+    EXPECT_THROW(form.EditField(3), term::ScriptExhausted);
+    EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), PadRight("Enter a number from 1 to 99.", 80));
+  }
+  // A form without a help row lends row 25 while the field is edited again, then puts it back.
+  FormStyle noHelpRow;
+  noHelpRow.HelpRow = 0;
+  PrintAt(screen, PadRight("the window's edge", 80), 25, 1, 7);
+  Form form(screen, dialogs.EditorConfig, dialogs, fields, &record, noHelpRow);
+  term.ClearPending();
+  Script("<F7><Down>");
+  EXPECT_THROW(form.EditField(3), term::ScriptExhausted);
+  EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), PadRight("Enter a number from 1 to 99.", 80));
+  PrintAt(screen, PadRight("the window's edge", 80), 25, 1, 7);
+  term.ClearPending();
+  Script("<F7><Down><F7>5<Down>");
+  EXPECT_EQ(form.EditField(3), kExitCodeDown);
+  EXPECT_EQ(int{record.Count}, 5);
+  EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), PadRight("the window's edge", 80));
 }
 
 TEST_F(FormTest, TheHelpLineNamesTheField) {
