@@ -126,9 +126,19 @@ void NoteStoredNumbers(ChartFiles& c) {
 // The count of CHARTS.SEQ: one 8-byte record, little-endian like every number of these files.
 using ChangeCount = uint64_t;
 
+// Zones 1 to 99 cover every zone of the rate chart (2 to 89).
+constexpr int kKeptRateZones = 99;
+
 int OpenChangeCount(sys::FileSystem& fs, std::unique_ptr<sys::File>& file) {
   if (file) return kErrNone;
   return fs.Open(kChartChangesFileName, true, file);
+}
+
+// The count file made when missing, so that a rate read finds it open; a directory this
+// station may not write to goes without it, and its rates are read under the lock every time.
+int OpenCountIfAllowed(ChartFiles& c) {
+  const int err = OpenChangeCount(c.Fs, c.ChangesFile);
+  return err == sys::kErrPermissionDenied || err == sys::kErrPathFileAccess ? int{kErrNone} : err;
 }
 
 int ReadCount(sys::File& file, ChangeCount& count) {
@@ -187,8 +197,10 @@ int LoadChartFiles(ChartFiles& c) {
   CloseChartFiles(c);
   c.ShortFiles.clear();
   // The count before the charts: a save made while they are read is read again later.
+  int err = OpenCountIfAllowed(c);
+  if (err != kErrNone) return err;
   ChangeCount count = 0;
-  int err = ReadChangeCount(c, count);
+  err = ReadChangeCount(c, count);
   if (err != kErrNone) return err;
   c.SeenChanges = count;
   err = LoadChart(c.Fs, kZoneChartFileName, c.ZoneChart, c.ZoneFile);
@@ -236,7 +248,7 @@ int OpenChartFiles(ChartFiles& c) {
     int err = FixedRecordFile::Open(c.Fs, f.name, f.length, true, *f.file);
     if (err != kErrNone) return err;
   }
-  return kErrNone;
+  return OpenCountIfAllowed(c);
 }
 
 void CloseChartFiles(ChartFiles& c) {
@@ -245,18 +257,39 @@ void CloseChartFiles(ChartFiles& c) {
   c.RateFile.reset();
   c.ShipperFile.reset();
   c.ChangesFile.reset();
+  c.KeptRates.clear();  // the files opened again may not be the ones these came from
 }
 
 int ReadRateRecord(ChartFiles& c, int zone) {
   if (!c.RateFile) return kErrBadFileNumber;
+  // The count is read before the record: a save finished after it moves the count again, so
+  // a record read meanwhile is never kept past that save.
+  ChangeCount count = 0;
+  const bool counted = c.ChangesFile && ReadCount(*c.ChangesFile, count) == kErrNone;
+  const bool keep = counted && zone >= 1 && zone <= kKeptRateZones;
+  if (keep && static_cast<size_t>(zone) < c.KeptRates.size()) {
+    const ChartFiles::KeptRate& kept = c.KeptRates[static_cast<size_t>(zone)];
+    if (kept.Valid && kept.Count == count) {
+      c.RateRecord = kept.Record;
+      return kErrNone;
+    }
+  }
   data::RateRecord fresh;
   int err = Locked(*c.RateFile, [&] { return c.RateFile->Read(zone, &fresh); });
-  if (err == kErrNone) c.RateRecord = fresh;
-  return err;
+  if (err != kErrNone) return err;
+  c.RateRecord = fresh;
+  if (keep) {
+    if (c.KeptRates.size() <= static_cast<size_t>(zone)) c.KeptRates.resize(kKeptRateZones + 1);
+    c.KeptRates[static_cast<size_t>(zone)] = {true, count, fresh};
+  }
+  return kErrNone;
 }
 
 int WriteRateRecord(ChartFiles& c, int zone) {
   if (!c.RateFile) return kErrBadFileNumber;
+  if (zone >= 1 && static_cast<size_t>(zone) < c.KeptRates.size()) {
+    c.KeptRates[static_cast<size_t>(zone)].Valid = false;
+  }
   return Counted(c, Locked(*c.RateFile, [&] { return c.RateFile->Write(zone, &c.RateRecord); }));
 }
 

@@ -68,22 +68,34 @@ struct ChartFiles {
   // Open from LoadChartFiles (or OpenChartFiles) until CloseChartFiles.
   std::unique_ptr<sys::FixedRecordFile> ZoneFile, CanadaZoneFile, RateFile, ShipperFile;
 
-  // CHARTS.SEQ, opened when first needed and closed with the others, and its count as this
+  // CHARTS.SEQ (made when missing), opened and closed with the others, and its count as this
   // station last read it with the charts (LoadChartFiles, RefreshChangedCharts) or last
   // advanced it itself without anyone else's save between.
   std::unique_ptr<sys::File> ChangesFile;
   uint64_t SeenChanges = 0;
+
+  // Rate records as ReadRateRecord last read them under the file's lock, by zone (1 to 99),
+  // with the count of saves they were read at: a record is read again only once the count has
+  // moved, so that a package's charge costs one 8-byte read, not a lock, a read and an unlock.
+  struct KeptRate {
+    bool Valid = false;
+    uint64_t Count = 0;
+    data::RateRecord Record{};
+  };
+  std::vector<KeptRate> KeptRates;
 };
 
 // Start-up: reads (or creates with zero content) the zone charts, the shipper setup and the
 // printer setup, reads the shipper number ("XX 123-456" when upsno.dat is missing, which is not
 // created), opens the rate file (created empty when missing). Leaves upszone.dat, upsczone.dat,
-// upsrates.dat and upsshipr.dat open. A file that exists but is shorter than its records is read
+// upsrates.dat and upsshipr.dat open, and CHARTS.SEQ (created empty when missing, where this
+// station may write). A file that exists but is shorter than its records is read
 // as far as it goes (the rest as zeros), left as it is and noted in ShortFiles. Stops at the
 // first error and returns it; calling it again starts over.
 int LoadChartFiles(ChartFiles& charts);
 
-// Opens the four kept-open files again without reading them (after every file was closed).
+// Opens the four kept-open files (and CHARTS.SEQ) again without reading them (after every file
+// was closed).
 int OpenChartFiles(ChartFiles& charts);
 // Closes the four kept-open files; the tables stay as they are.
 void CloseChartFiles(ChartFiles& charts);
@@ -96,8 +108,9 @@ void CloseChartFiles(ChartFiles& charts);
 // RefreshChangedCharts compares that count with the one the station saw, so that a station
 // notices another one's save with one small read.
 
-// Record `zone` of upsrates.dat into RateRecord (zeros beyond the end of the file). On an error
-// the buffer keeps its content.
+// Record `zone` of upsrates.dat into RateRecord (zeros beyond the end of the file), as the file
+// holds it now: from KeptRates while CHARTS.SEQ holds the count it was read at, else read
+// under the file's lock. On an error the buffer keeps its content.
 int ReadRateRecord(ChartFiles& charts, int zone);
 // RateRecord back as record `zone`; beyond the end the file grows, records between read as zero.
 int WriteRateRecord(ChartFiles& charts, int zone);

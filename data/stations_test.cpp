@@ -232,6 +232,8 @@ void SavesAtTheOtherStationAreSeenWhenThisOneLooks(MakeFiles makeFiles) {
   ASSERT_EQ(LoadChartFiles(mine), 0);
   mine.ShipperSetup.CodCharge = MoneyFromCents(250);
   ASSERT_EQ(WriteShipperSetup(mine), 0);
+  ASSERT_EQ(ReadRateRecord(mine, 5), 0);  // a package charged: the record is kept
+  EXPECT_EQ(Money{mine.RateRecord.Rate[9]}, 0);
 
   OtherStation other([&](StationChannel& ch) {
     auto own = makeFiles();
@@ -247,6 +249,9 @@ void SavesAtTheOtherStationAreSeenWhenThisOneLooks(MakeFiles makeFiles) {
     if (WriteShipperSetup(charts) != 0) return 13;
     std::memcpy(charts.ShipperNumber.Number, "IL 555-123", 10);
     if (WriteShipperNumber(charts) != 0) return 14;
+    charts.RateRecord = {};
+    charts.RateRecord.Rate[9] = MoneyFromCents(1850);
+    if (WriteRateRecord(charts, 5) != 0) return 16;
     ch.Tell('S');
     ch.Await();
     charts.ZoneChart[1] = {700, 705, 6, 36, 16, 26};
@@ -257,6 +262,9 @@ void SavesAtTheOtherStationAreSeenWhenThisOneLooks(MakeFiles makeFiles) {
   ASSERT_TRUE(other.Started());
   ASSERT_EQ(other.Hear(), 'S');
   EXPECT_EQ(int16_t{mine.ZoneChart[0].GroundZone}, 0);  // nothing read behind its back
+  // A rate is read as the file holds it now, the kept record being out of date.
+  ASSERT_EQ(ReadRateRecord(mine, 5), 0);
+  EXPECT_EQ(Money{mine.RateRecord.Rate[9]}, MoneyFromCents(1850));
 
   bool reloaded = false;
   ASSERT_EQ(RefreshChangedCharts(mine, reloaded), 0);
