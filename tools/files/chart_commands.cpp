@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -368,13 +369,16 @@ int RunChartRequest(const ChartRequest& request, sys::FileSystem& dir, const std
   Reporter r(dirName, out, err);
   const std::string& c = request.command;
   if (IsChartCommand(c) && IsImport(c)) {
+    // The CSV is taken in whole before the site is: a CSV typed at the terminal or coming slowly
+    // down a pipe must not keep the stations from starting meanwhile.
+    std::istringstream text(std::string(std::istreambuf_iterator<char>(csv), {}));
     std::unique_ptr<sys::File> site;
     if (int rc = TakeSite(request, dir, r, site); rc != kExitOk) return rc;
     int rc = kExitUsage;
-    if (c == "import-zones") rc = ImportUsZones(request, dir, csv, r);
-    if (c == "import-zones-canada") rc = ImportCanadaZones(request, dir, csv, r);
-    if (c == "import-rates") rc = ImportRates(dir, csv, r);
-    if (c == "import-shipper") rc = ImportShipper(dir, csv, r);
+    if (c == "import-zones") rc = ImportUsZones(request, dir, text, r);
+    if (c == "import-zones-canada") rc = ImportCanadaZones(request, dir, text, r);
+    if (c == "import-rates") rc = ImportRates(dir, text, r);
+    if (c == "import-shipper") rc = ImportShipper(dir, text, r);
     // A station that was cut off from the site's server while the files were replaced reads
     // them again before its next package.
     if (r.changed) {
