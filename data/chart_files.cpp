@@ -369,7 +369,11 @@ int RefreshChangedCharts(ChartFiles& c, bool& reloaded) {
   ChangeCount count = 0;
   int err = ReadChangeCount(c, count);
   if (err != kErrNone || count == c.SeenChanges) return err;
-  err = ReadZoneChart(c);
+  // The files are opened again first: one replaced whole (by an import) is another file
+  // under the same name, and the open one would go on giving the old content.
+  CloseChartFiles(c);
+  err = OpenChartFiles(c);
+  if (err == kErrNone) err = ReadZoneChart(c);
   if (err == kErrNone) err = ReadCanadaZoneChart(c);
   if (err == kErrNone) err = ReadShipperSetup(c);
   if (err == kErrNone && c.Fs.Exists(kShipperNumberFileName)) {

@@ -135,8 +135,9 @@ int ReadCanadaZoneChart(ChartFiles& charts);
 int ReadShipperSetup(ChartFiles& charts);
 int WriteShipperSetup(ChartFiles& charts);
 
-// When CHARTS.SEQ holds another count than SeenChanges, reads the zone charts, the shipper
-// setup and the shipper number again from their files and notes the count; `reloaded` tells
+// When CHARTS.SEQ holds another count than SeenChanges, opens the kept-open files again (a
+// file replaced whole is read in its new form), reads the zone charts, the shipper setup and
+// the shipper number again from their files and notes the count; `reloaded` tells
 // whether it did. The printer setup is not read again: changes its editor was left without
 // saving stay in memory at this station. On an error SeenChanges stays, so the next call
 // reads again.

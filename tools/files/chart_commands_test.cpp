@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/money.h"
 #include "data/chart_files.h"
 #include "platform/recman/postgres_file_system.h"
 #include "platform/recman/postgres_test_support.h"
@@ -372,10 +373,19 @@ void ImportsWaitForTheRunningStation(Runner run, const std::string& shown, MakeF
                        ": in use by a running station, waiting until every station has ended\n");
   EXPECT_EQ(r.out, "upsshipr.dat written: 1 fields changed\n");
   EXPECT_EQ(station->Wait(), 0);
-  // No station: the import runs at once.
+  // No station: the import runs at once. Charts read before it (by a station that lost its
+  // mark with its server connection, say) are read again at that station's next look.
+  auto files = makeFiles();
+  ASSERT_TRUE(files);
+  data::ChartFiles charts(*files);
+  ASSERT_EQ(data::LoadChartFiles(charts), 0);
   r = run({"import-shipper", "@"}, "CodCharge\n9.50\n");
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.err, "");
+  bool reloaded = false;
+  ASSERT_EQ(data::RefreshChangedCharts(charts, reloaded), 0);
+  EXPECT_TRUE(reloaded);
+  EXPECT_EQ(Money{charts.ShipperSetup.CodCharge}, MoneyFromCents(950));
 }
 
 TEST_F(ChartCommandsTest, ImportsWaitForTheRunningStation) {
