@@ -1,8 +1,8 @@
 // The chart and settings files of the working directory (upszone.dat, upsczone.dat,
-// upsrates.dat, upsshipr.dat, upsprtr.dat, upsno.dat, and LABELSET.DAT) and the in-memory tables
-// they fill. Owns loading at start-up, creating missing files and reading and writing single
-// records; never goes through the record manager and never shows a message: every function
-// returns a run-time error number (0 = fine) for the caller's retry dialog.
+// upsrates.dat, upsshipr.dat, upsprtr.dat, upsno.dat, LABELSET.DAT) and the in-memory tables
+// they fill; between stations, the count of chart saves (CHARTS.SEQ) and the station mark
+// (STATIONS.LCK). Never goes through the record manager and never shows a message: every
+// function returns a run-time error number (0 = fine) for the caller's retry dialog.
 #pragma once
 
 #include <array>

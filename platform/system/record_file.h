@@ -37,7 +37,6 @@ class FixedRecordFile {
   // The whole file for this open alone until Unlock (File::Lock).
   int Lock() { return file_->Lock(); }
   int Unlock() { return file_->Unlock(); }
-  int LockShared() { return file_->LockShared(); }
 
   int RecordLength() const { return recordLength_; }
   const std::string& Name() const { return name_; }
