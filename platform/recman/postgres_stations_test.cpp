@@ -292,10 +292,24 @@ TEST(PostgresFlatLock, SharedHoldsKeepTheFileAloneOutAndComeBackAfterALostConnec
     ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(schema.admin());
     ASSERT_EQ(PQntuples(r), 1);
     PQclear(r);
+    // The backend ends a moment after it is told to, and its locks with it.
+    for (int tries = 0;; ++tries) {
+      PGresult* left = PQexec(schema.admin(), ("SELECT 1 FROM pg_stat_activity WHERE application_name = '" +
+                                               app + "'").c_str());
+      const int n = PQntuples(left);
+      PQclear(left);
+      if (n == 0) break;
+      ASSERT_LT(tries, 500) << "the cut session does not end";
+      usleep(10000);
+    }
   };
   // Cut off: the hold is gone until the station's next call connects again.
   ASSERT_NO_FATAL_FAILURE(cut());
-  EXPECT_EQ(alone->TryLock(got), sys::kErrNone);
+  for (int tries = 0; tries < 500; ++tries) {  // the locks go at the very end of the backend
+    ASSERT_EQ(alone->TryLock(got), sys::kErrNone);
+    if (got) break;
+    usleep(10000);
+  }
   EXPECT_TRUE(got);
   // The station comes back while the tool holds the file alone: its hold waits for a later call.
   EXPECT_FALSE(station->Exists("upszone.dat"));  // the first call finds the connection lost

@@ -339,8 +339,8 @@ std::unique_ptr<recman::testing::OtherStation> RunningStation(MakeFiles makeFile
         if (!files || data::HoldStationMark(*files, mark) != 0) return 10;
         ch.Tell('M');
         ch.Await();
-        usleep(400000);
-        return 0;  // the station ends, and its mark with it
+        usleep(1000000);  // long enough for the import to find it running, however loaded
+        return 0;         // the station ends, and its mark with it
       });
   return station;
 }
