@@ -110,8 +110,20 @@ bool CommandMayRun(Shiplog& s, const CommandConditions& when) {
   return true;
 }
 
+void SeeChartChanges(Shiplog& s) {
+  bool reloaded = false;
+  reports::RetryUntilDone(s.RuntimeErrors,
+                          [&] { return data::RefreshChangedCharts(s.Charts, reloaded); });
+  if (reloaded) {
+    s.Dialogs.ColorMonitor = (s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) != 0;
+  }
+}
+
 void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when) {
   if (cmd == Command::None || !CommandMayRun(s, when)) return;
+  // Every command works on the charts and settings as the site holds them now: another
+  // station's save is read in before a package is entered, charged or printed here.
+  SeeChartChanges(s);
   switch (cmd) {
     case Command::EnterNewEntry: EditEntry(s, kEntryModeNew); return;
     case Command::UpdateEntry: EditEntry(s, kEntryModeUpdate); return;

@@ -12,7 +12,11 @@ namespace shiplog::app {
 // True when the conditions hold; a log book that cannot be opened is named in a warning.
 bool CommandMayRun(Shiplog& s, const CommandConditions& when);
 
-// Runs `cmd` under `when`.
+// Reads the charts and settings again when another station saved some since this one last
+// looked (data::RefreshChangedCharts, through the retry dialog): one small read when not.
+void SeeChartChanges(Shiplog& s);
+
+// Runs `cmd` under `when`, after SeeChartChanges.
 void RunCommand(Shiplog& s, Command cmd, const CommandConditions& when);
 
 }  // namespace shiplog::app

@@ -247,6 +247,42 @@ TEST(SaveEntryStations, TheOfferedDefaultNumberTakenAtAnotherStationGivesTheEntr
   EXPECT_EQ(Money{run.program->Charts.ShipperSetup.DefaultRefNo}, MoneyFromDollars(1003));
 }
 
+// Another station (a process of its own) saves the US zone chart and the shipper settings
+// between two packages of this one: the next package takes its zone from the chart as saved,
+// not from the copy this station read at start-up, and the settings as saved stay when this
+// station takes the next default number.
+TEST(SaveEntryStations, ChartsSavedAtAnotherStationHoldForTheNextPackage) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(1001), 0);
+  ProgramRun run(dir);
+  bool cued = false;
+  CueingManager manager(*run.engine, recman::kOpInsert, [&] {
+    cued = true;
+    recman::testing::OtherStation other([&](recman::testing::StationChannel&) {
+      auto files = sys::MakePosixFileSystem(dir.path());
+      data::ChartFiles charts(*files);
+      if (data::LoadChartFiles(charts) != 0) return 10;
+      charts.ZoneChart[0].GroundZone = 5;
+      if (data::WriteZoneChart(charts) != 0) return 11;
+      charts.ShipperSetup.CodCharge = MoneyFromCents(600);
+      return data::WriteShipperSetup(charts) == 0 ? 0 : 12;
+    });
+    EXPECT_EQ(other.Wait(), 0);
+  });
+  const std::string entry = "<F8><Enter>" + kAddress + "<Enter>10<F10>";
+  run.Run(manager, entry + entry);
+  ASSERT_TRUE(cued);
+  const auto log = ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(TrimRight(FieldText(log[0].ReferenceNo)), "1001");
+  EXPECT_EQ(int16_t{log[0].Zone}, 4);
+  EXPECT_EQ(TrimRight(FieldText(log[1].ReferenceNo)), "1002");
+  EXPECT_EQ(int16_t{log[1].Zone}, 5);
+  EXPECT_EQ(Money{run.program->Charts.ShipperSetup.CodCharge}, MoneyFromCents(600));
+  EXPECT_EQ(testing::StoredDefaultRefNo(dir), MoneyFromDollars(1003));
+}
+
 TEST(SaveEntryStations, AnEntryJustStoredIsNotHeldFromTheOtherStations) {
   testing::WorkDir dir;
   testing::WriteZoneCharts(dir);

@@ -88,6 +88,17 @@ void WarnEmptyCharts(Shiplog& s) {
   tui::WarningBox(d, 6);
 }
 
+// The mark that keeps chart imports out while this station runs. A directory where it cannot
+// be made (one this station may not write to) has no mark, as it has no record locks: nothing
+// can be imported into it either.
+void HoldStationMark(Shiplog& s) {
+  reports::RetryUntilDone(s.RuntimeErrors, [&] {
+    const int err = data::HoldStationMark(s.Files, s.StationMark);
+    return err == sys::kErrPermissionDenied || err == sys::kErrPathFileAccess ? int{sys::kErrNone}
+                                                                              : err;
+  });
+}
+
 void MainLoop(Shiplog& s) {
   const tui::MenuDescription menu = BuildMainMenu();
   for (;;) {
@@ -197,6 +208,7 @@ int RunShiplog(Shiplog& s) {
     s.MenuColumn = 1;
     s.LogFileName = data::kLogFileName;
     OpenDataFiles(s);
+    HoldStationMark(s);
     reports::RetryUntilDone(s.RuntimeErrors, [&] { return data::LoadChartFiles(s.Charts); });
     s.Dialogs.ColorMonitor = (s.Charts.ShipperSetup.OptionFlags & data::kOptionColorMonitor) != 0;
     WarnShortChartFiles(s);

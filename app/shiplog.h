@@ -55,6 +55,9 @@ struct Shiplog {
   // Files.
   data::RecordAccess Access;
   data::ChartFiles Charts;
+  // This station's mark (data::HoldStationMark), held from before the charts are loaded to
+  // the end of the program: a chart import waits for it or is refused.
+  std::unique_ptr<sys::File> StationMark;
   std::string CustomerFileName = "UPSCust.Dat";
   // CurrentCustomer and CurrentCustomerIndex of the customer screens and the look-up.
   customers::CustomerState Customers;

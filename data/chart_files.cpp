@@ -41,23 +41,49 @@ int LoadChart(sys::FileSystem& fs, const char* name, std::array<Entry, N>& table
   return kErrNone;
 }
 
+// `step` with `file` locked (another station's read or write of it waits); the first error of
+// the lock, the step or the unlock.
+template <class Step>
+int Locked(FixedRecordFile& file, Step step) {
+  int err = file.Lock();
+  if (err != kErrNone) return err;
+  err = step();
+  const int unlocked = file.Unlock();
+  return err != kErrNone ? err : unlocked;
+}
+
 template <class Entry, size_t N>
 int ReadChart(std::unique_ptr<FixedRecordFile>& file, std::array<Entry, N>& table) {
   if (!file) return kErrBadFileNumber;
   std::array<Entry, N> fresh;
-  for (size_t i = 0; i < N; ++i) {
-    int err = file->Read(static_cast<int32_t>(i + 1), &fresh[i]);
-    if (err != kErrNone) return err;
-  }
-  table = fresh;
-  return kErrNone;
+  const int err = Locked(*file, [&] {
+    for (size_t i = 0; i < N; ++i) {
+      int e = file->Read(static_cast<int32_t>(i + 1), &fresh[i]);
+      if (e != kErrNone) return e;
+    }
+    return int{kErrNone};
+  });
+  if (err == kErrNone) table = fresh;
+  return err;
 }
 
 template <class Entry, size_t N>
 int WriteEntry(std::unique_ptr<FixedRecordFile>& file, const std::array<Entry, N>& table, int i) {
   if (!file) return kErrBadFileNumber;
   if (i < 1 || static_cast<size_t>(i) > N) return kErrBadRecordNumber;
-  return file->Write(i, &table[static_cast<size_t>(i) - 1]);
+  return Locked(*file, [&] { return file->Write(i, &table[static_cast<size_t>(i) - 1]); });
+}
+
+// `count` records from record 1 on, in one write and one sync, under the file's lock.
+int WriteWhole(std::unique_ptr<FixedRecordFile>& file, int32_t count, const void* records) {
+  if (!file) return kErrBadFileNumber;
+  return Locked(*file, [&] { return file->WriteRecords(1, count, records); });
+}
+
+template <class Entry, size_t N>
+int WriteZeros(std::unique_ptr<FixedRecordFile>& file) {
+  const std::array<Entry, N> zeros{};
+  return WriteWhole(file, static_cast<int32_t>(N), zeros.data());
 }
 
 // Settings of one record: read when the file exists, else create it from the zero-filled record.
@@ -97,12 +123,87 @@ void NoteStoredNumbers(ChartFiles& c) {
   c.StoredNextPickupRecordNo = c.ShipperSetup.NextPickupRecordNo;
 }
 
+// The count of CHARTS.SEQ: one 8-byte record, little-endian like every number of these files.
+using ChangeCount = uint64_t;
+
+// Zones 1 to 99 cover every zone of the rate chart (2 to 89).
+constexpr int kKeptRateZones = 99;
+
+int OpenChangeCount(sys::FileSystem& fs, std::unique_ptr<sys::File>& file) {
+  if (file) return kErrNone;
+  return fs.Open(kChartChangesFileName, true, file);
+}
+
+// The count file made when missing, so that a rate read finds it open; a directory this
+// station may not write to goes without it, and its rates are read under the lock every time.
+int OpenCountIfAllowed(ChartFiles& c) {
+  const int err = OpenChangeCount(c.Fs, c.ChangesFile);
+  return err == sys::kErrPermissionDenied || err == sys::kErrPathFileAccess ? int{kErrNone} : err;
+}
+
+int ReadCount(sys::File& file, ChangeCount& count) {
+  count = 0;
+  size_t got = 0;
+  return file.ReadAt(0, &count, sizeof count, got);  // what a short file lacks stays zero
+}
+
+// The count now; 0 while there is no CHARTS.SEQ (nothing saved yet), which is not made for
+// the reading, so that a station runs in a directory it may not write to.
+int ReadChangeCount(ChartFiles& c, ChangeCount& count) {
+  count = 0;
+  if (!c.ChangesFile) {
+    const int err = c.Fs.Open(kChartChangesFileName, false, c.ChangesFile);
+    if (err == sys::kErrFileNotFound) return kErrNone;
+    if (err != kErrNone) return err;
+  }
+  return ReadCount(*c.ChangesFile, count);
+}
+
+// One more save in the count, under the file's lock so that two stations' saves never make
+// one count. Not synced: the count only tells running stations to read again.
+int AdvanceChangeCount(sys::FileSystem& fs, std::unique_ptr<sys::File>& file,
+                       ChangeCount& before) {
+  before = 0;
+  int err = OpenChangeCount(fs, file);
+  if (err != kErrNone) return err;
+  err = file->Lock();
+  if (err != kErrNone) return err;
+  ChangeCount count = 0;
+  err = ReadCount(*file, count);
+  if (err == kErrNone) {
+    before = count;
+    ++count;
+    err = file->WriteAt(0, &count, sizeof count);
+  }
+  const int unlocked = file->Unlock();
+  return err != kErrNone ? err : unlocked;
+}
+
+// After a save at this station: the count goes up, and this station's own save needs no
+// reading again unless another station saved since this one last looked.
+int CountChange(ChartFiles& c) {
+  ChangeCount before = 0;
+  const int err = AdvanceChangeCount(c.Fs, c.ChangesFile, before);
+  if (err == kErrNone && before == c.SeenChanges) c.SeenChanges = before + 1;
+  return err;
+}
+
+// A save of a chart or the settings, then the count; the first error.
+int Counted(ChartFiles& c, int err) { return err != kErrNone ? err : CountChange(c); }
+
 }  // namespace
 
 int LoadChartFiles(ChartFiles& c) {
   CloseChartFiles(c);
   c.ShortFiles.clear();
-  int err = LoadChart(c.Fs, kZoneChartFileName, c.ZoneChart, c.ZoneFile);
+  // The count before the charts: a save made while they are read is read again later.
+  int err = OpenCountIfAllowed(c);
+  if (err != kErrNone) return err;
+  ChangeCount count = 0;
+  err = ReadChangeCount(c, count);
+  if (err != kErrNone) return err;
+  c.SeenChanges = count;
+  err = LoadChart(c.Fs, kZoneChartFileName, c.ZoneChart, c.ZoneFile);
   if (err == kErrNone) err = NoteIfShort(c, *c.ZoneFile, kZoneChartEntries);
   if (err != kErrNone) return err;
 
@@ -147,7 +248,7 @@ int OpenChartFiles(ChartFiles& c) {
     int err = FixedRecordFile::Open(c.Fs, f.name, f.length, true, *f.file);
     if (err != kErrNone) return err;
   }
-  return kErrNone;
+  return OpenCountIfAllowed(c);
 }
 
 void CloseChartFiles(ChartFiles& c) {
@@ -155,6 +256,8 @@ void CloseChartFiles(ChartFiles& c) {
   c.CanadaZoneFile.reset();
   c.RateFile.reset();
   c.ShipperFile.reset();
+  c.ChangesFile.reset();
+  c.KeptRates.clear();  // the files opened again may not be the ones these came from
 }
 
 // The zones a snapshot keeps: every zone a package can carry.
@@ -174,22 +277,47 @@ RateSnapshot::~RateSnapshot() {
   if (copies_ != nullptr) charts_.Rates = nullptr;
 }
 
+namespace {
+
+// The rate record of `zone` as the file holds it, through the station's kept records.
+int ReadRateRecordCounted(ChartFiles& c, int zone) {
+  // The count is read before the record: a save finished after it moves the count again, so
+  // a record read meanwhile is never kept past that save.
+  ChangeCount count = 0;
+  const bool counted = c.ChangesFile && ReadCount(*c.ChangesFile, count) == kErrNone;
+  const bool keep = counted && zone >= 1 && zone <= kKeptRateZones;
+  if (keep && static_cast<size_t>(zone) < c.KeptRates.size()) {
+    const ChartFiles::KeptRate& kept = c.KeptRates[static_cast<size_t>(zone)];
+    if (kept.Valid && kept.Count == count) {
+      c.RateRecord = kept.Record;
+      return kErrNone;
+    }
+  }
+  data::RateRecord fresh;
+  int err = Locked(*c.RateFile, [&] { return c.RateFile->Read(zone, &fresh); });
+  if (err != kErrNone) return err;
+  c.RateRecord = fresh;
+  if (keep) {
+    if (c.KeptRates.size() <= static_cast<size_t>(zone)) c.KeptRates.resize(kKeptRateZones + 1);
+    c.KeptRates[static_cast<size_t>(zone)] = {true, count, fresh};
+  }
+  return kErrNone;
+}
+
+}  // namespace
+
 int ReadRateRecord(ChartFiles& c, int zone) {
   if (!c.RateFile) return kErrBadFileNumber;
   ChartFiles::RateCopies* copies = c.Rates;
-  const bool kept = copies != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones;
-  if (kept && copies->Read[static_cast<size_t>(zone)]) {
+  const bool inSnapshot = copies != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones;
+  if (inSnapshot && copies->Read[static_cast<size_t>(zone)]) {
     c.RateRecord = copies->Records[static_cast<size_t>(zone)];
     return kErrNone;
   }
-  data::RateRecord fresh;
-  int err = c.RateFile->Read(zone, &fresh);
-  if (err == kErrNone) {
-    c.RateRecord = fresh;
-    if (kept) {
-      copies->Records[static_cast<size_t>(zone)] = fresh;
-      copies->Read[static_cast<size_t>(zone)] = true;
-    }
+  const int err = ReadRateRecordCounted(c, zone);
+  if (err == kErrNone && inSnapshot) {
+    copies->Records[static_cast<size_t>(zone)] = c.RateRecord;
+    copies->Read[static_cast<size_t>(zone)] = true;
   }
   return err;
 }
@@ -199,7 +327,10 @@ int WriteRateRecord(ChartFiles& c, int zone) {
   if (c.Rates != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones) {
     c.Rates->Read[static_cast<size_t>(zone)] = false;
   }
-  return c.RateFile->Write(zone, &c.RateRecord);
+  if (zone >= 1 && static_cast<size_t>(zone) < c.KeptRates.size()) {
+    c.KeptRates[static_cast<size_t>(zone)].Valid = false;
+  }
+  return Counted(c, Locked(*c.RateFile, [&] { return c.RateFile->Write(zone, &c.RateRecord); }));
 }
 
 int RateChartEmpty(ChartFiles& c, bool& empty) {
@@ -210,7 +341,7 @@ int RateChartEmpty(ChartFiles& c, bool& empty) {
   const int64_t records = static_cast<int64_t>(bytes / static_cast<uint64_t>(c.RateFile->RecordLength()));
   for (int32_t zone = 1; zone <= records; ++zone) {
     data::RateRecord r;
-    if (int err = c.RateFile->Read(zone, &r); err != kErrNone) return err;
+    if (int err = Locked(*c.RateFile, [&] { return c.RateFile->Read(zone, &r); }); err != kErrNone) return err;
     for (int64_t rate : r.Rate) {
       if (rate != 0) {
         empty = false;
@@ -228,10 +359,29 @@ bool ZoneChartEmpty(const ChartFiles& c) {
   return true;
 }
 
-int WriteZoneRecord(ChartFiles& c, int i) { return WriteEntry(c.ZoneFile, c.ZoneChart, i); }
+int WriteZoneRecord(ChartFiles& c, int i) {
+  return Counted(c, WriteEntry(c.ZoneFile, c.ZoneChart, i));
+}
 
 int WriteCanadaZoneRecord(ChartFiles& c, int i) {
-  return WriteEntry(c.CanadaZoneFile, c.CanadaZoneChart, i);
+  return Counted(c, WriteEntry(c.CanadaZoneFile, c.CanadaZoneChart, i));
+}
+
+int WriteZoneChart(ChartFiles& c) {
+  return Counted(c, WriteWhole(c.ZoneFile, kZoneChartEntries, c.ZoneChart.data()));
+}
+
+int WriteCanadaZoneChart(ChartFiles& c) {
+  return Counted(c,
+                 WriteWhole(c.CanadaZoneFile, kCanadaZoneChartEntries, c.CanadaZoneChart.data()));
+}
+
+int EraseZoneChartFile(ChartFiles& c) {
+  return Counted(c, WriteZeros<ZoneChartEntry, kZoneChartEntries>(c.ZoneFile));
+}
+
+int EraseCanadaZoneChartFile(ChartFiles& c) {
+  return Counted(c, WriteZeros<CanadaZoneEntry, kCanadaZoneChartEntries>(c.CanadaZoneFile));
 }
 
 int ReadZoneChart(ChartFiles& c) { return ReadChart(c.ZoneFile, c.ZoneChart); }
@@ -241,7 +391,7 @@ int ReadCanadaZoneChart(ChartFiles& c) { return ReadChart(c.CanadaZoneFile, c.Ca
 int ReadShipperSetup(ChartFiles& c) {
   if (!c.ShipperFile) return kErrBadFileNumber;
   data::ShipperSetup fresh;
-  int err = c.ShipperFile->Read(1, &fresh);
+  int err = Locked(*c.ShipperFile, [&] { return c.ShipperFile->Read(1, &fresh); });
   if (err == kErrNone) {
     c.ShipperSetup = fresh;
     NoteStoredNumbers(c);
@@ -269,7 +419,7 @@ int WriteShipperSetup(ChartFiles& c) {
     }
   }
   const int unlocked = file.Unlock();
-  return err != kErrNone ? err : unlocked;
+  return Counted(c, err != kErrNone ? err : unlocked);
 }
 
 int WritePrinterSetup(ChartFiles& c) {
@@ -277,7 +427,55 @@ int WritePrinterSetup(ChartFiles& c) {
 }
 
 int WriteShipperNumber(ChartFiles& c) {
-  return WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber);
+  return Counted(c, WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber));
+}
+
+int RefreshChangedCharts(ChartFiles& c, bool& reloaded) {
+  reloaded = false;
+  ChangeCount count = 0;
+  int err = ReadChangeCount(c, count);
+  if (err != kErrNone || count == c.SeenChanges) return err;
+  // The files are opened again first: one replaced whole (by an import) is another file
+  // under the same name, and the open one would go on giving the old content.
+  CloseChartFiles(c);
+  err = OpenChartFiles(c);
+  if (err == kErrNone) err = ReadZoneChart(c);
+  if (err == kErrNone) err = ReadCanadaZoneChart(c);
+  if (err == kErrNone) err = ReadShipperSetup(c);
+  if (err == kErrNone && c.Fs.Exists(kShipperNumberFileName)) {
+    std::unique_ptr<FixedRecordFile> file;
+    data::ShipperNumber number;
+    err = FixedRecordFile::Open(c.Fs, kShipperNumberFileName, sizeof number, false, file);
+    if (err == kErrNone) err = file->Read(1, &number);
+    if (err == kErrNone) c.ShipperNumber = number;
+  }
+  if (err != kErrNone) return err;
+  c.SeenChanges = count;
+  reloaded = true;
+  return kErrNone;
+}
+
+int CountChartChange(sys::FileSystem& fs) {
+  std::unique_ptr<sys::File> file;
+  ChangeCount before = 0;
+  return AdvanceChangeCount(fs, file, before);
+}
+
+int HoldStationMark(sys::FileSystem& fs, std::unique_ptr<sys::File>& mark) {
+  std::unique_ptr<sys::File> file;
+  int err = fs.Open(kStationsFileName, true, file);
+  if (err == kErrNone) err = file->LockShared();
+  if (err == kErrNone) mark = std::move(file);
+  return err;
+}
+
+int TakeSiteAlone(sys::FileSystem& fs, std::unique_ptr<sys::File>& held, bool& got) {
+  got = false;
+  std::unique_ptr<sys::File> file;
+  int err = fs.Open(kStationsFileName, true, file);
+  if (err == kErrNone) err = file->TryLock(got);
+  if (err == kErrNone) held = std::move(file);
+  return err;
 }
 
 int WithShipperSetupLocked(ChartFiles& c,

@@ -1,8 +1,8 @@
 // The chart and settings files of the working directory (upszone.dat, upsczone.dat,
-// upsrates.dat, upsshipr.dat, upsprtr.dat, upsno.dat, and LABELSET.DAT) and the in-memory tables
-// they fill. Owns loading at start-up, creating missing files and reading and writing single
-// records; never goes through the record manager and never shows a message: every function
-// returns a run-time error number (0 = fine) for the caller's retry dialog.
+// upsrates.dat, upsshipr.dat, upsprtr.dat, upsno.dat, LABELSET.DAT) and the in-memory tables
+// they fill; between stations, the count of chart saves (CHARTS.SEQ) and the station mark
+// (STATIONS.LCK). Never goes through the record manager and never shows a message: every
+// function returns a run-time error number (0 = fine) for the caller's retry dialog.
 #pragma once
 
 #include <array>
@@ -26,6 +26,10 @@ inline constexpr const char* kShipperSetupFileName = "upsshipr.dat";
 inline constexpr const char* kPrinterSetupFileName = "upsprtr.dat";
 inline constexpr const char* kShipperNumberFileName = "upsno.dat";
 inline constexpr const char* kLabelSetupFileName = "LABELSET.DAT";
+// Held shared by every running station, alone by a tool that replaces chart files.
+inline constexpr const char* kStationsFileName = "STATIONS.LCK";
+// The site's count of chart and settings saves: 8 bytes, little-endian; missing or short is 0.
+inline constexpr const char* kChartChangesFileName = "CHARTS.SEQ";
 inline constexpr int kZoneChartEntries = 192;
 inline constexpr int kCanadaZoneChartEntries = 168;
 inline constexpr std::string_view kDefaultShipperNumber = "XX 123-456";
@@ -64,6 +68,22 @@ struct ChartFiles {
   // Open from LoadChartFiles (or OpenChartFiles) until CloseChartFiles.
   std::unique_ptr<sys::FixedRecordFile> ZoneFile, CanadaZoneFile, RateFile, ShipperFile;
 
+  // CHARTS.SEQ (made when missing), opened and closed with the others, and its count as this
+  // station last read it with the charts (LoadChartFiles, RefreshChangedCharts) or last
+  // advanced it itself without anyone else's save between.
+  std::unique_ptr<sys::File> ChangesFile;
+  uint64_t SeenChanges = 0;
+
+  // Rate records as ReadRateRecord last read them under the file's lock, by zone (1 to 99),
+  // with the count of saves they were read at: a record is read again only once the count has
+  // moved, so that a package's charge costs one 8-byte read, not a lock, a read and an unlock.
+  struct KeptRate {
+    bool Valid = false;
+    uint64_t Count = 0;
+    data::RateRecord Record{};
+  };
+  std::vector<KeptRate> KeptRates;
+
   // The rate records read while a RateSnapshot lives (see below); null otherwise.
   struct RateCopies;
   RateCopies* Rates = nullptr;
@@ -89,18 +109,29 @@ class RateSnapshot {
 // Start-up: reads (or creates with zero content) the zone charts, the shipper setup and the
 // printer setup, reads the shipper number ("XX 123-456" when upsno.dat is missing, which is not
 // created), opens the rate file (created empty when missing). Leaves upszone.dat, upsczone.dat,
-// upsrates.dat and upsshipr.dat open. A file that exists but is shorter than its records is read
+// upsrates.dat and upsshipr.dat open, and CHARTS.SEQ (created empty when missing, where this
+// station may write). A file that exists but is shorter than its records is read
 // as far as it goes (the rest as zeros), left as it is and noted in ShortFiles. Stops at the
 // first error and returns it; calling it again starts over.
 int LoadChartFiles(ChartFiles& charts);
 
-// Opens the four kept-open files again without reading them (after every file was closed).
+// Opens the four kept-open files (and CHARTS.SEQ) again without reading them (after every file
+// was closed).
 int OpenChartFiles(ChartFiles& charts);
 // Closes the four kept-open files; the tables stay as they are.
 void CloseChartFiles(ChartFiles& charts);
 
-// Record `zone` of upsrates.dat into RateRecord (zeros beyond the end of the file). On an error
-// the buffer keeps its content.
+// Stations and their charts. The zone charts, the rate chart and upsshipr.dat are read and
+// written under their file's lock (sys::File::Lock), so that a station never reads a record another station is
+// half-way through writing. Every save of a chart or of the settings (the writes below, but the
+// numbers the stations take) then adds one to the count in CHARTS.SEQ, an 8-byte write of its
+// own that is not synced: after a crash every station starts over and reads everything anyway.
+// RefreshChangedCharts compares that count with the one the station saw, so that a station
+// notices another one's save with one small read.
+
+// Record `zone` of upsrates.dat into RateRecord (zeros beyond the end of the file), as the file
+// holds it now: from KeptRates while CHARTS.SEQ holds the count it was read at, else read
+// under the file's lock. On an error the buffer keeps its content.
 int ReadRateRecord(ChartFiles& charts, int zone);
 // RateRecord back as record `zone`; beyond the end the file grows, records between read as zero.
 int WriteRateRecord(ChartFiles& charts, int zone);
@@ -114,6 +145,12 @@ bool ZoneChartEmpty(const ChartFiles& charts);
 // Entry i (1 to 192 / 1 to 168) of the in-memory chart back as record i.
 int WriteZoneRecord(ChartFiles& charts, int i);
 int WriteCanadaZoneRecord(ChartFiles& charts, int i);
+// The whole in-memory chart back to its file in one write and one sync (an editor's save).
+int WriteZoneChart(ChartFiles& charts);
+int WriteCanadaZoneChart(ChartFiles& charts);
+// Every record of the chart's file as zero bytes, in one write; the table in memory is kept.
+int EraseZoneChartFile(ChartFiles& charts);
+int EraseCanadaZoneChartFile(ChartFiles& charts);
 // The whole chart read back from its file (an editor that drops its changes).
 int ReadZoneChart(ChartFiles& charts);
 int ReadCanadaZoneChart(ChartFiles& charts);
@@ -124,6 +161,27 @@ int ReadCanadaZoneChart(ChartFiles& charts);
 // as the file holds it now, so that a stale copy never takes a number back.
 int ReadShipperSetup(ChartFiles& charts);
 int WriteShipperSetup(ChartFiles& charts);
+
+// When CHARTS.SEQ holds another count than SeenChanges, opens the kept-open files again (a
+// file replaced whole is read in its new form), reads the zone charts, the shipper setup and
+// the shipper number again from their files and notes the count; `reloaded` tells
+// whether it did. The printer setup is not read again: changes its editor was left without
+// saving stay in memory at this station. On an error SeenChanges stays, so the next call
+// reads again.
+int RefreshChangedCharts(ChartFiles& charts, bool& reloaded);
+
+// Adds one to the count in CHARTS.SEQ of `fs` (created when missing), under its lock: for a
+// tool that replaced chart files of a site.
+int CountChartChange(sys::FileSystem& fs);
+
+// A running station's mark: STATIONS.LCK (created when missing) held shared in `mark` for as
+// long as it is kept, waiting while a tool holds the site alone. The chart and settings files
+// stay open at a station, so a file replaced under it would go on being read in its old form.
+int HoldStationMark(sys::FileSystem& fs, std::unique_ptr<sys::File>& mark);
+// For a tool that replaces chart files: STATIONS.LCK held alone in `held`, without waiting;
+// `got` false (with 0) while any station holds its mark, so that `held` can try again
+// (File::TryLock) until it gets it.
+int TakeSiteAlone(sys::FileSystem& fs, std::unique_ptr<sys::File>& held, bool& got);
 
 // The numbers that several stations take from upsshipr.dat (the default reference number, the
 // pickup record number) are read, advanced and written as one step: record 1 is read afresh

@@ -146,6 +146,59 @@ TEST(ChartFiles, ZoneRecordsAndThePostalHighFourthByte) {
   EXPECT_EQ(+charts.CanadaZoneChart[4].CanadaZone, 0x33);
 }
 
+// The count of saves that tells the other stations to read the charts again.
+uint64_t SavesCounted(const MemoryFileSystem& fs) {
+  std::string bytes;
+  if (!fs.Contents(kChartChangesFileName, bytes)) return 0;
+  uint64_t count = 0;
+  std::memcpy(&count, bytes.data(), std::min(bytes.size(), sizeof count));
+  return count;
+}
+
+// A whole zone chart goes to its file in one write and one sync, whatever the editor changed;
+// the count of saves goes up with it (a write of its own, not synced). A write the disk refuses
+// leaves the file and the count as they were.
+TEST(ChartFiles, AWholeChartIsOneWriteAndOneSync) {
+  const struct {
+    const char* Name;
+    int (*Save)(ChartFiles&);
+    const char* File;
+    bool Zeros;  // the file is emptied, the table in memory kept
+  } cases[] = {
+      {"US chart", WriteZoneChart, "upszone.dat", false},
+      {"Canadian chart", WriteCanadaZoneChart, "upsczone.dat", false},
+      {"US chart emptied", EraseZoneChartFile, "upszone.dat", true},
+      {"Canadian chart emptied", EraseCanadaZoneChartFile, "upsczone.dat", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryFileSystem fs;
+    ChartFiles charts(fs);
+    ASSERT_EQ(LoadChartFiles(charts), 0);
+    for (size_t i = 0; i < charts.ZoneChart.size(); ++i) {
+      charts.ZoneChart[i] = {static_cast<int16_t>(i), static_cast<int16_t>(i), 2, 32, 12, 22};
+    }
+    for (auto& e : charts.CanadaZoneChart) e.CanadaZone = 51;
+    const std::string zoneBytes(reinterpret_cast<const char*>(charts.ZoneChart.data()), 2304);
+    const std::string canadaBytes(reinterpret_cast<const char*>(charts.CanadaZoneChart.data()), 1512);
+    const std::string& table = std::string(c.File) == "upszone.dat" ? zoneBytes : canadaBytes;
+    const std::string before = Contents(fs, c.File);
+
+    fs.FailNextWrites(1, sys::kErrDiskFull);
+    EXPECT_EQ(c.Save(charts), sys::kErrDiskFull);
+    EXPECT_EQ(Contents(fs, c.File), before);
+    EXPECT_EQ(SavesCounted(fs), 0u);
+
+    const int writes = fs.Writes(), syncs = fs.Syncs();
+    ASSERT_EQ(c.Save(charts), 0);
+    EXPECT_EQ(fs.Syncs() - syncs, 1);
+    EXPECT_EQ(fs.Writes() - writes, 2);  // the chart and the count
+    EXPECT_EQ(Contents(fs, c.File), c.Zeros ? std::string(before.size(), '\0') : table);
+    EXPECT_EQ(SavesCounted(fs), 1u);
+    EXPECT_EQ(+charts.CanadaZoneChart[0].CanadaZone, 51);  // the table is never touched
+  }
+}
+
 TEST(ChartFiles, SettingsWrites) {
   MemoryFileSystem fs;
   ChartFiles charts(fs);

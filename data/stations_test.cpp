@@ -226,6 +226,125 @@ TEST(StationsNumbers, ASetupEditorsSaveKeepsTheNumbersAnotherStationTook) {
   EXPECT_EQ(int32_t{stored.NextPickupRecordNo}, 10000006);
 }
 
+// --- charts and settings saved at another station ---------------------------------------------
+
+// The other station saves each kind of chart and setting through the editors' writes; this
+// station sees none of it until it looks (RefreshChangedCharts), then all of it, once. Its own
+// save after that is not read back, but a save of the other one's since it last looked is.
+template <class MakeFiles>
+void SavesAtTheOtherStationAreSeenWhenThisOneLooks(MakeFiles makeFiles) {
+  auto files = makeFiles();
+  ASSERT_TRUE(files);
+  ChartFiles mine(*files);
+  ASSERT_EQ(LoadChartFiles(mine), 0);
+  mine.ShipperSetup.CodCharge = MoneyFromCents(250);
+  ASSERT_EQ(WriteShipperSetup(mine), 0);
+  ASSERT_EQ(ReadRateRecord(mine, 5), 0);  // a package charged: the record is kept
+  EXPECT_EQ(Money{mine.RateRecord.Rate[9]}, 0);
+
+  OtherStation other([&](StationChannel& ch) {
+    auto own = makeFiles();
+    if (!own) return 9;
+    ChartFiles charts(*own);
+    if (LoadChartFiles(charts) != 0) return 10;
+    charts.ZoneChart[0] = {600, 606, 5, 35, 15, 25};
+    if (WriteZoneChart(charts) != 0) return 11;
+    std::memcpy(charts.CanadaZoneChart[2].PostalLow, "K1A", 3);
+    charts.CanadaZoneChart[2].CanadaZone = 51;
+    if (WriteCanadaZoneChart(charts) != 0) return 12;
+    charts.ShipperSetup.CodCharge = MoneyFromCents(400);
+    if (WriteShipperSetup(charts) != 0) return 13;
+    std::memcpy(charts.ShipperNumber.Number, "IL 555-123", 10);
+    if (WriteShipperNumber(charts) != 0) return 14;
+    charts.RateRecord = {};
+    charts.RateRecord.Rate[9] = MoneyFromCents(1850);
+    if (WriteRateRecord(charts, 5) != 0) return 16;
+    ch.Tell('S');
+    ch.Await();
+    charts.ZoneChart[1] = {700, 705, 6, 36, 16, 26};
+    if (WriteZoneChart(charts) != 0) return 15;
+    ch.Tell('T');
+    return 0;
+  });
+  ASSERT_TRUE(other.Started());
+  ASSERT_EQ(other.Hear(), 'S');
+  EXPECT_EQ(int16_t{mine.ZoneChart[0].GroundZone}, 0);  // nothing read behind its back
+  // A rate is read as the file holds it now, the kept record being out of date.
+  ASSERT_EQ(ReadRateRecord(mine, 5), 0);
+  EXPECT_EQ(Money{mine.RateRecord.Rate[9]}, MoneyFromCents(1850));
+
+  bool reloaded = false;
+  ASSERT_EQ(RefreshChangedCharts(mine, reloaded), 0);
+  EXPECT_TRUE(reloaded);
+  EXPECT_EQ(int16_t{mine.ZoneChart[0].GroundZone}, 5);
+  EXPECT_EQ(int16_t{mine.CanadaZoneChart[2].CanadaZone}, 51);
+  EXPECT_EQ(Money{mine.ShipperSetup.CodCharge}, MoneyFromCents(400));
+  EXPECT_EQ(std::string(mine.ShipperNumber.Number, 10), "IL 555-123");
+  ASSERT_EQ(RefreshChangedCharts(mine, reloaded), 0);
+  EXPECT_FALSE(reloaded);  // nothing new: one small read, no charts read
+
+  // This station's own save needs no reading back ...
+  mine.ShipperSetup.CallTagCharge = MoneyFromCents(100);
+  ASSERT_EQ(WriteShipperSetup(mine), 0);
+  ASSERT_EQ(RefreshChangedCharts(mine, reloaded), 0);
+  EXPECT_FALSE(reloaded);
+  // ... unless the other station saved too since this one looked.
+  other.Say('g');
+  ASSERT_EQ(other.Hear(), 'T');
+  mine.ShipperSetup.CallTagCharge = MoneyFromCents(125);
+  ASSERT_EQ(WriteShipperSetup(mine), 0);
+  ASSERT_EQ(RefreshChangedCharts(mine, reloaded), 0);
+  EXPECT_TRUE(reloaded);
+  EXPECT_EQ(int16_t{mine.ZoneChart[1].GroundZone}, 6);
+  EXPECT_EQ(Money{mine.ShipperSetup.CallTagCharge}, MoneyFromCents(125));
+  EXPECT_EQ(other.Wait(), 0);
+}
+
+TEST(StationsCharts, SavesAtTheOtherStationAreSeenWhenThisOneLooks) {
+  sys::TempDir dir;
+  SavesAtTheOtherStationAreSeenWhenThisOneLooks([&] { return sys::MakePosixFileSystem(dir.path()); });
+}
+
+TEST(StationsCharts, OnPostgresSavesAtTheOtherStationAreSeenWhenThisOneLooks) {
+  recman::testing::TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  sys::TempDir local;
+  SavesAtTheOtherStationAreSeenWhenThisOneLooks([&] {
+    std::string error;
+    return recman::MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+  });
+}
+
+// A rate record is read under the rate file's lock: a station charging a package while another
+// writes the record waits for the write and reads it whole, never a part of it.
+TEST(StationsCharts, ARateReadWaitsForTheRecordAnotherStationIsWriting) {
+  sys::TempDir dir;
+  auto files = sys::MakePosixFileSystem(dir.path());
+  ChartFiles mine(*files);
+  ASSERT_EQ(LoadChartFiles(mine), 0);
+  OtherStation other([&](StationChannel& ch) {
+    auto own = sys::MakePosixFileSystem(dir.path());
+    std::unique_ptr<sys::FixedRecordFile> rates;
+    if (sys::FixedRecordFile::Open(*own, kRateFileName, sizeof(RateRecord), false, rates) != 0) {
+      return 10;
+    }
+    if (rates->Lock() != 0) return 11;
+    ch.Tell('L');
+    ch.Await();
+    usleep(300000);  // the write under way
+    RateRecord r{};
+    for (int w = 0; w < kRateWeights; ++w) r.Rate[w] = MoneyFromCents(777);
+    if (rates->Write(4, &r) != 0) return 12;
+    return rates->Unlock() == 0 ? 0 : 13;
+  });
+  ASSERT_TRUE(other.Started());
+  ASSERT_EQ(other.Hear(), 'L');
+  other.Say('g');
+  ASSERT_EQ(ReadRateRecord(mine, 4), 0);
+  for (int w = 0; w < kRateWeights; ++w) EXPECT_EQ(Money{mine.RateRecord.Rate[w]}, MoneyFromCents(777)) << w;
+  EXPECT_EQ(other.Wait(), 0);
+}
+
 ShipmentRecord Entry(const std::string& ref) {
   ShipmentRecord e = BlankShipmentRecord();
   SetField(e.ReferenceNo, ref);

@@ -89,24 +89,12 @@ void ShowCanadaEntry(reports::ReportContext& ctx, int number) {
   tui::PrintAt(ctx.Screen, PrintUsingInt("##", e.CanadaZone), row, c + 10, kValueAttr);
 }
 
-// The in-memory chart written back record by record, every record through the retry dialog.
+// The in-memory chart written back whole, in one write and one sync, through the retry dialog.
 void SaveUsChart(reports::ReportContext& ctx) {
-  for (int i = 1; i <= data::kZoneChartEntries; ++i) {
-    reports::RetryUntilDone(ctx.Errors, [&] { return data::WriteZoneRecord(ctx.Charts, i); });
-  }
+  reports::RetryUntilDone(ctx.Errors, [&] { return data::WriteZoneChart(ctx.Charts); });
 }
 void SaveCanadaChart(reports::ReportContext& ctx) {
-  for (int i = 1; i <= data::kCanadaZoneChartEntries; ++i) {
-    reports::RetryUntilDone(ctx.Errors,
-                            [&] { return data::WriteCanadaZoneRecord(ctx.Charts, i); });
-  }
-}
-
-// Every record of an open chart file as zero bytes; the table in memory is not touched.
-int WriteZeroRecords(std::unique_ptr<sys::FixedRecordFile>& file, int count) {
-  if (!file) return sys::kErrBadFileNumber;
-  std::vector<uint8_t> zeros(static_cast<size_t>(count) * static_cast<size_t>(file->RecordLength()), 0);
-  return file->WriteRecords(1, count, zeros.data());
+  reports::RetryUntilDone(ctx.Errors, [&] { return data::WriteCanadaZoneChart(ctx.Charts); });
 }
 
 void ShowSaved(reports::ReportContext& ctx) {
@@ -253,7 +241,7 @@ void EditUsZoneChart(reports::ReportContext& ctx) {
         } else if (exitCode == tui::ExitCodeF(8)) {
           if (tui::AskYesNo(ctx.Dialogs, kInitializeQuestion) == 1) {
             reports::RetryUntilDone(ctx.Errors, [&] {
-              return WriteZeroRecords(ctx.Charts.ZoneFile, data::kZoneChartEntries);
+              return data::EraseZoneChartFile(ctx.Charts);
             });
           }
         } else if (exitCode == tui::ExitCodeF(10)) {
@@ -322,7 +310,7 @@ void EditCanadaZoneChart(reports::ReportContext& ctx) {
         } else if (exitCode == tui::ExitCodeF(8)) {
           if (tui::AskYesNo(ctx.Dialogs, kInitializeQuestion) == 1) {
             reports::RetryUntilDone(ctx.Errors, [&] {
-              return WriteZeroRecords(ctx.Charts.CanadaZoneFile, data::kCanadaZoneChartEntries);
+              return data::EraseCanadaZoneChartFile(ctx.Charts);
             });
           }
         } else if (exitCode == tui::ExitCodeF(10)) {

@@ -41,10 +41,8 @@ class ZoneChartTest : public reports::testing::ReportFixture {
   void ClearCharts() {
     charts.ZoneChart = {};
     charts.CanadaZoneChart = {};
-    for (int i = 1; i <= data::kZoneChartEntries; ++i) ASSERT_EQ(data::WriteZoneRecord(charts, i), 0);
-    for (int i = 1; i <= data::kCanadaZoneChartEntries; ++i) {
-      ASSERT_EQ(data::WriteCanadaZoneRecord(charts, i), 0);
-    }
+    ASSERT_EQ(data::WriteZoneChart(charts), 0);
+    ASSERT_EQ(data::WriteCanadaZoneChart(charts), 0);
   }
   // The charts as the files hold them now.
   data::ChartFiles OnDisk() {

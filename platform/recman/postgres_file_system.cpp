@@ -33,10 +33,15 @@ class Connection {
 
   // The connection, made again when it was lost; null when the server cannot be reached.
   PGconn* Get() {
-    if (PQstatus(conn_) == CONNECTION_OK) return conn_;
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      if (!unmarked_.empty()) RetakeShared();
+      return conn_;
+    }
     ++generation_;  // the old session's advisory locks are gone with it
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK || !pg::SetUpSession(conn_, 500)) return nullptr;
+    unmarked_ = shared_;
+    RetakeShared();
     return conn_;
   }
 
@@ -61,12 +66,36 @@ class Connection {
   // belong to the session, which every File of this file system shares, so two opens of one
   // file are kept apart here.
   std::set<std::string>& Held() { return held_; }
+  // The plain files held shared (a running station's mark): a new session takes them again,
+  // so that losing the connection for a moment does not leave the station unmarked. One that
+  // cannot be had at once (a file utility holds it alone for a moment) is tried again at every
+  // later call until it is had.
+  void HoldShared(const std::string& key) { shared_.insert(key); }
+  void DropShared(const std::string& key) {
+    shared_.erase(key);
+    unmarked_.erase(key);
+  }
+  bool SharedLost(const std::string& key) const { return unmarked_.count(key) != 0; }
 
  private:
+  void RetakeShared() {
+    const std::string sql =
+        "SELECT pg_try_advisory_lock_shared(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
+    for (auto it = unmarked_.begin(); it != unmarked_.end();) {
+      Params p;
+      p.Text(*it);
+      Result r(PQexecParams(conn_, sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 0));
+      const bool had = r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 &&
+                       PQgetvalue(r.get(), 0, 0)[0] == 't';
+      it = had ? unmarked_.erase(it) : std::next(it);
+    }
+  }
+
   std::string conninfo_;
   PGconn* conn_;
   uint64_t generation_ = 0;
   std::set<std::string> held_;
+  std::set<std::string> shared_, unmarked_;
 };
 
 int ErrorOf(PGconn* conn, const PGresult* r) {
@@ -95,22 +124,34 @@ class DatabaseFile final : public sys::File {
   // ends (a station killed or cut off). Each attempt waits at most the session's lock_timeout;
   // attempts go on up to kFlatLockPatience. Every read and write is a statement of its own
   // (read committed), so what is read under the lock is the latest committed content.
-  int Lock() override {
-    if (locked_) return sys::kErrNone;
-    // Another open of this file in this file system: the session already holds the server's
-    // lock for it, and waiting for ourselves (one thread) would never end.
-    if (conn_->Held().count(key_) != 0) return sys::kErrPermissionDenied;
-    const std::string sql = "SELECT pg_advisory_lock(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
-    const auto giveUp = std::chrono::steady_clock::now() + kFlatLockPatience;
-    for (;;) {
-      Params p;
-      p.Text(key_);
-      Result r = conn_->Exec(sql.c_str(), p);
-      if (!r) return sys::kErrDeviceIo;
-      const int16_t status = pg::StatusOf(conn_->Get(), r.get());
-      if (status == kOk) break;
-      if (status != kFileInUse || std::chrono::steady_clock::now() >= giveUp) return sys::kErrDeviceIo;
+  int Lock() override { return TakeLock("pg_advisory_lock"); }
+
+  // The same key taken shared (pg_advisory_lock_shared): it keeps out every Lock and TryLock
+  // of another session, and other shared holds go on. The connection takes it again after it
+  // was lost and made again (Connection::HoldShared), so reads and writes do not fail for it.
+  int LockShared() override {
+    const int err = TakeLock("pg_advisory_lock_shared");
+    if (err == sys::kErrNone && !shared_) {
+      shared_ = true;
+      conn_->HoldShared(key_);
     }
+    return err;
+  }
+
+  int TryLock(bool& got) override {
+    got = false;
+    if (locked_) {
+      got = !shared_;
+      return shared_ ? sys::kErrPermissionDenied : sys::kErrNone;
+    }
+    if (conn_->Held().count(key_) != 0) return sys::kErrPermissionDenied;
+    Params p;
+    p.Text(key_);
+    const std::string sql = "SELECT pg_try_advisory_lock(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
+    Result r = conn_->Exec(sql.c_str(), p, 0);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) return sys::kErrDeviceIo;
+    if (PQgetvalue(r.get(), 0, 0)[0] != 't') return sys::kErrNone;
+    got = true;
     locked_ = true;
     lockGeneration_ = conn_->Generation();
     conn_->Held().insert(key_);
@@ -119,13 +160,17 @@ class DatabaseFile final : public sys::File {
 
   int Unlock() override {
     if (!locked_) return sys::kErrNone;
-    const bool lost = LockLost();
+    const bool wasShared = shared_;
+    const bool lost = wasShared ? conn_->SharedLost(key_) : LockLost();
     locked_ = false;
+    shared_ = false;
     conn_->Held().erase(key_);
-    if (lost) return sys::kErrDeviceIo;
+    if (wasShared) conn_->DropShared(key_);
+    if (lost) return wasShared ? sys::kErrNone : sys::kErrDeviceIo;
     Params p;
     p.Text(key_);
-    const std::string sql = "SELECT pg_advisory_unlock(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
+    const std::string sql = std::string(wasShared ? "SELECT pg_advisory_unlock_shared(" : "SELECT pg_advisory_unlock(") +
+                            pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
     Result r = conn_->Exec(sql.c_str(), p);
     return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK ? sys::kErrNone : sys::kErrDeviceIo;
   }
@@ -175,8 +220,32 @@ class DatabaseFile final : public sys::File {
   // True when the file is locked but the session that held the lock is gone (the connection
   // was lost and made again): another station may have taken the file meanwhile, so reads and
   // writes under the lock fail rather than act on what may no longer be ours.
+  // `function` (pg_advisory_lock or its shared form) on the file's key: each attempt waits at
+  // most the session's lock_timeout, attempts go on up to kFlatLockPatience.
+  int TakeLock(const char* function) {
+    if (locked_) return sys::kErrNone;
+    // Another open of this file in this file system: the session already holds the server's
+    // lock for it, and waiting for ourselves (one thread) would never end.
+    if (conn_->Held().count(key_) != 0) return sys::kErrPermissionDenied;
+    const std::string sql = std::string("SELECT ") + function + "(" + pg::FileLockKeySql(pg::FileLockKind::kFlatLock) + ")";
+    const auto giveUp = std::chrono::steady_clock::now() + kFlatLockPatience;
+    for (;;) {
+      Params p;
+      p.Text(key_);
+      Result r = conn_->Exec(sql.c_str(), p);
+      if (!r) return sys::kErrDeviceIo;
+      const int16_t status = pg::StatusOf(conn_->Get(), r.get());
+      if (status == kOk) break;
+      if (status != kFileInUse || std::chrono::steady_clock::now() >= giveUp) return sys::kErrDeviceIo;
+    }
+    locked_ = true;
+    lockGeneration_ = conn_->Generation();
+    conn_->Held().insert(key_);
+    return sys::kErrNone;
+  }
+
   bool LockLost() {
-    if (!locked_) return false;
+    if (!locked_ || shared_) return false;
     conn_->Get();
     return conn_->Generation() != lockGeneration_;
   }
@@ -197,6 +266,7 @@ class DatabaseFile final : public sys::File {
   std::string key_;
   bool readOnly_;
   bool locked_ = false;
+  bool shared_ = false;  // locked_ by LockShared
   uint64_t lockGeneration_ = 0;
 };
 

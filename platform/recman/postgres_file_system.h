@@ -23,6 +23,9 @@
 // one file system share the server session: the second one's Lock while the first holds it
 // gives kErrPermissionDenied rather than wait for itself. A lock whose connection was lost and
 // made again is gone: the locked File's reads, writes and Unlock give kErrDeviceIo.
+// File::LockShared takes the same key shared (a running station's mark, STATIONS.LCK): a
+// connection made again takes it again, at once or at a later call while another session holds
+// the key alone. File::TryLock takes it alone without waiting (pg_try_advisory_lock).
 //
 // A connection lost is made again at the next call; a call that finds it lost gives
 // kErrDeviceIo.

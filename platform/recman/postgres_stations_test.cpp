@@ -258,5 +258,77 @@ TEST(PostgresFlatLock, ALockedFileKeepsOthersWaitingUntilItsStationLetsGoOrDies)
   EXPECT_EQ(other.Wait(), 0);
 }
 
+// Shared holds of a plain file (the running stations' marks) go on side by side on the
+// server and keep out the file held alone; a station whose connection was cut takes its hold
+// again with the new session, at once or, while another holds the file alone, at a later call.
+TEST(PostgresFlatLock, SharedHoldsKeepTheFileAloneOutAndComeBackAfterALostConnection) {
+  TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  sys::TempDir local;
+  std::string error;
+  const std::string app = "marked_" + schema.name();
+  auto station = MakePostgresFileSystem(schema.conninfo() + " application_name=" + app, local.path(), error);
+  ASSERT_TRUE(station) << error;
+  auto other = MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+  ASSERT_TRUE(other) << error;
+  auto tool = MakePostgresFileSystem(schema.conninfo(), local.path(), error);
+  ASSERT_TRUE(tool) << error;
+  std::unique_ptr<sys::File> mark, otherMark, alone;
+  ASSERT_EQ(station->Open("STATIONS.LCK", true, mark), sys::kErrNone);
+  ASSERT_EQ(other->Open("STATIONS.LCK", false, otherMark), sys::kErrNone);
+  ASSERT_EQ(tool->Open("stations.lck", false, alone), sys::kErrNone);
+  bool got = true;
+  ASSERT_EQ(mark->LockShared(), sys::kErrNone);
+  ASSERT_EQ(otherMark->LockShared(), sys::kErrNone);
+  EXPECT_EQ(alone->TryLock(got), sys::kErrNone);
+  EXPECT_FALSE(got);
+  ASSERT_EQ(otherMark->Unlock(), sys::kErrNone);
+  EXPECT_EQ(alone->TryLock(got), sys::kErrNone);
+  EXPECT_FALSE(got);  // the station still holds it
+
+  auto cut = [&] {
+    PGresult* r = PQexec(schema.admin(), ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                          " WHERE application_name = '" + app + "'").c_str());
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(schema.admin());
+    ASSERT_EQ(PQntuples(r), 1);
+    PQclear(r);
+    // The backend ends a moment after it is told to, and its locks with it.
+    for (int tries = 0;; ++tries) {
+      PGresult* left = PQexec(schema.admin(), ("SELECT 1 FROM pg_stat_activity WHERE application_name = '" +
+                                               app + "'").c_str());
+      const int n = PQntuples(left);
+      PQclear(left);
+      if (n == 0) break;
+      ASSERT_LT(tries, 500) << "the cut session does not end";
+      usleep(10000);
+    }
+  };
+  // Cut off: the hold is gone until the station's next call connects again.
+  ASSERT_NO_FATAL_FAILURE(cut());
+  for (int tries = 0; tries < 500; ++tries) {  // the locks go at the very end of the backend
+    ASSERT_EQ(alone->TryLock(got), sys::kErrNone);
+    if (got) break;
+    usleep(10000);
+  }
+  EXPECT_TRUE(got);
+  // The station comes back while the tool holds the file alone: its hold waits for a later call.
+  EXPECT_FALSE(station->Exists("upszone.dat"));  // the first call finds the connection lost
+  EXPECT_FALSE(station->Exists("upszone.dat"));
+  ASSERT_EQ(alone->Unlock(), sys::kErrNone);
+  EXPECT_FALSE(station->Exists("upszone.dat"));
+  EXPECT_EQ(alone->TryLock(got), sys::kErrNone);
+  EXPECT_FALSE(got);  // held again
+  // Again, with nobody holding the file alone: the new session takes the hold at once.
+  ASSERT_NO_FATAL_FAILURE(cut());
+  EXPECT_FALSE(station->Exists("upszone.dat"));
+  EXPECT_FALSE(station->Exists("upszone.dat"));
+  EXPECT_EQ(alone->TryLock(got), sys::kErrNone);
+  EXPECT_FALSE(got);
+  ASSERT_EQ(mark->Unlock(), sys::kErrNone);
+  EXPECT_EQ(alone->TryLock(got), sys::kErrNone);
+  EXPECT_TRUE(got);
+  ASSERT_EQ(alone->Unlock(), sys::kErrNone);
+}
+
 }  // namespace
 }  // namespace shiplog::recman

@@ -33,6 +33,16 @@ class File {
   // one process can see has nothing to lock.
   virtual int Lock() { return kErrNone; }
   virtual int Unlock() { return kErrNone; }
+  // Holds the whole file together with every other open that holds it shared, waiting while
+  // one holds it alone (Lock); a Lock or TryLock of another open is kept out meanwhile. Unlock
+  // lets go, as above.
+  virtual int LockShared() { return kErrNone; }
+  // Lock without waiting: `got` false (and kErrNone) when another open holds the file, alone
+  // or shared.
+  virtual int TryLock(bool& got) {
+    got = true;
+    return kErrNone;
+  }
 };
 
 // A file found by a name pattern.

@@ -239,6 +239,42 @@ TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
   EXPECT_TRUE(stdfs::exists(dir + "/UPSBill.Dat"));
 }
 
+// Shared holds of a file (the running stations' marks) go on side by side and keep out the
+// file held alone, which is tried for without waiting; an open for reading only is never
+// given the file alone.
+TEST(PosixFileServices, SharedHoldsKeepTheFileAloneOutButNotEachOther) {
+  TempDir dir;
+  auto fs = MakePosixFileSystem(dir.path());
+  std::unique_ptr<File> a, b, alone;
+  ASSERT_EQ(fs->Open("STATIONS.LCK", true, a), kErrNone);
+  ASSERT_EQ(fs->Open("stations.lck", false, b), kErrNone);
+  ASSERT_EQ(fs->Open("STATIONS.LCK", false, alone), kErrNone);
+  bool got = true;
+  ASSERT_EQ(a->LockShared(), kErrNone);
+  ASSERT_EQ(b->LockShared(), kErrNone);  // would hang if shared holds excluded each other
+  EXPECT_EQ(alone->TryLock(got), kErrNone);
+  EXPECT_FALSE(got);
+  ASSERT_EQ(a->Unlock(), kErrNone);
+  EXPECT_EQ(alone->TryLock(got), kErrNone);
+  EXPECT_FALSE(got);  // b still holds it
+  b.reset();          // the File going lets go
+  EXPECT_EQ(alone->TryLock(got), kErrNone);
+  EXPECT_TRUE(got);
+  EXPECT_EQ(a->TryLock(got), kErrNone);
+  EXPECT_FALSE(got);  // held alone now
+  ASSERT_EQ(alone->Unlock(), kErrNone);
+  EXPECT_EQ(a->TryLock(got), kErrNone);
+  EXPECT_TRUE(got);
+  ASSERT_EQ(a->Unlock(), kErrNone);
+
+  ASSERT_EQ(::chmod((dir.path() + "/STATIONS.LCK").c_str(), 0444), 0);
+  std::unique_ptr<File> readOnly;
+  ASSERT_EQ(fs->Open("STATIONS.LCK", false, readOnly), kErrNone);
+  EXPECT_EQ(readOnly->TryLock(got), kErrPathFileAccess);
+  EXPECT_FALSE(got);
+  EXPECT_EQ(readOnly->LockShared(), kErrNone);
+}
+
 TEST(PosixFileServices, ANewFolderKeepsTheSpellingTheProgramGaveIt) {
   TempDir tmp;
   ASSERT_FALSE(tmp.path().empty());

@@ -93,17 +93,30 @@ class PosixFile : public File {
 
   // An open-file-description lock: it belongs to this open, not to the process, so two opens in
   // one process exclude each other too, and the kernel drops it when the process ends.
-  int Lock() override { return SetLock(writable_ ? F_WRLCK : F_RDLCK); }
-  int Unlock() override { return SetLock(F_UNLCK); }
+  int Lock() override { return SetLock(writable_ ? F_WRLCK : F_RDLCK, true); }
+  int Unlock() override { return SetLock(F_UNLCK, false); }
+  int LockShared() override { return SetLock(F_RDLCK, true); }
+  // A file opened for reading only cannot be held alone (the kernel's write lock wants a
+  // writable open): kErrPathFileAccess rather than a shared hold passed off as the whole file.
+  int TryLock(bool& got) override {
+    got = false;
+    if (!writable_) return kErrPathFileAccess;
+    const int err = SetLock(F_WRLCK, false);
+    if (err == kErrNone) got = true;
+    return err == kErrLockHeld ? int{kErrNone} : err;
+  }
 
  private:
-  int SetLock(short type) {
+  static constexpr int kErrLockHeld = -1;  // another open holds it: only seen without a wait
+
+  int SetLock(short type, bool wait) {
     struct flock lk {};
     lk.l_type = type;
     lk.l_whence = SEEK_SET;
     lk.l_start = 0;
     lk.l_len = 0;  // the whole file, however long it grows
-    while (::fcntl(fd_, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &lk) != 0) {
+    while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lk) != 0) {
+      if (!wait && (errno == EAGAIN || errno == EACCES)) return kErrLockHeld;
       if (errno != EINTR) return FromErrno(errno);
     }
     return kErrNone;

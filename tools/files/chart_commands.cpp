@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/recman/engine_setting.h"
 #include "platform/system/dos_names.h"
@@ -17,6 +19,8 @@ namespace shiplog::files {
 namespace {
 
 constexpr size_t kMaxProblemsShown = 100;
+// How often an import with --wait looks again whether the last station has ended.
+constexpr auto kSiteWaitStep = std::chrono::milliseconds(200);
 
 const char* const kCommands[] = {"import-zones",   "import-zones-canada", "import-rates",
                                  "import-shipper", "export-zones",        "export-zones-canada",
@@ -52,6 +56,11 @@ class Reporter {
   }
 
   std::ostream& out() { return out_; }
+  std::ostream& err() { return err_; }
+  const std::string& dirName() const { return dirName_; }
+
+  // Set by Written when a file was replaced.
+  bool changed = false;
 
  private:
   std::string dirName_;
@@ -104,6 +113,7 @@ int ReplaceIfChanged(sys::FileSystem& dir, const std::string& name, const std::s
 }
 
 int Written(Reporter& r, const std::string& name, bool written, const std::string& what) {
+  if (written) r.changed = true;
   r.out() << name << (written ? " written: " : " unchanged: ") << what << "\n";
   return kExitOk;
 }
@@ -303,6 +313,33 @@ std::optional<std::string> ChartFileAt(const std::string& dir, const std::string
   return std::nullopt;
 }
 
+// The site alone for an import (data::TakeSiteAlone) in `site`, kept until the import is
+// done: a running station keeps the chart files open and would go on reading the replaced
+// ones. Refused while any station runs, unless `wait` asks to wait for the last one to end.
+int TakeSite(const ChartRequest& request, sys::FileSystem& dir, Reporter& r,
+             std::unique_ptr<sys::File>& site) {
+  const std::string shown = r.dirName().empty() ? "." : r.dirName();
+  bool got = false;
+  int e = data::TakeSiteAlone(dir, site, got);
+  bool told = false;
+  while (e == sys::kErrNone && !got) {
+    if (!request.wait) {
+      return r.Fail(kExitFile, shown + ": in use by a running station, nothing written" +
+                                   " (--wait waits until every station has ended)");
+    }
+    if (!told) {
+      r.err() << "shiplog-files: " << shown
+              << ": in use by a running station, waiting until every station has ended\n";
+      r.err().flush();
+      told = true;
+    }
+    std::this_thread::sleep_for(kSiteWaitStep);
+    e = site->TryLock(got);
+  }
+  if (e != sys::kErrNone) return r.FileFail(data::kStationsFileName, e, "cannot be locked");
+  return kExitOk;
+}
+
 }  // namespace
 
 bool IsChartCommand(const std::string& command) {
@@ -320,6 +357,8 @@ std::string ChartUsageText() {
          "                        the Canadian zone chart (upsczone.dat)\n"
          "  import-rates DIR [CSV]  the rate chart (upsrates.dat, letter rates in upsshipr.dat)\n"
          "  import-shipper DIR [CSV]  the shipper settings (upsshipr.dat) from one CSV row\n"
+         "  import-... --wait       an import is refused while a station runs on DIR; with\n"
+         "                        --wait it waits until every station has ended\n"
          "  export-zones | export-zones-canada | export-rates | export-shipper DIR [CSV]\n"
          "                        the same files as CSV (standard output when CSV is absent or "
          "-)\n";
@@ -329,10 +368,27 @@ int RunChartRequest(const ChartRequest& request, sys::FileSystem& dir, const std
                     std::istream& csv, std::ostream& csvOut, std::ostream& out, std::ostream& err) {
   Reporter r(dirName, out, err);
   const std::string& c = request.command;
-  if (c == "import-zones") return ImportUsZones(request, dir, csv, r);
-  if (c == "import-zones-canada") return ImportCanadaZones(request, dir, csv, r);
-  if (c == "import-rates") return ImportRates(dir, csv, r);
-  if (c == "import-shipper") return ImportShipper(dir, csv, r);
+  if (IsChartCommand(c) && IsImport(c)) {
+    // The CSV is taken in whole before the site is: a CSV typed at the terminal or coming slowly
+    // down a pipe must not keep the stations from starting meanwhile.
+    std::istringstream text(std::string(std::istreambuf_iterator<char>(csv), {}));
+    std::unique_ptr<sys::File> site;
+    if (int rc = TakeSite(request, dir, r, site); rc != kExitOk) return rc;
+    int rc = kExitUsage;
+    if (c == "import-zones") rc = ImportUsZones(request, dir, text, r);
+    if (c == "import-zones-canada") rc = ImportCanadaZones(request, dir, text, r);
+    if (c == "import-rates") rc = ImportRates(dir, text, r);
+    if (c == "import-shipper") rc = ImportShipper(dir, text, r);
+    // A station that was cut off from the site's server while the files were replaced reads
+    // them again before its next package.
+    if (r.changed) {
+      if (int e = data::CountChartChange(dir); e != sys::kErrNone) {
+        return r.FileFail(data::kChartChangesFileName, e,
+                          "cannot be written (the charts above are written)");
+      }
+    }
+    return rc;
+  }
   if (IsChartCommand(c)) return Export(request, dir, csvOut, r);
   return r.Fail(kExitUsage, "unknown command \"" + c + "\" (try --help)");
 }
@@ -351,7 +407,9 @@ int RunChartCommand(const std::vector<std::string>& args, std::istream& in, std:
     const std::string& a = args[i];
     std::string error;
     bool ok = true, taken = true;
-    if (command == "import-zones" && IsOption(a, "--zip")) {
+    if (IsImport(command) && a == "--wait") {
+      request.wait = true;
+    } else if (command == "import-zones" && IsOption(a, "--zip")) {
       ok = OptionValue(args, i, "--zip", zip, error);
     } else if (command == "import-zones-canada" && IsOption(a, "--postal")) {
       ok = OptionValue(args, i, "--postal", postal, error);

@@ -11,10 +11,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
+#include "core/money.h"
 #include "data/chart_files.h"
+#include "platform/recman/postgres_file_system.h"
+#include "platform/recman/postgres_test_support.h"
+#include "platform/recman/station_test_support.h"
 #include "platform/system/temp_dir.h"
 #include "tools/files/files_test_support.h"
 #include "tools/files/files_tool.h"
@@ -70,6 +75,13 @@ class ChartCommandsTest : public ScratchDirToolTest {
       if (e.path().extension() != ".csv") files[name] = Read(name);
     }
     return files;
+  }
+
+  // Run as a value, for helpers outside the fixture.
+  std::function<RunResult(std::vector<std::string>, const std::string&)> Runner() {
+    return [this](std::vector<std::string> args, const std::string& input) {
+      return Run(std::move(args), input);
+    };
   }
 
   // The four charts imported from the fixtures above.
@@ -267,6 +279,9 @@ TEST_F(ChartCommandsTest, Arguments) {
       {{"import-zones-canada", "@", "--ground", "G"},
        kExitUsage,
        "shiplog-files: unknown option \"--ground\" for import-zones-canada\n"},
+      {{"export-zones", "@", "--wait"},
+       kExitUsage,
+       "shiplog-files: unknown option \"--wait\" for export-zones\n"},
       {{"export-zones", "@"}, kExitFile, "shiplog-files: " + dir_ + "/upszone.dat: no such file\n"},
       {{"export-rates", "@", "@/out.csv"},
        kExitFile,
@@ -311,6 +326,98 @@ TEST_F(ChartCommandsTest, ColumnOptionsAndAReadOnlyChart) {
   EXPECT_EQ(r.err, "shiplog-files: " + dir_ +
                        "/upszone.dat: cannot be written, left as it was: Path/File access error\n");
   EXPECT_EQ(Read("upszone.dat"), before);
+}
+
+// Another station: its file services as `makeFiles` gives them, its mark held from 'M' until
+// the test says so, and a moment more, as a station that is closing.
+template <class MakeFiles>
+std::unique_ptr<recman::testing::OtherStation> RunningStation(MakeFiles makeFiles) {
+  auto station = std::make_unique<recman::testing::OtherStation>(
+      [makeFiles](recman::testing::StationChannel& ch) {
+        auto files = makeFiles();
+        std::unique_ptr<sys::File> mark;
+        if (!files || data::HoldStationMark(*files, mark) != 0) return 10;
+        ch.Tell('M');
+        ch.Await();
+        usleep(1000000);  // long enough for the import to find it running, however loaded
+        return 0;         // the station ends, and its mark with it
+      });
+  return station;
+}
+
+const char kShipperRow[] = "CodCharge\n9.00\n";
+
+// While a station runs on the site every import is refused with its reason and writes nothing;
+// with --wait the import waits until the station has ended and then writes.
+template <class Runner, class MakeFiles>
+void ImportsWaitForTheRunningStation(Runner run, const std::string& shown, MakeFiles makeFiles,
+                                     const std::function<std::string()>& snapshot) {
+  auto station = RunningStation(makeFiles);
+  ASSERT_TRUE(station->Started());
+  ASSERT_EQ(station->Hear(), 'M');
+  const std::string before = snapshot();
+  const std::pair<const char*, const char*> imports[] = {{"import-zones", kCarrierZones},
+                                                         {"import-zones-canada", kCanadaZones},
+                                                         {"import-rates", kRates},
+                                                         {"import-shipper", kShipperRow}};
+  for (const auto& [command, csv] : imports) {
+    RunResult r = run({command, "@"}, csv);
+    EXPECT_EQ(r.code, kExitFile) << command;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "shiplog-files: " + shown +
+                         ": in use by a running station, nothing written (--wait waits until "
+                         "every station has ended)\n");
+  }
+  EXPECT_EQ(snapshot(), before);
+  station->Say('g');
+  RunResult r = run({"import-shipper", "@", "--wait"}, kShipperRow);
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "shiplog-files: " + shown +
+                       ": in use by a running station, waiting until every station has ended\n");
+  EXPECT_EQ(r.out, "upsshipr.dat written: 1 fields changed\n");
+  EXPECT_EQ(station->Wait(), 0);
+  // No station: the import runs at once. Charts read before it (by a station that lost its
+  // mark with its server connection, say) are read again at that station's next look.
+  auto files = makeFiles();
+  ASSERT_TRUE(files);
+  data::ChartFiles charts(*files);
+  ASSERT_EQ(data::LoadChartFiles(charts), 0);
+  r = run({"import-shipper", "@"}, "CodCharge\n9.50\n");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  bool reloaded = false;
+  ASSERT_EQ(data::RefreshChangedCharts(charts, reloaded), 0);
+  EXPECT_TRUE(reloaded);
+  EXPECT_EQ(Money{charts.ShipperSetup.CodCharge}, MoneyFromCents(950));
+}
+
+TEST_F(ChartCommandsTest, ImportsWaitForTheRunningStation) {
+  ImportAll();
+  const std::string dir = dir_;
+  ImportsWaitForTheRunningStation(
+      Runner(), dir_, [dir] { return sys::MakePosixFileSystem(dir); },
+      [&] {
+        std::string all;
+        for (const auto& [name, bytes] : Snapshot()) all += name + ":" + bytes + ";";
+        return all;
+      });
+}
+
+// The same on a site kept in a PostgreSQL database: the stations' marks are the server's.
+TEST_F(ChartCommandsTest, OnPostgresImportsWaitForTheRunningStation) {
+  recman::testing::TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  std::ofstream(Path("RECMAN.CFG")) << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
+  const std::string conninfo = schema.conninfo(), local = dir_;
+  auto makeFiles = [conninfo, local] {
+    std::string error;
+    return recman::MakePostgresFileSystem(conninfo, local, error);
+  };
+  ImportAll();
+  ImportsWaitForTheRunningStation(Runner(), dir_, makeFiles, [&] {
+    RunResult r = Run({"export-shipper", "@"});
+    return r.out + Run({"export-zones-canada", "@"}).out;
+  });
 }
 
 // A write that fails part way leaves the chart as it was.
