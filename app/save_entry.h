@@ -30,7 +30,7 @@ inline constexpr int kNewAccountWidth = 14;
 inline constexpr std::string_view kPrintCodTagQuestion = "Print COD Tag now";
 inline constexpr std::string_view kEntryGoneLine3 = "It has not been updated.  Press ESCape to leave it.";
 // The largest declared value and COD amount a record holds: 9999.99.
-inline constexpr Money kMaximumEntryAmount = 99999900;
+inline constexpr Money kMaximumEntryAmount = data::kShipmentAmountRule.Maximum;
 
 // The save check: the first field (in the form's order of the checks: reference number, zone,
 // weight, declared value, COD amount) whose value may not be stored, or -1 when the entry

@@ -19,20 +19,6 @@ constexpr UsService kServices[] = {UsService::Ground, UsService::ThreeDaySelect,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Spreadsheets saving "CSV UTF-8" put a byte order mark in front of the first header cell; it is
-// no part of the name.
-void SkipByteOrderMark(std::istream& in) {
-  static const char kMark[] = "\xEF\xBB\xBF";
-  for (int i = 0; i < 3; ++i) {
-    if (in.peek() != static_cast<unsigned char>(kMark[i])) {
-      // Only a whole mark is skipped; a partial one is put back as it was.
-      for (int j = i; j > 0; --j) in.unget();
-      return;
-    }
-    in.get();
-  }
-}
-
 std::string Trim(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
