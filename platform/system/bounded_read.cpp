@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace shiplog::sys {
 
@@ -21,6 +22,8 @@ BoundedReadResult ReadFileAtMost(const std::string& path, size_t maxBytes, std::
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || flags < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     result = BoundedReadResult::CannotRead;
+  } else if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
+    result = BoundedReadResult::TooLarge;  // known without reading it; a smaller size is not trusted
   }
   constexpr size_t kChunk = 64 * 1024;
   while (result == BoundedReadResult::Ok) {
