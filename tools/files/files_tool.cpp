@@ -339,6 +339,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   std::vector<size_t> lines;
   std::vector<std::string> problems;
   std::vector<uint8_t> record;
+  std::vector<CellFault> faults;
   CsvRow row;
   for (;;) {
     r = reader.Next(row);
@@ -354,11 +355,9 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
       continue;
     }
     if (IsBlankRow(row) && header.size() != 1) continue;
-    std::string reason;
     if (layout) {
-      size_t column = 0;
-      if (!RowRecord(*layout, map, row, record, reason, column)) {
-        problem(column, reason);
+      if (!RowRecord(*layout, map, row, record, faults)) {
+        for (const CellFault& fault : faults) problem(fault.column, fault.reason);
         continue;
       }
     } else {

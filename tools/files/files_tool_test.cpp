@@ -202,7 +202,7 @@ TEST_F(FilesToolTest, RowFaultsAreReportedByLineAndColumnAndNothingIsWritten) {
       "A6,x",                                          // 8
       "A7,\"bad\"x,1,,0,",                               // 9
       "",                                              // 10 an empty line is no row
-      "A8,x,-5,,7,-1.00",                              // 11 the first fault of a row is told
+      "A8,x,-5,,7,-1.00",                              // 11 every fault of a row is told
       ",x,1,,0,",                                      // 12
       "A9,x,1,,1,-1.00",                               // 13
       "B1,ok,1,01-02-2000,0,",                         // 14
@@ -224,6 +224,8 @@ TEST_F(FilesToolTest, RowFaultsAreReportedByLineAndColumnAndNothingIsWritten) {
             "line 9: text after a closing quote\n"
             "line 11, column 3: Weight: \"-5\" is not 1 to 70, or 99 for a letter (0 before it is "
             "entered)\n"
+            "line 11, column 5: Residential: \"7\" is not 0 or 1\n"
+            "line 11, column 6: CodAmount: \"-1.00\" is not 0.00 to 9999.99\n"
             "line 12, column 1: ReferenceNo: blank, and the forms refuse it blank\n"
             "line 13, column 6: CodAmount: \"-1.00\" is not 0.00 to 9999.99\n"
             "shiplog-files: nothing written\n");

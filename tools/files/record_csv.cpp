@@ -235,23 +235,21 @@ bool MapColumns(const data::RecordLayout& layout, const CsvRow& header, ColumnMa
 }
 
 bool RowRecord(const data::RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
-               std::vector<uint8_t>& record, std::string& reason, size_t& column) {
-  column = 0;
+               std::vector<uint8_t>& record, std::vector<CellFault>& faults) {
+  faults.clear();
   record.assign(layout.Size, 0);
   if (row.size() != map.columns.size()) {
-    reason = std::to_string(row.size()) + " fields where the header has " +
-             std::to_string(map.columns.size());
+    faults.push_back({0, std::to_string(row.size()) + " fields where the header has " +
+                             std::to_string(map.columns.size())});
     return false;
   }
   for (size_t i = 0; i < row.size(); ++i) {
     std::string why;
     if (!ParseField(*map.columns[i], row[i], record.data(), why)) {
-      reason = map.columns[i]->Name + (": " + why);
-      column = i + 1;
-      return false;
+      faults.push_back({i + 1, map.columns[i]->Name + (": " + why)});
     }
   }
-  return true;
+  return faults.empty();
 }
 
 CsvRow HexHeaderRow() { return {"position", "record"}; }

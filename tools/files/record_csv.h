@@ -48,11 +48,18 @@ struct ColumnMap {
 bool MapColumns(const data::RecordLayout& layout, const CsvRow& header, ColumnMap& map,
                 std::string& error);
 
+// A cell of a row that cannot be stored: its column (from 1; 0 for the row as a whole) and why
+// ("Zip: ...").
+struct CellFault {
+  size_t column = 0;
+  std::string reason;
+};
+
 // A record built from a data row: the blank record (zero bytes) with every mapped column stored
-// into it. False with `reason` ("Zip: ...") and `column` (from 1) on the first cell that cannot
-// be stored, or with `column` 0 when the row has a different number of cells than the header.
+// into it. False with `faults` holding every cell that cannot be stored, or the one fault of
+// the row (column 0) when it has a different number of cells than the header.
 bool RowRecord(const data::RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
-               std::vector<uint8_t>& record, std::string& reason, size_t& column);
+               std::vector<uint8_t>& record, std::vector<CellFault>& faults);
 
 // The hex form of files without a known layout: columns "position" and "record".
 CsvRow HexHeaderRow();

@@ -140,24 +140,30 @@ TEST(FilesRecordCsvTest, ColumnsInAnyOrderAndMissingOnesStayBlank) {
   std::string error;
   ASSERT_TRUE(MapColumns(layout, {"Day", "Name"}, map, error)) << error;
   std::vector<uint8_t> rec;
-  std::string reason;
-  size_t column = 9;
-  ASSERT_TRUE(RowRecord(layout, map, {"12-31-1999", "Hi"}, rec, reason, column)) << reason;
+  std::vector<CellFault> faults;
+  ASSERT_TRUE(RowRecord(layout, map, {"12-31-1999", "Hi"}, rec, faults));
+  EXPECT_TRUE(faults.empty());
   std::vector<uint8_t> expected(layout.Size, 0);
   std::memcpy(expected.data(), "Hi    ", 6);
   Put<int32_t>(expected, 22, 2451544);
   EXPECT_EQ(rec, expected);
 
-  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999"}, rec, reason, column));
-  EXPECT_EQ(reason, "1 fields where the header has 2");
-  EXPECT_EQ(column, 0u);  // the row, not one of its cells
-  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999", "toolong"}, rec, reason, column));
-  EXPECT_EQ(reason, "Name: text of 7 characters is longer than the field (6)");
-  EXPECT_EQ(column, 2u);
+  auto shown = [&] {
+    std::string out;
+    for (const CellFault& f : faults) out += std::to_string(f.column) + " " + f.reason + "\n";
+    return out;
+  };
+  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999"}, rec, faults));
+  EXPECT_EQ(shown(), "0 1 fields where the header has 2\n");  // the row, not one of its cells
+  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999", "toolong"}, rec, faults));
+  EXPECT_EQ(shown(), "2 Name: text of 7 characters is longer than the field (6)\n");
+  // Every cell that cannot be stored is told, not only the first.
+  EXPECT_FALSE(RowRecord(layout, map, {"soon", "toolong"}, rec, faults));
+  EXPECT_EQ(shown(),
+            "1 Day: \"soon\" is not a date MM-DD-YYYY\n"
+            "2 Name: text of 7 characters is longer than the field (6)\n");
 }
 
-// The program's own layouts hold each value to the rule of its form: what the entry form, the
-// customer form and the finalize would store goes in, anything else is refused with the rule.
 TEST(FilesRecordCsvTest, ValuesAreHeldToTheRulesOfTheirForms) {
   auto weightShown = [](const std::string& text) {
     return std::string("\"" + text + "\" is not 1 to 70, or 99 for a letter (0 before it is entered)");
