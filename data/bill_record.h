@@ -1,5 +1,5 @@
 // BillRecord: the 16-byte record of the billing history (UPSBill.Dat), one per finalized pickup
-// record, with its field table and layout. Layout only.
+// record, with its field table (and the rules of its values) and layout. Layout only.
 #pragma once
 
 #include <cstddef>

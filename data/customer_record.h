@@ -1,5 +1,6 @@
 // CustomerRecord: the 445-byte record of the customer file (UPSCust.Dat), its flag bits, its
-// field table and layout. Layout only: the file is reached through the record access layer.
+// field table (with the rules of the values, the zone's shared with the shipment) and layout.
+// Layout only: the file is reached through the record access layer.
 #pragma once
 
 #include <cstddef>

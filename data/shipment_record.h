@@ -1,6 +1,7 @@
 // ShipmentRecord: the 246-byte record of the log book (shiplog.dat), the shipping history
-// (UPSHist.Dat) and the reprint work file (UPSTemp.Dat), with its field table and layout. Layout
-// only: the files themselves are reached through the record access layer.
+// (UPSHist.Dat) and the reprint work file (UPSTemp.Dat), with its field table, the rules of its
+// fields' values (the program's zones, a package's weight, the amounts) and layout. Layout only:
+// the files themselves are reached through the record access layer.
 #pragma once
 
 #include <cstddef>
