@@ -72,7 +72,7 @@ inline constexpr FieldDescriptor kCustomerRecordFields[] = {
     {"Reserved4", 107, 14, FieldKind::Reserved},
     {"Address", 121, 30, FieldKind::Text, kCharactersRule},
     {"City", 151, 20, FieldKind::Text, kCharactersRule},
-    {"State", 171, 30, FieldKind::Text, kCharactersRule},
+    {"State", 171, 30, FieldKind::Text, kStateRule},
     {"Reserved5", 201, 50, FieldKind::Reserved},
     {"CustomerFlags", 251, 2, FieldKind::Int16},
     {"Reserved6", 253, 150, FieldKind::Reserved},

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace shiplog::data {
 
@@ -46,6 +47,8 @@ struct FieldRule {
   // The values allowed in words, for messages ("1 to 70, or 99 for a letter").
   const char* Shown = nullptr;
   TextRule Text = TextRule::Any;
+  // Texts: a further check of the text (blanks around it included), described by Shown.
+  bool (*TextCheck)(std::string_view text) = nullptr;
 };
 
 constexpr FieldRule RangeRule(int64_t minimum, int64_t maximum, const char* shown,

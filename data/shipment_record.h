@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "data/chart_records.h"
 #include "data/field_table.h"
@@ -88,6 +89,15 @@ inline constexpr FieldRule kZoneRule =
 inline constexpr FieldRule kShipmentWeightRule = RangeRule(
     1, kLetterWeight, "1 to 70, or 99 for a letter (0 before it is entered)", IsPackageWeight, true);
 inline constexpr FieldRule kShipmentAmountRule = RangeRule(0, 99999900, "0.00 to 9999.99");
+// A State as the entry and customer forms store it: a two-letter code that the state code check
+// accepts (the short form), 3 or more characters (the long form of a Canadian address), or
+// nothing (the field never reached).
+bool IsStateText(std::string_view text);
+inline constexpr FieldRule kStateRule = {
+    .Shown = "a two-letter state code (the states, DC and PR), or 3 or more characters for a "
+             "Canadian address",
+    .Text = TextRule::Characters,
+    .TextCheck = IsStateText};
 // The pickup record number, as the charges form takes it (eight digits); 0 in the log book.
 inline constexpr FieldRule kPickupRecordNoRule = RangeRule(0, 99999999, "0 to 99999999");
 
@@ -97,7 +107,7 @@ inline constexpr FieldDescriptor kShipmentRecordFields[] = {
     {"Company", 41, 30, FieldKind::Text, kCharactersRule},
     {"Address", 71, 30, FieldKind::Text, kCharactersRule},
     {"City", 101, 18, FieldKind::Text, kCharactersRule},
-    {"State", 119, 30, FieldKind::Text, kCharactersRule},
+    {"State", 119, 30, FieldKind::Text, kStateRule},
     {"Zip", 149, 7, FieldKind::Text, kCharactersRule},
     {"Residential", 156, 2, FieldKind::Flag, kFlagRule},
     {"Zone", 158, 2, FieldKind::Int16, kZoneRule},

@@ -117,6 +117,10 @@ bool ParseField(const data::FieldDescriptor& field, const std::string& text, uin
                      : std::string("blank, and the forms refuse it blank");
         return false;
       }
+      if (field.Rule.TextCheck != nullptr && !field.Rule.TextCheck(text)) {
+        reason = RuleReason(field, text);
+        return false;
+      }
       std::memset(p, ' ', field.Width);
       std::memcpy(p, text.data(), text.size());
       return true;

@@ -173,6 +173,11 @@ TEST(FilesRecordCsvTest, ValuesAreHeldToTheRulesOfTheirForms) {
                            "\" is not a zone of the program (2-8, 12, 14-16, 22, 24-26, 32-38, "
                            "51-54, 87-89), or 0 before it is looked up");
   };
+  auto stateShown = [](const std::string& text) {
+    return "\"" + text +
+           "\" is not a two-letter state code (the states, DC and PR), or 3 or more characters for "
+           "a Canadian address";
+  };
   struct Case {
     const data::RecordLayout& layout;
     const char* field;
@@ -209,6 +214,12 @@ TEST(FilesRecordCsvTest, ValuesAreHeldToTheRulesOfTheirForms) {
       {data::kShipmentRecordLayout, "AltControl", "\x7f", "the control byte 0x7F at character 1 is no character a form takes"},
       {data::kShipmentRecordLayout, "Attention", "", ""},  // blanks: the field left empty
       {data::kShipmentRecordLayout, "City", "M\x81NCHEN", ""},  // code page 437 is kept
+      {data::kShipmentRecordLayout, "State", "IL", ""},
+      {data::kShipmentRecordLayout, "State", "", ""},  // never reached (F9 past it)
+      {data::kShipmentRecordLayout, "State", "ONTARIO", ""},  // the long form
+      {data::kShipmentRecordLayout, "State", "XX", stateShown("XX")},
+      {data::kShipmentRecordLayout, "State", "il", stateShown("il")},  // the forms type upper case
+      {data::kCustomerRecordLayout, "State", " I ", stateShown(" I ")},
       {data::kCustomerRecordLayout, "Zone", "0", ""},  // not looked up yet
       {data::kCustomerRecordLayout, "Zone", "13", zoneShown("13")},
       {data::kCustomerRecordLayout, "CustomerFlags", "-1", ""},  // other bits are kept
