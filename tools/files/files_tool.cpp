@@ -337,7 +337,8 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   // fault anywhere stores nothing, so that the corrected CSV can be loaded whole afterwards.
   std::vector<uint8_t> records;
   std::vector<size_t> lines;
-  std::vector<std::string> problems;
+  std::vector<std::string> problems;  // the first ones, as shown
+  size_t problemCount = 0;
   std::vector<uint8_t> record;
   std::vector<CellFault> faults;
   CsvRow row;
@@ -346,6 +347,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
     if (r == CsvReader::kEnd) break;
     const size_t line = reader.RowLine();
     auto problem = [&](size_t column, const std::string& reason) {
+      if (++problemCount > kMaxProblemsShown) return;
       problems.push_back("line " + std::to_string(line) +
                          (column ? ", column " + std::to_string(column) : std::string()) + ": " +
                          reason);
@@ -372,16 +374,14 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
         continue;
       }
     }
-    if (!problems.empty()) continue;  // nothing will be stored: no need to keep the rows
+    if (problemCount != 0) continue;  // nothing will be stored: no need to keep the rows
     records.insert(records.end(), record.begin(), record.end());
     lines.push_back(line);
   }
-  if (!problems.empty()) {
-    for (size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-      cmd.err_ << problems[i] << "\n";
-    }
-    if (problems.size() > kMaxProblemsShown) {
-      cmd.err_ << "and " << problems.size() - kMaxProblemsShown << " more problems\n";
+  if (problemCount != 0) {
+    for (const std::string& p : problems) cmd.err_ << p << "\n";
+    if (problemCount > problems.size()) {
+      cmd.err_ << "and " << problemCount - problems.size() << " more problems\n";
     }
     return cmd.Fail(kExitProblems, "nothing written");
   }
