@@ -34,7 +34,8 @@ using data::ShipmentRecord;
 constexpr int kValueColumn = 16;
 constexpr uint8_t kValueAttr = 7;
 constexpr int kCustomerCompanyIndex = 3;  // "Receiver Company"
-constexpr Money kMaxAmount = 99999900;    // 9999.99
+// The ranges of the number fields are the rules of their record fields.
+constexpr Money kMaxAmount = data::kShipmentAmountRule.Maximum;  // 9999.99
 
 std::string WeightShown(const void* record) {
   int16_t weight = 0;
@@ -117,11 +118,13 @@ const std::array<tui::FormField, kEntryFieldCount> kEntryFields = [] {
   f[kFieldResidential] =
       YesNoField(9, offsetof(ShipmentRecord, Residential), "Residential -",
                  "If this package is a residence, please answer Yes otherwise No.");
-  f[kFieldZone] = MoneyField(10, 18, 2, 0, MoneyFromDollars(2), MoneyFromDollars(89),
+  f[kFieldZone] = MoneyField(10, 18, 2, 0, MoneyFromDollars(data::kZoneRule.Minimum),
+                             MoneyFromDollars(data::kZoneRule.Maximum),
                              tui::Int16At(offsetof(ShipmentRecord, Zone)),
                              tui::kFlagsForm | ExitFlagF(1), "####", "Zone        -",
                              "Ground zones are looked up automatically. F1 for help on Zones.");
-  f[kFieldWeight] = MoneyField(11, 17, 3, 0, MoneyFromDollars(1), MoneyFromDollars(99),
+  f[kFieldWeight] = MoneyField(11, 17, 3, 0, MoneyFromDollars(data::kShipmentWeightRule.Minimum),
+                               MoneyFromDollars(data::kShipmentWeightRule.Maximum),
                                tui::Int16At(offsetof(ShipmentRecord, Weight)), tui::kFlagsForm,
                                "####", "Weight      -",
                                "Shipping weight of the package. If Next Day Letter enter 99 Lbs.");

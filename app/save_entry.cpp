@@ -38,7 +38,7 @@ data::CustomerRecord CustomerOfEntry(Shiplog& s, const EntryFormState& form) {
   return data::BlankCustomerRecord();
 }
 
-bool InAmountRange(Money amount) { return amount >= 0 && amount <= kMaximumEntryAmount; }
+bool InAmountRange(Money amount) { return data::ValueAllowed(data::kShipmentAmountRule, amount); }
 
 void OfferNewCustomer(Shiplog& s) {
   const data::ShipmentRecord& e = s.CurrentEntry;
@@ -88,8 +88,7 @@ int FirstInvalidEntryField(const data::ShipmentRecord& e) {
   const int weight = e.Weight;
   if (IsAllBlanks(FieldText(e.ReferenceNo))) return kFieldReferenceNo;
   if (!charges::ValidZone(e.Zone)) return kFieldZone;
-  const bool packageWeight = weight >= 1 && weight <= charges::kMaximumPackageWeight;
-  if (!packageWeight && weight != data::kLetterWeight) return kFieldWeight;
+  if (!data::IsPackageWeight(weight)) return kFieldWeight;
   // The amount fields let a value outside their range leave with an arrow key; the record holds
   // 0.00 to 9999.99, and a negative COD amount would still be charged the COD fee.
   if (!InAmountRange(e.DeclaredValue)) return kFieldDeclaredValue;

@@ -33,7 +33,7 @@ inline constexpr std::string_view kEntryGoneAtOpenLine3 = "It may have been dele
 inline constexpr std::string_view kEntryChangedLine3 =
     "The stored entry is shown.  Please type your change again.";
 // The largest declared value and COD amount a record holds: 9999.99.
-inline constexpr Money kMaximumEntryAmount = 99999900;
+inline constexpr Money kMaximumEntryAmount = data::kShipmentAmountRule.Maximum;
 
 // The save check: the first field (in the form's order of the checks: reference number, zone,
 // weight, declared value, COD amount) whose value may not be stored, or -1 when the entry

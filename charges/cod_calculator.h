@@ -19,7 +19,8 @@ inline constexpr std::string_view kCodMerchandiseLabel = "Merchandise Total";
 inline constexpr std::string_view kCodHandlingLabel = "Handling";
 inline constexpr std::string_view kCodTotalLabel = "Total COD TAG";
 inline constexpr std::string_view kCodExitHint = "F10 to EXIT";
-inline constexpr Money kCodAmountMaximum = 99999900;  // 9999.99, the widest "####.##" amount
+// 9999.99, the widest "####.##" amount: the COD amount's own rule.
+inline constexpr Money kCodAmountMaximum = data::kShipmentAmountRule.Maximum;
 
 // Shows the calculator and lets the operator edit the merchandise total and the handling (Up,
 // Down and Enter move between them); the shipping charges are those of the package with a COD

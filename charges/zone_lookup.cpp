@@ -70,11 +70,7 @@ int16_t FindCanadaZone(const data::ChartFiles& charts, std::string_view key) {
 
 }  // namespace
 
-bool ValidZone(int zone) {
-  return (zone >= 2 && zone <= 8) || zone == 12 || (zone >= 14 && zone <= 16) || zone == 22 ||
-         (zone >= 24 && zone <= 26) || (zone >= 32 && zone <= 38) ||
-         (zone >= 51 && zone <= 54) || (zone >= 87 && zone <= 89);
-}
+bool ValidZone(int zone) { return data::IsProgramZone(zone); }
 
 bool IsLetterZone(int zone) {
   switch (zone) {

@@ -107,8 +107,8 @@ const std::array<tui::FormField, kCustomerFieldCount> kCustomerFields = [] {
   zone.Kind = tui::FieldKind::Money;
   zone.Store = tui::Int16At(offsetof(CustomerRecord, Zone));
   zone.Decimals = 0;
-  zone.Minimum = MoneyFromDollars(2);
-  zone.Maximum = MoneyFromDollars(89);
+  zone.Minimum = MoneyFromDollars(data::kZoneRule.Minimum);
+  zone.Maximum = MoneyFromDollars(data::kZoneRule.Maximum);
   zone.Picture = "##";
   f[kFieldResidential] =
       FlagField(10, data::kCustomerResidential, "Residential -",

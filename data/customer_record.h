@@ -1,5 +1,6 @@
 // CustomerRecord: the 445-byte record of the customer file (UPSCust.Dat), its flag bits, its
-// field table and layout. Layout only: the file is reached through the record access layer.
+// field table (with the rules of the values, the zone's shared with the shipment) and layout.
+// Layout only: the file is reached through the record access layer.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "data/field_table.h"
+#include "data/shipment_record.h"
 
 namespace shiplog::data {
 
@@ -56,15 +58,25 @@ inline constexpr uint16_t kAccountNoLength = 15;
 inline constexpr int16_t kCustomerResidential = 4;  // bit 2
 inline constexpr int16_t kCustomerForceCod = 8;     // bit 3
 
+// CustomerFlags has no rule: only bits 2 and 3 have a meaning, and the other bits are kept as
+// they are found.
 inline constexpr FieldDescriptor kCustomerRecordFields[] = {
-    {"AccountNo", 0, 15, FieldKind::Text},        {"Attention", 15, 30, FieldKind::Text},
-    {"Company", 45, 30, FieldKind::Text},         {"Zip", 75, 10, FieldKind::Text},
-    {"Phone", 85, 10, FieldKind::Text},           {"Reserved1", 95, 4, FieldKind::Int32},
-    {"Reserved2", 99, 3, FieldKind::Text},        {"Reserved3", 102, 5, FieldKind::Text},
-    {"Reserved4", 107, 14, FieldKind::Reserved},  {"Address", 121, 30, FieldKind::Text},
-    {"City", 151, 20, FieldKind::Text},           {"State", 171, 30, FieldKind::Text},
-    {"Reserved5", 201, 50, FieldKind::Reserved},  {"CustomerFlags", 251, 2, FieldKind::Int16},
-    {"Reserved6", 253, 150, FieldKind::Reserved}, {"Zone", 403, 2, FieldKind::Int16},
+    {"AccountNo", 0, 15, FieldKind::Text, kRequiredRule},
+    {"Attention", 15, 30, FieldKind::Text, kCharactersRule},
+    {"Company", 45, 30, FieldKind::Text, kCharactersRule},
+    {"Zip", 75, 10, FieldKind::Text, kCharactersRule},
+    {"Phone", 85, 10, FieldKind::Text, kCharactersRule},
+    {"Reserved1", 95, 4, FieldKind::Int32},
+    {"Reserved2", 99, 3, FieldKind::Text, kCharactersRule},
+    {"Reserved3", 102, 5, FieldKind::Text, kCharactersRule},
+    {"Reserved4", 107, 14, FieldKind::Reserved},
+    {"Address", 121, 30, FieldKind::Text, kCharactersRule},
+    {"City", 151, 20, FieldKind::Text, kCharactersRule},
+    {"State", 171, 30, FieldKind::Text, kStateRule},
+    {"Reserved5", 201, 50, FieldKind::Reserved},
+    {"CustomerFlags", 251, 2, FieldKind::Int16},
+    {"Reserved6", 253, 150, FieldKind::Reserved},
+    {"Zone", 403, 2, FieldKind::Int16, kZoneRule},
     {"Reserved7", 405, 40, FieldKind::Reserved},
 };
 static_assert(FieldsCoverRecord(kCustomerRecordFields, sizeof(CustomerRecord)));

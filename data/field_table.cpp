@@ -7,6 +7,7 @@
 #include "data/chart_records.h"
 #include "data/customer_record.h"
 #include "data/shipment_record.h"
+#include "tui/fields_rules.h"
 
 namespace shiplog::data {
 
@@ -24,6 +25,14 @@ std::span<const RecordLayout> AllRecordLayouts() {
       {"LabelSetup", sizeof(LabelSetup), kLabelSetupFields},
   };
   return kLayouts;
+}
+
+bool IsStateText(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  const size_t length = end - begin;
+  return length == 0 || length >= 3 || tui::StateCodeCheck(text.substr(begin, length)) == 1;
 }
 
 const RecordLayout* FindRecordLayout(const char* name) {

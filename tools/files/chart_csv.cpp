@@ -19,20 +19,6 @@ constexpr UsService kServices[] = {UsService::Ground, UsService::ThreeDaySelect,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Spreadsheets saving "CSV UTF-8" put a byte order mark in front of the first header cell; it is
-// no part of the name.
-void SkipByteOrderMark(std::istream& in) {
-  static const char kMark[] = "\xEF\xBB\xBF";
-  for (int i = 0; i < 3; ++i) {
-    if (in.peek() != static_cast<unsigned char>(kMark[i])) {
-      // Only a whole mark is skipped; a partial one is put back as it was.
-      for (int j = i; j > 0; --j) in.unget();
-      return;
-    }
-    in.get();
-  }
-}
-
 std::string Trim(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
@@ -681,55 +667,112 @@ void WriteCanadaZoneCsv(std::ostream& out, const CanadaZoneChart& chart) {
 
 // --- rate chart -----------------------------------------------------------------------------
 
+namespace {
+
+// The zone of the rate chart a header cell names, or -1 for a cell that names none (`number` is
+// the number read).
+int RateZoneOfHeading(const std::string& cell, int& number) {
+  number = 0;
+  if (ReadZoneCell(cell, number) != ZoneCell::kNumber) return -1;
+  const int zone = ZoneFromCode(number);
+  return zone >= 0 && charges::ValidZone(zone) ? zone : -1;
+}
+
+// The rate chart's header: the first row with a zone after its label. Rows above it (a title,
+// the carrier's notes, blank lines) are skipped as text, whatever their CSV syntax. False with
+// a columns fault when no row names a zone.
+bool FindRateHeader(CsvReader& reader, CsvRow& header, size_t& headerLine, CsvCheck& check) {
+  CsvRow row;
+  bool anyRow = false;
+  for (;;) {
+    const CsvReader::Result r = reader.Next(row);
+    if (r == CsvReader::kEnd) break;
+    if (r == CsvReader::kError) {
+      anyRow = true;
+      continue;
+    }
+    if (IsBlankRow(row)) continue;
+    anyRow = true;
+    for (size_t i = 1; i < row.size(); ++i) {
+      int number = 0;
+      if (RateZoneOfHeading(Trim(row[i]), number) < 0) continue;
+      header = row;
+      headerLine = reader.RowLine();
+      return true;
+    }
+  }
+  check.columnsFault = true;
+  check.problems.push_back(
+      {0, 0, anyRow ? "no header row names zones (a label, then the zones: Weight,2,3,4 ...)"
+                    : "the CSV has no header row"});
+  return false;
+}
+
+// Why a heading's zone is the zone of an earlier column, and what to do about it. Headings of
+// different codes for one zone are the carrier's service codes: 202 to 208 (102 to 108) are
+// distance bands the program prices at the one zone 12 (22), and the other codes each name one
+// zone of the program's own numbers.
+std::string SameZoneText(int zone, const std::string& cell, int number, size_t firstColumn,
+                         const std::string& firstCell, int firstNumber) {
+  if (number == firstNumber) {
+    return "zone " + std::to_string(zone) + " is already the zone of column " +
+           std::to_string(firstColumn);
+  }
+  auto inBand = [](int n, int service) { return n >= service + 2 && n <= service + 8; };
+  std::string rule;
+  if (zone == 12 && (inBand(number, 200) || inBand(firstNumber, 200))) {
+    rule = "the 2nd Day Air codes 202 to 208 are all the program's one zone 12 for the 48 states";
+  } else if (zone == 22 && (inBand(number, 100) || inBand(firstNumber, 100))) {
+    rule = "the Next Day Air codes 102 to 108 are all the program's one zone 22 for the 48 states";
+  } else {
+    const int code = number >= 100 ? number : firstNumber;
+    rule = "the carrier's code " + std::to_string(code) + " is the program's zone " +
+           std::to_string(zone);
+  }
+  return Quoted(cell) + " is zone " + std::to_string(zone) + ", as " + Quoted(firstCell) +
+         " of column " + std::to_string(firstColumn) + " is: " + rule + "; keep the column whose " +
+         "rates zone " + std::to_string(zone) + " is to have and empty the headings of the others";
+}
+
+}  // namespace
+
 RateImport ReadRateCsv(std::istream& csv) {
   RateImport result;
   SkipByteOrderMark(csv);
   CsvReader reader(csv);
   CsvRow header, row;
   size_t headerLine = 0;
-  if (!FirstRowHeader(reader, header, headerLine, result)) return result;
-  if (headerLine == 0) {
-    result.columnsFault = true;
-    result.problems.push_back({0, 0, "the CSV has no header row"});
-    return result;
-  }
+  if (!FindRateHeader(reader, header, headerLine, result)) return result;
 
   // Column i (from 1) of the header: its zone, 0 for a column without a zone heading, -1 for a
   // heading that is no zone of the rate chart (reported once, its cells not read).
   std::vector<int> zoneOf(header.size(), 0);
   std::vector<size_t> columnOfZone(100, 0);
+  std::vector<int> numberOfColumn(header.size() + 1, 0);
   for (size_t i = 1; i < header.size(); ++i) {
     const std::string cell = Trim(header[i]);
     if (cell.empty()) continue;
     int number = 0;
-    const ZoneCell kind = ReadZoneCell(cell, number);
-    const int zone = kind == ZoneCell::kNumber ? ZoneFromCode(number) : -1;
-    if (zone < 0 || !charges::ValidZone(zone)) {
+    const int zone = RateZoneOfHeading(cell, number);
+    if (zone < 0) {
       zoneOf[i] = -1;
       result.problems.push_back(
           {headerLine, i + 1, Quoted(cell) + " is not a zone of the rate chart"});
       continue;
     }
-    if (columnOfZone[static_cast<size_t>(zone)] != 0) {
+    const size_t first = columnOfZone[static_cast<size_t>(zone)];
+    if (first != 0) {
       zoneOf[i] = -1;
       result.problems.push_back({headerLine, i + 1,
-                                 "zone " + std::to_string(zone) +
-                                     " is already the zone of column " +
-                                     std::to_string(columnOfZone[static_cast<size_t>(zone)])});
+                                 SameZoneText(zone, cell, number, first, Trim(header[first - 1]),
+                                              numberOfColumn[first])});
       continue;
     }
     zoneOf[i] = zone;
     columnOfZone[static_cast<size_t>(zone)] = i + 1;
+    numberOfColumn[i + 1] = number;
   }
   std::vector<size_t> indexOfZone(100, 0);
-  if (std::all_of(header.begin() + 1, header.end(),
-                  [](const std::string& c) { return Trim(c).empty(); })) {
-    result.columnsFault = true;
-    result.problems.push_back({headerLine, 0,
-                               "the header row names no zones (a label, then the zones: "
-                               "Weight,2,3,4 ...)"});
-    return result;
-  }
   for (int zone = 1; zone < 100; ++zone) {
     if (columnOfZone[static_cast<size_t>(zone)] == 0) continue;
     indexOfZone[static_cast<size_t>(zone)] = result.zones.size();

@@ -123,8 +123,8 @@ struct RateImport : CsvCheck {
 
 // Every reader here skips a UTF-8 byte order mark at the start of the input.
 
-// Reads a rate chart: the first row is the header (a label, then zone numbers), then one row
-// per weight (1 to 70, "1 lb" and "1 lbs" too) and at most one "Letter" row, in any order.
+// Reads a rate chart: the header is the first row with a zone after its label (rows above it,
+// the carrier's title, are skipped as text), then one row per weight (1 to 70, "1 lb" and "1 lbs" too) and at most one "Letter" row, in any order.
 // Money may carry "$" and thousands separators; an empty cell or "-" is 0.00.
 RateImport ReadRateCsv(std::istream& csv);
 

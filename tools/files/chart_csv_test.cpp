@@ -415,9 +415,8 @@ TEST(RateCsv, ApplyKeepsTheOtherRecords) {
   EXPECT_EQ(first, MoneyFromDollars(2));
 }
 
-// A Letter row alone sets letter rates and changes no rate record; a header without zones (a
-// title line in its place) is refused as a whole.
-TEST(RateCsv, LetterRatesAloneAndAHeaderWithoutZones) {
+// A Letter row alone sets letter rates and changes no rate record.
+TEST(RateCsv, LetterRatesAlone) {
   RateImport r = ReadRates("Weight,12,22\nLetter,9.50,12.00\n");
   ASSERT_TRUE(r.ok());
   const std::string file(30 * sizeof(data::RateRecord), '\x22');
@@ -425,12 +424,72 @@ TEST(RateCsv, LetterRatesAloneAndAHeaderWithoutZones) {
   data::ShipperSetup setup{};
   ApplyLetterRates(setup, r);
   EXPECT_EQ(Money{setup.LetterRate22}, MoneyFromCents(1200));
+}
 
-  r = ReadRates("UPS Ground rates 2024\nWeight,2,3\n1,1.00,2.00\n");
+// The header is the first row with a zone after its label: a carrier's title rows above it
+// (whatever their CSV syntax) are skipped, as the zone chart imports skip theirs; the lines
+// reported below stay the lines of the file.
+TEST(RateCsv, TitleRowsAboveTheHeaderAreSkipped) {
+  RateImport r = ReadRates(
+      "UPS Ground rates 2027\n"
+      "\"Effective\" January 1 2027,\n"  // text after a closing quote: no CSV, still only text
+      "\n"
+      "Origin ZIP,606\n"  // 606 is no zone of the rate chart
+      "Weight,2,3\n"
+      "1,1.00,2.00\n"
+      "2,x,3.00\n");
+  EXPECT_FALSE(r.columnsFault);
+  EXPECT_EQ(Problems(r), std::vector<std::string>{"line 7, column 2: \"x\" is not an amount of money"});
+  r = ReadRates("UPS Ground rates 2027\nWeight,2,3\n1,1.00,2.00\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
+  ASSERT_EQ(r.zones.size(), 2u);
+  EXPECT_EQ(Money{r.zones[1].rates.Rate[0]}, MoneyFromCents(200));
+
+  // No row names a zone: the columns cannot be made out.
+  for (const char* csv : {"UPS Ground rates 2027\nWeight,Zone A,Zone B\n1,1.00,2.00\n", "Weight\n1\n"}) {
+    r = ReadRates(csv);
+    EXPECT_TRUE(r.columnsFault) << csv;
+    EXPECT_EQ(Problems(r), std::vector<std::string>{
+                               "no header row names zones (a label, then the zones: Weight,2,3,4 ...)"})
+        << csv;
+  }
+  r = ReadRates("\n\n");
   EXPECT_TRUE(r.columnsFault);
-  EXPECT_EQ(Problems(r), std::vector<std::string>{
-                             "line 1: the header row names no zones (a label, then the zones: "
-                             "Weight,2,3,4 ...)"});
+  EXPECT_EQ(Problems(r), std::vector<std::string>{"the CSV has no header row"});
+}
+
+// A carrier's 2nd Day Air chart has a column for each distance band (202 to 208); the program
+// prices them all at zone 12, so only one column can be imported. The message says why and what
+// to change; a heading emptied takes no values, and the chart then goes in.
+TEST(RateCsv, ServiceCodesOfOneZoneSayTheRuleAndTheFix) {
+  RateImport r = ReadRates(
+      "Weight,202,203,208,102,22,305,35,5,005\n"
+      "1,10.00,11.00,16.00,20.00,21.00,5.00,5.00,1.00,1.00\n");
+  EXPECT_FALSE(r.columnsFault);
+  const std::string fix12 =
+      ": the 2nd Day Air codes 202 to 208 are all the program's one zone 12 for the 48 states; "
+      "keep the column whose rates zone 12 is to have and empty the headings of the others";
+  EXPECT_EQ(Problems(r),
+            (std::vector<std::string>{
+                "line 1, column 3: \"203\" is zone 12, as \"202\" of column 2 is" + fix12,
+                "line 1, column 4: \"208\" is zone 12, as \"202\" of column 2 is" + fix12,
+                "line 1, column 6: \"22\" is zone 22, as \"102\" of column 5 is: the Next Day Air "
+                "codes 102 to 108 are all the program's one zone 22 for the 48 states; keep the "
+                "column whose rates zone 22 is to have and empty the headings of the others",
+                "line 1, column 8: \"35\" is zone 35, as \"305\" of column 7 is: the carrier's code "
+                "305 is the program's zone 35; keep the column whose rates zone 35 is to have and "
+                "empty the headings of the others",
+                "line 1, column 10: zone 5 is already the zone of column 9",
+            }));
+  r = ReadRates("Weight,202,,\n1,10.00,11.00\n");
+  EXPECT_EQ(Problems(r), std::vector<std::string>{"line 2, column 3: \"11.00\" is under no zone column"});
+  r = ReadRates("Weight,,203,\n1,10.00,11.00,16.00\n");
+  ASSERT_EQ(Problems(r).size(), 2u);  // the cells under the emptied headings must go as well
+  r = ReadRates("Weight,,203,\n1,,11.00,\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Problems(r));
+  ASSERT_EQ(r.zones.size(), 1u);
+  EXPECT_EQ(r.zones[0].zone, 12);
+  EXPECT_EQ(Money{r.zones[0].rates.Rate[0]}, MoneyFromCents(1100));
 }
 
 // A byte order mark in front of the header (spreadsheets saving "CSV UTF-8") is no part of it.

@@ -88,6 +88,17 @@ std::string CsvField(const std::string& field) {
   return out;
 }
 
+void SkipByteOrderMark(std::istream& in) {
+  static const char kMark[] = "\xEF\xBB\xBF";
+  for (int i = 0; i < 3; ++i) {
+    if (in.peek() != static_cast<unsigned char>(kMark[i])) {
+      for (int j = i; j > 0; --j) in.unget();
+      return;
+    }
+    in.get();
+  }
+}
+
 void WriteCsvRow(std::ostream& out, const CsvRow& row) {
   for (size_t i = 0; i < row.size(); ++i) {
     if (i) out.put(',');

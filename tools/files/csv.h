@@ -42,6 +42,11 @@ class CsvReader {
   std::string error_;
 };
 
+// Skips a UTF-8 byte order mark at the start of `in`: spreadsheets saving "CSV UTF-8" put one
+// in front of the first header cell, and it is no part of the name. Only a whole mark is
+// skipped; a partial one is put back as it was.
+void SkipByteOrderMark(std::istream& in);
+
 // Writes one row: fields holding a comma, a quote, CR or LF are quoted (quotes doubled), the
 // others written as they are; the row ends in CR LF.
 void WriteCsvRow(std::ostream& out, const CsvRow& row);

@@ -291,6 +291,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
     if (!csvFile.is_open()) return cmd.Fail(kExitUsage, csvPath + ": cannot read the file");
     in = &csvFile;
   }
+  SkipByteOrderMark(*in);
   CsvReader reader(*in);
   CsvRow header;
   CsvReader::Result r = reader.Next(header);
@@ -305,6 +306,14 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   if (known) {
     std::string error;
     if (!MapColumns(*known->layout, header, map, error)) return cmd.Fail(kExitUsage, error);
+    // A key the forms never leave blank cannot be left to the blank record's zero bytes.
+    for (const data::FieldDescriptor& f : known->layout->Fields) {
+      if (f.Rule.Text != data::TextRule::Required) continue;
+      if (std::find(map.columns.begin(), map.columns.end(), &f) == map.columns.end()) {
+        return cmd.Fail(kExitUsage, std::string("the CSV has no column \"") + f.Name +
+                                        "\", which every " + known->layout->Name + " needs");
+      }
+    }
   } else {
     for (size_t i = 0; i < header.size(); ++i) {
       if (header[i] == "record" && hexColumn < 0) {
@@ -317,22 +326,79 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
     if (hexColumn < 0) return cmd.Fail(kExitUsage, "the CSV has no \"record\" column");
   }
 
+  OpenFile handle(engine);
+  FileSpec spec;
+  const data::RecordLayout* layout = known ? known->layout : nullptr;
+  if (existing) {
+    if (int rc = OpenForReading(cmd, file, handle, spec, layout); rc != kExitOk) return rc;
+  }
+  const size_t recordLength = layout ? layout->Size : spec.RecordLength;
+
+  // Every row is read and held to its fields' rules before anything is stored: a CSV with a
+  // fault anywhere stores nothing, so that the corrected CSV can be loaded whole afterwards.
+  std::vector<uint8_t> records;
+  std::vector<size_t> lines;
+  std::vector<std::string> problems;  // the first ones, as shown
+  size_t problemCount = 0;
+  std::vector<uint8_t> record;
+  std::vector<CellFault> faults;
+  CsvRow row;
+  for (;;) {
+    r = reader.Next(row);
+    if (r == CsvReader::kEnd) break;
+    const size_t line = reader.RowLine();
+    auto problem = [&](size_t column, const std::string& reason) {
+      if (++problemCount > kMaxProblemsShown) return;
+      problems.push_back("line " + std::to_string(line) +
+                         (column ? ", column " + std::to_string(column) : std::string()) + ": " +
+                         reason);
+    };
+    if (r == CsvReader::kError) {
+      problem(0, reader.Error());
+      continue;
+    }
+    if (IsBlankRow(row) && header.size() != 1) continue;
+    if (layout) {
+      if (!RowRecord(*layout, map, row, record, faults)) {
+        for (const CellFault& fault : faults) problem(fault.column, fault.reason);
+        continue;
+      }
+    } else {
+      if (row.size() != header.size()) {
+        problem(0, std::to_string(row.size()) + " fields where the header has " +
+                       std::to_string(header.size()));
+        continue;
+      }
+      if (!FromHex(row[hexColumn], record) || record.size() != recordLength) {
+        problem(static_cast<size_t>(hexColumn) + 1,
+                "record: not " + std::to_string(recordLength) + " bytes in hex");
+        continue;
+      }
+    }
+    if (problemCount != 0) continue;  // nothing will be stored: no need to keep the rows
+    records.insert(records.end(), record.begin(), record.end());
+    lines.push_back(line);
+  }
+  if (problemCount != 0) {
+    for (const std::string& p : problems) cmd.err_ << p << "\n";
+    if (problemCount > problems.size()) {
+      cmd.err_ << "and " << problemCount - problems.size() << " more problems\n";
+    }
+    return cmd.Fail(kExitProblems, "nothing written");
+  }
+
   if (!existing) {
     // Created the way the program creates it, through the record access layer.
     data::RecordAccess access(engine);
     std::string name = file.name;
     int16_t status = known->create(access, name);
     if (status != recman::kOk) return cmd.FileFail(file, status);
+    if (int rc = OpenForReading(cmd, file, handle, spec, layout); rc != kExitOk) return rc;
   }
 
-  OpenFile handle(engine);
-  FileSpec spec;
-  const data::RecordLayout* layout = nullptr;
-  if (int rc = OpenForReading(cmd, file, handle, spec, layout); rc != kExitOk) return rc;
-
   long failed = 0;
-  BatchLoader loader(engine, handle, [&](size_t line, const std::vector<uint8_t>& record) {
-    cmd.err_ << "line " << line << ": " << DuplicateReason(layout, spec, record) << "\n";
+  BatchLoader loader(engine, handle, [&](size_t line, const std::vector<uint8_t>& rejected) {
+    cmd.err_ << "line " << line << ": " << DuplicateReason(layout, spec, rejected) << "\n";
     ++failed;
   });
   // Anything but a duplicate (disk full, I/O error, the file taken by another process) would
@@ -342,40 +408,11 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
     cmd.out_ << loader.Loaded() << " records loaded\n";
     return cmd.Fail(kExitFile, file.shown + ": loading stopped at line " + std::to_string(line));
   };
-  std::vector<uint8_t> record;
-  CsvRow row;
   size_t stopLine = 0;
-  for (;;) {
-    r = reader.Next(row);
-    if (r == CsvReader::kEnd) break;
-    size_t line = reader.RowLine();
-    auto rowError = [&](const std::string& reason) {
-      cmd.err_ << "line " << line << ": " << reason << "\n";
-      ++failed;
-    };
-    if (r == CsvReader::kError) {
-      rowError(reader.Error());
-      continue;
-    }
-    if (IsBlankRow(row) && header.size() != 1) continue;
-    std::string reason;
-    if (layout) {
-      if (!RowRecord(*layout, map, row, record, reason)) {
-        rowError(reason);
-        continue;
-      }
-    } else {
-      if (row.size() != header.size()) {
-        rowError(std::to_string(row.size()) + " fields where the header has " +
-                 std::to_string(header.size()));
-        continue;
-      }
-      if (!FromHex(row[hexColumn], record) || record.size() != spec.RecordLength) {
-        rowError("record: not " + std::to_string(spec.RecordLength) + " bytes in hex");
-        continue;
-      }
-    }
-    int16_t status = loader.Add(record, line, stopLine);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    record.assign(records.begin() + static_cast<std::ptrdiff_t>(i * recordLength),
+                  records.begin() + static_cast<std::ptrdiff_t>((i + 1) * recordLength));
+    int16_t status = loader.Add(record, lines[i], stopLine);
     if (status != recman::kOk) return stop(status, stopLine);
   }
   int16_t status = loader.Commit(stopLine);

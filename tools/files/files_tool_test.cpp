@@ -1,5 +1,8 @@
 // Tests of shiplog-files: the commands run in-process on a scratch directory, and the real
 // program run as a child process.
+#include "app/entry_test_support.h"
+#include "app/session_test_support.h"
+#include "data/file_specs.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/temp_dir.h"
@@ -86,12 +89,12 @@ TEST_F(FilesToolTest, StatOfEachNewStandardFile) {
 }
 
 TEST_F(FilesToolTest, ShipmentRoundTripInKeyOrder) {
-  // Columns in another order, several left out; a quoted company with a comma, a multi-line
-  // instruction, money with and without cents, a ship date and a letter weight.
+  // Columns in another order, several left out; a quoted company with a comma, an instruction
+  // with quotes, money with and without cents, a ship date and a letter weight.
   std::string csv = Crlf({
       "Company,ReferenceNo,Weight,DeclaredValue,CodAmount,Residential,PickupDate,Instructions",
       "\"Acme, Inc\",1002,5,100,12.34,1,01-01-2000,Leave at door",
-      "Beta Co,1001,99,0.5,0,0,,\"two\r\nlines\"",
+      "Beta Co,1001,99,0.5,0,0,,\"say \"\"hi\"\"\"",
       "Acme Parts,0999,70,9999.99,0.125,0,12-31-1999,",
   });
   RunResult load = Run({"load", "@/shiplog.dat"}, csv);
@@ -108,7 +111,7 @@ TEST_F(FilesToolTest, ShipmentRoundTripInKeyOrder) {
   EXPECT_EQ(dump.out,
             header + Crlf({
                          "0999,,Acme Parts,,,,,0,0,70,0,9999.99,0.1250,0,,0,12-31-1999,0,",
-                         "1001,,Beta Co,,,,,0,0,99,0,0.50,0.00,0,\"two\r\nlines\",0,,0,",
+                         "1001,,Beta Co,,,,,0,0,99,0,0.50,0.00,0,\"say \"\"hi\"\"\",0,,0,",
                          "1002,,\"Acme, Inc\",,,,,1,0,5,0,100.00,12.34,0,Leave at door,0,01-01-2000,0,",
                      }));
   // Key 2 (Company) compares bytes: the blank of "Acme Parts" (32) is below the comma (44).
@@ -117,7 +120,7 @@ TEST_F(FilesToolTest, ShipmentRoundTripInKeyOrder) {
             header + Crlf({
                          "0999,,Acme Parts,,,,,0,0,70,0,9999.99,0.1250,0,,0,12-31-1999,0,",
                          "1002,,\"Acme, Inc\",,,,,1,0,5,0,100.00,12.34,0,Leave at door,0,01-01-2000,0,",
-                         "1001,,Beta Co,,,,,0,0,99,0,0.50,0.00,0,\"two\r\nlines\",0,,0,",
+                         "1001,,Beta Co,,,,,0,0,99,0,0.50,0.00,0,\"say \"\"hi\"\"\",0,,0,",
                      }));
 
   // What was dumped loads into a new file and dumps the same.
@@ -157,14 +160,14 @@ TEST_F(FilesToolTest, CustomerRoundTripAndNullKeys) {
 TEST_F(FilesToolTest, BillAndHistoryDumpsFollowTheirNumericKeys) {
   ASSERT_EQ(Run({"load", "@/UPSBill.Dat"},
                 Crlf({"BillPickupRecordNo,BillPickupDate,BillTotal", "10000000,01-01-2000,12.34",
-                      "9,02-29-2024,-1.5", "12,,0.0001"}))
+                      "9,02-29-2024,1.5", "12,,0.0001"}))
                 .code,
             kExitOk);
   const char* header = "BillPickupRecordNo,BillPickupDate,BillTotal";
   EXPECT_EQ(Run({"dump", "@/UPSBill.Dat"}).out,
-            Crlf({header, "9,02-29-2024,-1.50", "12,,0.0001", "10000000,01-01-2000,12.34"}));
+            Crlf({header, "9,02-29-2024,1.50", "12,,0.0001", "10000000,01-01-2000,12.34"}));
   EXPECT_EQ(Run({"dump", "@/UPSBill.Dat", "--key", "1"}).out,
-            Crlf({header, "12,,0.0001", "10000000,01-01-2000,12.34", "9,02-29-2024,-1.50"}));
+            Crlf({header, "12,,0.0001", "10000000,01-01-2000,12.34", "9,02-29-2024,1.50"}));
 
   // History: key 3 visits one pickup record's entries in insertion order, key 4 dates in order
   // (the bytes are little-endian on disk, yet 256 sorts after 2).
@@ -185,38 +188,98 @@ TEST_F(FilesToolTest, BillAndHistoryDumpsFollowTheirNumericKeys) {
   EXPECT_EQ(refs("4"), "H2H3H0H1");
 }
 
-TEST_F(FilesToolTest, RowErrorsAreReportedByLineAndSkipped) {
+// A row the program would refuse anywhere in the CSV stores nothing at all: every fault is
+// reported with its line and column, so that the corrected CSV can be loaded whole afterwards.
+TEST_F(FilesToolTest, RowFaultsAreReportedByLineAndColumnAndNothingIsWritten) {
   std::string csv = Crlf({
-      "ReferenceNo,Company,Weight,PickupDate",       // 1
-      "A1,Acme,5,",                                  // 2
-      "A1,Dup,6,",                                   // 3 duplicate
-      "A2,\"multi",                                  // 4 a field over two lines
-      "line\",7,",                                   // 5
-      "A3,this company name is too long!!,1,",       // 6 31 characters
-      "A4,x,heavy,",                                 // 7
-      "A5,x,1,13-01-2000",                           // 8
-      "A6,x",                                        // 9
-      "A7,\"bad\"x,1,",                              // 10
-      "",                                            // 11 an empty line is no row
-      "A8,ok,1,01-02-2000",                          // 12
+      "ReferenceNo,Company,Weight,PickupDate,Residential,CodAmount",  // 1
+      "A1,Acme,5,,0,",                                 // 2
+      "A2,\"multi",                                     // 3 a field over two lines
+      "line\",7,,0,",                                   // 4
+      "A3,this company name is too long!!,1,,0,",      // 5 31 characters
+      "A4,x,heavy,,0,",                                // 6
+      "A5,x,1,13-01-2000,0,",                          // 7
+      "A6,x",                                          // 8
+      "A7,\"bad\"x,1,,0,",                               // 9
+      "",                                              // 10 an empty line is no row
+      "A8,x,-5,,7,-1.00",                              // 11 every fault of a row is told
+      ",x,1,,0,",                                      // 12
+      "A9,x,1,,1,-1.00",                               // 13
+      "B1,ok,1,01-02-2000,0,",                         // 14
   });
+  csv.replace(csv.find("Acme"), 4, std::string("Ac\0e", 4));
   RunResult load = Run({"load", "@/shiplog.dat"}, csv);
   EXPECT_EQ(load.code, kExitProblems);
-  EXPECT_EQ(load.out, "3 records loaded\n");
+  EXPECT_EQ(load.out, "");
+  EXPECT_EQ(load.err,
+            "line 2, column 2: Company: the control byte 0x00 at character 3 is no character a "
+            "form takes\n"
+            "line 3, column 2: Company: the control byte 0x0D at character 6 is no character a "
+            "form takes\n"
+            "line 5, column 2: Company: text of 31 characters is longer than the field (30)\n"
+            "line 6, column 3: Weight: \"heavy\" is not 1 to 70, or 99 for a letter (0 before it is "
+            "entered)\n"
+            "line 7, column 4: PickupDate: \"13-01-2000\" is not a date MM-DD-YYYY\n"
+            "line 8: 2 fields where the header has 6\n"
+            "line 9: text after a closing quote\n"
+            "line 11, column 3: Weight: \"-5\" is not 1 to 70, or 99 for a letter (0 before it is "
+            "entered)\n"
+            "line 11, column 5: Residential: \"7\" is not 0 or 1\n"
+            "line 11, column 6: CodAmount: \"-1.00\" is not 0.00 to 9999.99\n"
+            "line 12, column 1: ReferenceNo: blank, and the forms refuse it blank\n"
+            "line 13, column 6: CodAmount: \"-1.00\" is not 0.00 to 9999.99\n"
+            "shiplog-files: nothing written\n");
+  // Not even the file was made.
+  EXPECT_TRUE(sys::MatchingFiles(dir_, "*").empty());
+
+  // A CSV of more than a hundred faults tells the first hundred and counts the rest.
+  std::string many = "ReferenceNo,Weight\r\n";
+  for (int i = 0; i < 130; ++i) many += "R" + std::to_string(i) + ",100\r\n";
+  load = Run({"load", "@/shiplog.dat"}, many);
+  EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_NE(load.err.find("line 101, column 2: Weight: \"100\" is not 1 to 70, or 99 for a letter "
+                          "(0 before it is entered)\n"
+                          "and 30 more problems\nshiplog-files: nothing written\n"),
+            std::string::npos)
+      << load.err;
+
+  // A duplicate is not a fault of the CSV but a record already there: it is told and skipped,
+  // and the other rows are stored.
+  ASSERT_EQ(Run({"load", "@/shiplog.dat"}, Crlf({"ReferenceNo", "A1"})).code, kExitOk);
+  load = Run({"load", "@/shiplog.dat"}, Crlf({"ReferenceNo,Company", "A0,x", "A1,Dup", "A2,y", "A2,z"}));
+  EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_EQ(load.out, "2 records loaded\n");
   EXPECT_EQ(load.err,
             "line 3: duplicate key: ReferenceNo \"A1\" is already in the file\n"
-            "line 6: Company: text of 31 characters is longer than the field (30)\n"
-            "line 7: Weight: \"heavy\" is not a whole number from -32768 to 32767\n"
-            "line 8: PickupDate: \"13-01-2000\" is not a date MM-DD-YYYY\n"
-            "line 9: 2 fields where the header has 4\n"
-            "line 10: text after a closing quote\n");
-  RunResult dump = Run({"dump", "@/shiplog.dat"});
-  std::istringstream rows(dump.out);
-  std::string line, firstCells;
-  while (std::getline(rows, line)) firstCells += line.substr(0, line.find(',')) + " ";
-  EXPECT_EQ(firstCells, "ReferenceNo A1 A2 line\" A8 ");  // A2's company holds a line end
-  EXPECT_NE(dump.out.find("A1,,Acme,"), std::string::npos);
-  EXPECT_NE(dump.out.find("A8,,ok,,,,,0,0,1,0,0.00,0.00,0,,0,01-02-2000,0,"), std::string::npos);
+            "line 5: duplicate key: ReferenceNo \"A2\" is already in the file\n");
+}
+
+// What the program refuses as a whole CSV, before anything is stored: a key the forms never
+// leave blank without its column.
+TEST_F(FilesToolTest, AKeyTheFormsRequireNeedsItsColumn) {
+  RunResult load = Run({"load", "@/UPSHist.Dat"}, Crlf({"Company,Weight", "x,1"}));
+  EXPECT_EQ(load.code, kExitUsage);
+  EXPECT_EQ(load.err,
+            "shiplog-files: the CSV has no column \"ReferenceNo\", which every ShipmentRecord "
+            "needs\n");
+  load = Run({"load", "@/UPSCust.Dat"}, Crlf({"Company", "x"}));
+  EXPECT_EQ(load.code, kExitUsage);
+  EXPECT_EQ(load.err,
+            "shiplog-files: the CSV has no column \"AccountNo\", which every CustomerRecord needs\n");
+  EXPECT_TRUE(sys::MatchingFiles(dir_, "*").empty());
+}
+
+// Spreadsheets saving "CSV UTF-8" put a byte order mark before the first column name: skipped,
+// as the chart imports skip it.
+TEST_F(FilesToolTest, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+  RunResult load = Run({"load", "@/shiplog.dat"}, "\xEF\xBB\xBF" + Crlf({"ReferenceNo,Weight", "A1,5"}));
+  ASSERT_EQ(load.code, kExitOk) << load.err;
+  EXPECT_EQ(load.out, "1 records loaded\n");
+  EXPECT_EQ(Run({"dump", "@/shiplog.dat"}).out.substr(0, 12), "ReferenceNo,");
+  // Only a whole mark at the very start: anything else stays part of the name.
+  load = Run({"load", "@/UPSCust.Dat"}, "\xEF\xBB" + Crlf({"AccountNo", "C1"}));
+  EXPECT_EQ(load.code, kExitUsage);
+  EXPECT_EQ(load.err, "shiplog-files: unknown column \"\xEF\xBB" "AccountNo\" for CustomerRecord records\n");
 }
 
 TEST_F(FilesToolTest, BadHeadersLoadNothing) {
@@ -359,8 +422,14 @@ TEST_F(FilesToolTest, FilesWithoutAKnownLayoutUseTheHexForm) {
   RunResult load = Run({"load", "@/other.dat"},
                        Crlf({"position,record", "7,42410000", ",4141ffFF", "1,41", "2,zz00"}));
   EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_EQ(load.out, "");
+  EXPECT_EQ(load.err,
+            "line 4, column 2: record: not 4 bytes in hex\nline 5, column 2: record: not 4 bytes "
+            "in hex\nshiplog-files: nothing written\n");
+  EXPECT_EQ(Run({"stat", "@/other.dat"}).out.find("records 0\n") != std::string::npos, true);
+  load = Run({"load", "@/other.dat"}, Crlf({"position,record", "7,42410000", ",4141ffFF"}));
+  EXPECT_EQ(load.code, kExitOk) << load.err;
   EXPECT_EQ(load.out, "2 records loaded\n");
-  EXPECT_EQ(load.err, "line 4: record: not 4 bytes in hex\nline 5: record: not 4 bytes in hex\n");
   RunResult dump = Run({"dump", "@/other.dat"});
   EXPECT_EQ(dump.code, kExitOk) << dump.err;
   // Key 0 is the first two bytes: "AA" before "BA"; positions are the engine's own.
@@ -550,6 +619,68 @@ TEST_F(FilesToolTest, AFileAnotherProcessIsWritingStopsTheLoadAtItsFirstRow) {
   ASSERT_EQ(other->Call(recman::kOpEndTransaction, none, nullptr, length, nullptr, 0, 0), recman::kOk);
   other.reset();
   EXPECT_NE(Run({"stat", "@/shiplog.dat"}).out.find("records 2\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace shiplog::files
+
+namespace shiplog::files {
+namespace {
+
+// The records of a file in key 0 order, as raw bytes. With `padded`, the zero bytes a form
+// leaves in a text field it did not fill (the rest of a two-letter state, a phone never typed)
+// read as the blanks a load pads with: the CSV has one empty text for both.
+template <class R>
+std::vector<std::string> RawRecords(const app::testing::WorkDir& dir, const std::string& name,
+                                    const data::RecordLayout& layout, bool padded) {
+  std::vector<std::string> out;
+  for (const R& r : app::testing::ReadRecords<R>(dir, name)) {
+    std::string bytes(reinterpret_cast<const char*>(&r), sizeof r);
+    for (const data::FieldDescriptor& f : layout.Fields) {
+      if (!padded || f.Kind != data::FieldKind::Text) continue;
+      for (size_t i = f.Offset; i < f.Offset + f.Width; ++i) {
+        if (bytes[i] == '\0') bytes[i] = ' ';
+      }
+    }
+    out.push_back(bytes);
+  }
+  return out;
+}
+
+// A log book and a customer the program itself made (typed in a whole-program session) pass
+// every rule of their fields: dumped, they load into a new directory without a fault, and come
+// back byte for byte but for the padding of text fields a form left untouched (zero bytes
+// there, blanks after the load: the CSV writes both as the same text).
+TEST(FilesToolProgramFiles, AFileTheProgramMadeLoadsBackWithEveryValue) {
+  app::testing::Session s;
+  app::testing::WriteZoneCharts(s.Dir());
+  app::testing::WriteSettings(s.Dir(), 0, data::kOptionNewCustomers);
+  const std::string address = "<Enter>BOB<Enter>1 MAIN ST<Enter>CHICAGO<Enter>IL<Enter>60601<Enter>";
+  // A1: a residential package with a declared value and a COD amount, the customer added;
+  // A2: 70 pounds, not residential, saved from the weight (the fields after it untouched).
+  s.Run("<F8>A1<Enter>NEWCO" + address + "Y<Enter><Enter>10<Enter><Enter>250.00<Enter><Enter><Enter>"
+        "45.50<Enter>FRAGILE<Enter><F10>ynew1<Enter>n" +
+        "<F8>A2<Enter>HEAVY INC" + address + "<Enter><Enter>70<F10>n");
+  using data::kCustomerRecordLayout;
+  using data::kShipmentRecordLayout;
+  const auto log = RawRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName, kShipmentRecordLayout, true);
+  const auto customers =
+      RawRecords<data::CustomerRecord>(s.Dir(), data::kCustomerFileName, kCustomerRecordLayout, true);
+  ASSERT_EQ(log.size(), 2u) << s.Screen();
+  ASSERT_EQ(customers.size(), 1u) << s.Screen();
+
+  app::testing::WorkDir copy;
+  for (const char* name : {data::kLogFileName, data::kCustomerFileName}) {
+    RunResult dump = RunFilesTool({"dump", s.Dir().File(name)});
+    ASSERT_EQ(dump.code, kExitOk) << dump.err;
+    RunResult load = RunFilesTool({"load", copy.File(name)}, dump.out);
+    ASSERT_EQ(load.code, kExitOk) << name << "\n" << load.err << dump.out;
+    EXPECT_EQ(RunFilesTool({"dump", copy.File(name)}).out, dump.out);
+  }
+  const auto logCopy = RawRecords<data::ShipmentRecord>(copy, data::kLogFileName, kShipmentRecordLayout, false);
+  EXPECT_EQ(logCopy, log);
+  EXPECT_EQ(RawRecords<data::CustomerRecord>(copy, data::kCustomerFileName, kCustomerRecordLayout, false),
+            customers);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "data/chart_files.h"
+#include "data/file_specs.h"
+#include "data/finalize_journal.h"
 #include "platform/recman/engine_setting.h"
 #include "platform/recman/postgres_file_system.h"
 #include "platform/recman/postgres_record_manager.h"
@@ -35,6 +38,17 @@ bool StationFile(const std::string& name) {
   std::string n = Upper(name);
   return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP";
 }
+
+// Every file name of a site, record files and plain files: a target that holds any of them is
+// another site (or part of one), whether or not the source has that file, and a copy beside it
+// would leave a mix of the two sites.
+constexpr const char* kSiteFileNames[] = {
+    data::kLogFileName,         data::kHistoryFileName,        data::kTempFileName,
+    data::kBillFileName,        data::kCustomerFileName,       data::kZoneChartFileName,
+    data::kCanadaZoneChartFileName, data::kRateFileName,       data::kShipperSetupFileName,
+    data::kPrinterSetupFileName, data::kShipperNumberFileName, data::kLabelSetupFileName,
+    data::kFinalizeJournalFileName,
+};
 
 // SQLite's companions of a record file.
 bool Companion(const std::string& name) {
@@ -136,6 +150,10 @@ int RunMigrate(const std::string& sourceText, const std::string& targetText, std
     if (target.Postgres && recman::PostgresTableName(name).empty()) {
       return fail(kExitFile, name + ": the name cannot be kept in a database; nothing copied");
     }
+  }
+  std::vector<std::string> refused = all;
+  refused.insert(refused.end(), std::begin(kSiteFileNames), std::end(kSiteFileNames));
+  for (const std::string& name : refused) {
     if (target.Exists(name) || targetFiles->Exists(name)) {
       return fail(kExitFile, target.Shown() + " already holds " + name + "; nothing copied");
     }

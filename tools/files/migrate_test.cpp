@@ -103,6 +103,48 @@ TEST_F(MigrateTest, ATargetThatHoldsAnyOfTheFilesGetsNothing) {
   EXPECT_EQ(Read(back.path() + "/UPSZONE.DAT"), "mine");
 }
 
+// A file of a site that the source does not have is refused as well: copied beside it, the
+// migrated site would be a mix of two (a stray history beside the log book just copied).
+TEST_F(MigrateTest, ATargetWithAnySiteFileTheSourceLacksGetsNothing) {
+  FillSource();
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* file;
+    const char* csv;  // a record file loaded from it, or null for a plain file
+  } cases[] = {{"UPSHist.Dat", "ReferenceNo\r\nH1\r\n"},
+               {"upsbill.dat", "BillTotal\r\n1.00\r\n"},
+               {"UPSNO.DAT", nullptr},
+               {"upsfinal.dat", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    sys::TempDir target;
+    const std::string stray = target.path() + "/" + c.file;
+    if (c.csv) {
+      ASSERT_EQ(RunFilesTool({"load", stray}, c.csv).code, kExitOk);
+    } else {
+      std::ofstream(stray, std::ios::binary) << "stray";
+    }
+    auto contents = [&] { return c.csv ? RunFilesTool({"dump", stray}).out : Read(stray); };
+    const std::string before = contents();
+    ASSERT_FALSE(before.empty());
+    RunResult r = RunFilesTool({"migrate", src.path(), target.path()});
+    EXPECT_EQ(r.code, kExitFile) << r.out;
+    EXPECT_NE(r.err.find(" already holds "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; nothing copied"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(target.path() + "/shiplog.dat"));
+    EXPECT_FALSE(fs::exists(target.path() + "/upszone.dat"));
+    EXPECT_EQ(contents(), before);
+  }
+  // The same for a database: a bill file left there by another site.
+  sys::TempDir station;
+  std::ofstream(station.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
+  ASSERT_EQ(RunFilesTool({"load", station.path() + "/UPSBill.Dat"}, "BillTotal\r\n1.00\r\n").code, kExitOk);
+  RunResult r = RunFilesTool({"migrate", src.path(), db});
+  EXPECT_EQ(r.code, kExitFile) << r.out;
+  EXPECT_NE(r.err.find("already holds UPSBill.Dat; nothing copied"), std::string::npos) << r.err;
+  EXPECT_EQ(RunFilesTool({"stat", station.path() + "/shiplog.dat"}).code, kExitFile);  // not copied
+}
+
 TEST_F(MigrateTest, BadArgumentsAreRefusedBeforeAnythingIsTouched) {
   EXPECT_EQ(RunFilesTool({"migrate", src.path()}).code, kExitUsage);
   EXPECT_EQ(RunFilesTool({"migrate", src.path(), "postgres:"}).code, kExitUsage);

@@ -61,6 +61,16 @@ std::string FormatDay(int32_t days) {
   return DaysToDate(days);
 }
 
+// The reason a ruled number is refused: the values its rule allows.
+std::string RuleReason(const data::FieldDescriptor& field, const std::string& text) {
+  return "\"" + text + "\" is not " + field.Rule.Shown;
+}
+
+std::string HexByte(unsigned char c) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[c >> 4] + kDigits[c & 15];
+}
+
 }  // namespace
 
 std::string FormatField(const data::FieldDescriptor& field, const uint8_t* record) {
@@ -93,20 +103,38 @@ bool ParseField(const data::FieldDescriptor& field, const std::string& text, uin
   uint8_t* p = record + field.Offset;
   int64_t value = 0;
   switch (field.Kind) {
-    case data::FieldKind::Text:
+    case data::FieldKind::Text: {
       if (text.size() > field.Width) {
         reason = "text of " + std::to_string(text.size()) + " characters is longer than the field (" +
                  std::to_string(field.Width) + ")";
         return false;
       }
+      size_t at = 0;
+      if (!data::TextAllowed(field.Rule.Text, text.data(), text.size(), at)) {
+        reason = at < text.size()
+                     ? "the control byte " + HexByte(static_cast<unsigned char>(text[at])) +
+                           " at character " + std::to_string(at + 1) + " is no character a form takes"
+                     : std::string("blank, and the forms refuse it blank");
+        return false;
+      }
+      if (field.Rule.TextCheck != nullptr && !field.Rule.TextCheck(text)) {
+        reason = RuleReason(field, text);
+        return false;
+      }
       std::memset(p, ' ', field.Width);
       std::memcpy(p, text.data(), text.size());
       return true;
+    }
     case data::FieldKind::Int16:
     case data::FieldKind::Flag:
       if (!ParseInteger(text, std::numeric_limits<int16_t>::min(),
                         std::numeric_limits<int16_t>::max(), value)) {
-        reason = "\"" + text + "\" is not a whole number from -32768 to 32767";
+        reason = field.Rule.Ranged ? RuleReason(field, text)
+                                   : "\"" + text + "\" is not a whole number from -32768 to 32767";
+        return false;
+      }
+      if (!data::ValueAllowed(field.Rule, value)) {
+        reason = RuleReason(field, text);
         return false;
       }
       Store<int16_t>(p, static_cast<int16_t>(value));
@@ -114,7 +142,13 @@ bool ParseField(const data::FieldDescriptor& field, const std::string& text, uin
     case data::FieldKind::Int32:
       if (!ParseInteger(text, std::numeric_limits<int32_t>::min(),
                         std::numeric_limits<int32_t>::max(), value)) {
-        reason = "\"" + text + "\" is not a whole number from -2147483648 to 2147483647";
+        reason = field.Rule.Ranged
+                     ? RuleReason(field, text)
+                     : "\"" + text + "\" is not a whole number from -2147483648 to 2147483647";
+        return false;
+      }
+      if (!data::ValueAllowed(field.Rule, value)) {
+        reason = RuleReason(field, text);
         return false;
       }
       Store<int32_t>(p, static_cast<int32_t>(value));
@@ -126,6 +160,10 @@ bool ParseField(const data::FieldDescriptor& field, const std::string& text, uin
       bool tooPrecise = point != std::string::npos && t.size() - point - 1 > 4;
       if (!t.empty() && (tooPrecise || !ParseMoney(t, money))) {
         reason = "\"" + text + "\" is not an amount in dollars with at most four decimals";
+        return false;
+      }
+      if (!data::ValueAllowed(field.Rule, money)) {
+        reason = RuleReason(field, text);
         return false;
       }
       Store<int64_t>(p, money);
@@ -201,21 +239,21 @@ bool MapColumns(const data::RecordLayout& layout, const CsvRow& header, ColumnMa
 }
 
 bool RowRecord(const data::RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
-               std::vector<uint8_t>& record, std::string& reason) {
+               std::vector<uint8_t>& record, std::vector<CellFault>& faults) {
+  faults.clear();
   record.assign(layout.Size, 0);
   if (row.size() != map.columns.size()) {
-    reason = std::to_string(row.size()) + " fields where the header has " +
-             std::to_string(map.columns.size());
+    faults.push_back({0, std::to_string(row.size()) + " fields where the header has " +
+                             std::to_string(map.columns.size())});
     return false;
   }
   for (size_t i = 0; i < row.size(); ++i) {
     std::string why;
     if (!ParseField(*map.columns[i], row[i], record.data(), why)) {
-      reason = map.columns[i]->Name + (": " + why);
-      return false;
+      faults.push_back({i + 1, map.columns[i]->Name + (": " + why)});
     }
   }
-  return true;
+  return faults.empty();
 }
 
 CsvRow HexHeaderRow() { return {"position", "record"}; }

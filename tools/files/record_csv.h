@@ -25,8 +25,10 @@ namespace shiplog::files {
 std::string FormatField(const data::FieldDescriptor& field, const uint8_t* record);
 
 // The text back into the field's bytes. Text is padded with blanks and must fit the width; an
-// empty cell of a number, money or day field stores 0. False with `reason` set when the text
-// is not a value of the field.
+// empty cell of a number, money or day field stores 0. The value must keep the field's rule
+// (data::FieldRule: a text without control bytes, a Required one not blank, a number within
+// its values), as a form would have stored it. False with `reason` set when the text is not a
+// value of the field.
 bool ParseField(const data::FieldDescriptor& field, const std::string& text, uint8_t* record,
                 std::string& reason);
 
@@ -46,11 +48,18 @@ struct ColumnMap {
 bool MapColumns(const data::RecordLayout& layout, const CsvRow& header, ColumnMap& map,
                 std::string& error);
 
+// A cell of a row that cannot be stored: its column (from 1; 0 for the row as a whole) and why
+// ("Zip: ...").
+struct CellFault {
+  size_t column = 0;
+  std::string reason;
+};
+
 // A record built from a data row: the blank record (zero bytes) with every mapped column stored
-// into it. False with `reason` ("Zip: ...") on the first cell that cannot be stored or when the
-// row has a different number of cells than the header.
+// into it. False with `faults` holding every cell that cannot be stored, or the one fault of
+// the row (column 0) when it has a different number of cells than the header.
 bool RowRecord(const data::RecordLayout& layout, const ColumnMap& map, const CsvRow& row,
-               std::vector<uint8_t>& record, std::string& reason);
+               std::vector<uint8_t>& record, std::vector<CellFault>& faults);
 
 // The hex form of files without a known layout: columns "position" and "record".
 CsvRow HexHeaderRow();

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#include "data/bill_record.h"
+#include "data/customer_record.h"
+#include "data/shipment_record.h"
+
 namespace shiplog::files {
 namespace {
 
@@ -136,17 +140,108 @@ TEST(FilesRecordCsvTest, ColumnsInAnyOrderAndMissingOnesStayBlank) {
   std::string error;
   ASSERT_TRUE(MapColumns(layout, {"Day", "Name"}, map, error)) << error;
   std::vector<uint8_t> rec;
-  std::string reason;
-  ASSERT_TRUE(RowRecord(layout, map, {"12-31-1999", "Hi"}, rec, reason)) << reason;
+  std::vector<CellFault> faults;
+  ASSERT_TRUE(RowRecord(layout, map, {"12-31-1999", "Hi"}, rec, faults));
+  EXPECT_TRUE(faults.empty());
   std::vector<uint8_t> expected(layout.Size, 0);
   std::memcpy(expected.data(), "Hi    ", 6);
   Put<int32_t>(expected, 22, 2451544);
   EXPECT_EQ(rec, expected);
 
-  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999"}, rec, reason));
-  EXPECT_EQ(reason, "1 fields where the header has 2");
-  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999", "toolong"}, rec, reason));
-  EXPECT_EQ(reason, "Name: text of 7 characters is longer than the field (6)");
+  auto shown = [&] {
+    std::string out;
+    for (const CellFault& f : faults) out += std::to_string(f.column) + " " + f.reason + "\n";
+    return out;
+  };
+  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999"}, rec, faults));
+  EXPECT_EQ(shown(), "0 1 fields where the header has 2\n");  // the row, not one of its cells
+  EXPECT_FALSE(RowRecord(layout, map, {"12-31-1999", "toolong"}, rec, faults));
+  EXPECT_EQ(shown(), "2 Name: text of 7 characters is longer than the field (6)\n");
+  // Every cell that cannot be stored is told, not only the first.
+  EXPECT_FALSE(RowRecord(layout, map, {"soon", "toolong"}, rec, faults));
+  EXPECT_EQ(shown(),
+            "1 Day: \"soon\" is not a date MM-DD-YYYY\n"
+            "2 Name: text of 7 characters is longer than the field (6)\n");
+}
+
+TEST(FilesRecordCsvTest, ValuesAreHeldToTheRulesOfTheirForms) {
+  auto weightShown = [](const std::string& text) {
+    return std::string("\"" + text + "\" is not 1 to 70, or 99 for a letter (0 before it is entered)");
+  };
+  auto zoneShown = [](const std::string& text) {
+    return std::string("\"" + text +
+                           "\" is not a zone of the program (2-8, 12, 14-16, 22, 24-26, 32-38, "
+                           "51-54, 87-89), or 0 before it is looked up");
+  };
+  auto stateShown = [](const std::string& text) {
+    return "\"" + text +
+           "\" is not a two-letter state code (the states, DC and PR), or 3 or more characters for "
+           "a Canadian address";
+  };
+  struct Case {
+    const data::RecordLayout& layout;
+    const char* field;
+    std::string text;
+    std::string reason;  // empty: stored
+  } cases[] = {
+      {data::kShipmentRecordLayout, "Weight", "70", ""},
+      {data::kShipmentRecordLayout, "Weight", "99", ""},
+      {data::kShipmentRecordLayout, "Weight", "-5", weightShown("-5")},
+      {data::kShipmentRecordLayout, "Weight", "71", weightShown("71")},
+      {data::kShipmentRecordLayout, "Weight", "heavy", weightShown("heavy")},
+      // 0 is the blank record's: a weight not entered yet, as a column left out leaves it.
+      {data::kShipmentRecordLayout, "Weight", "", ""},
+      {data::kShipmentRecordLayout, "Weight", "0", ""},
+      {data::kShipmentRecordLayout, "Zone", "89", ""},
+      {data::kShipmentRecordLayout, "Zone", "0", ""},
+      {data::kShipmentRecordLayout, "Zone", "9", zoneShown("9")},
+      {data::kShipmentRecordLayout, "Zone", "1", zoneShown("1")},
+      {data::kShipmentRecordLayout, "Residential", "1", ""},
+      {data::kShipmentRecordLayout, "Residential", "7", "\"7\" is not 0 or 1"},
+      {data::kShipmentRecordLayout, "GroundTrac", "-1", "\"-1\" is not 0 or 1"},
+      {data::kShipmentRecordLayout, "DeclaredValue", "9999.99", ""},
+      {data::kShipmentRecordLayout, "DeclaredValue", "10000", "\"10000\" is not 0.00 to 9999.99"},
+      {data::kShipmentRecordLayout, "CodAmount", "-0.01", "\"-0.01\" is not 0.00 to 9999.99"},
+      {data::kShipmentRecordLayout, "CodAmount", "0.125", ""},
+      {data::kShipmentRecordLayout, "PickupRecordNo", "99999999", ""},
+      {data::kShipmentRecordLayout, "PickupRecordNo", "-1", "\"-1\" is not 0 to 99999999"},
+      {data::kShipmentRecordLayout, "ReferenceNo", "  ", "blank, and the forms refuse it blank"},
+      {data::kShipmentRecordLayout, "ReferenceNo", "", "blank, and the forms refuse it blank"},
+      {data::kShipmentRecordLayout, "Company", std::string("AC\0ME", 5),
+       "the control byte 0x00 at character 3 is no character a form takes"},
+      {data::kShipmentRecordLayout, "Instructions", "two\nlines",
+       "the control byte 0x0A at character 4 is no character a form takes"},
+      {data::kShipmentRecordLayout, "AltControl", "\x7f", "the control byte 0x7F at character 1 is no character a form takes"},
+      {data::kShipmentRecordLayout, "Attention", "", ""},  // blanks: the field left empty
+      {data::kShipmentRecordLayout, "City", "M\x81NCHEN", ""},  // code page 437 is kept
+      {data::kShipmentRecordLayout, "State", "IL", ""},
+      {data::kShipmentRecordLayout, "State", "", ""},  // never reached (F9 past it)
+      {data::kShipmentRecordLayout, "State", "ONTARIO", ""},  // the long form
+      {data::kShipmentRecordLayout, "State", "XX", stateShown("XX")},
+      {data::kShipmentRecordLayout, "State", "il", stateShown("il")},  // the forms type upper case
+      {data::kCustomerRecordLayout, "State", " I ", stateShown(" I ")},
+      {data::kCustomerRecordLayout, "Zone", "0", ""},  // not looked up yet
+      {data::kCustomerRecordLayout, "Zone", "13", zoneShown("13")},
+      {data::kCustomerRecordLayout, "CustomerFlags", "-1", ""},  // other bits are kept
+      {data::kCustomerRecordLayout, "AccountNo", " ", "blank, and the forms refuse it blank"},
+      {data::kCustomerRecordLayout, "Phone", "555\t1234",
+       "the control byte 0x09 at character 4 is no character a form takes"},
+      {data::kBillRecordLayout, "BillTotal", "-1.50", "\"-1.50\" is not 0.00 or more"},
+      {data::kBillRecordLayout, "BillTotal", "0", ""},
+      {data::kBillRecordLayout, "BillPickupRecordNo", "100000000", "\"100000000\" is not 0 to 99999999"},
+  };
+  for (const Case& c : cases) {
+    const data::FieldDescriptor* field = nullptr;
+    for (const data::FieldDescriptor& f : c.layout.Fields) {
+      if (std::string(f.Name) == c.field) field = &f;
+    }
+    ASSERT_NE(field, nullptr) << c.field;
+    std::vector<uint8_t> rec(c.layout.Size, 0);
+    std::string reason;
+    EXPECT_EQ(ParseField(*field, c.text, rec.data(), reason), c.reason.empty())
+        << c.layout.Name << " " << c.field << " " << c.text;
+    EXPECT_EQ(reason, c.reason) << c.field << " " << c.text;
+  }
 }
 
 TEST(FilesRecordCsvTest, HeaderErrorsNameTheColumn) {

@@ -2,17 +2,18 @@
 #include "tools/files/render_command.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/printer/page_layout.h"
 #include "platform/printer/pdf_render.h"
+#include "platform/system/bounded_read.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
 namespace {
 
-// A spool file larger than this is no one print job's worth of pages.
-constexpr std::streamoff kMaxSpoolBytes = 256LL * 1024 * 1024;
+// A spool file larger than this is no one print job's worth of pages. The limit holds on the
+// bytes read, so a device or a FIFO given as FILE cannot fill the memory.
+constexpr size_t kMaxSpoolBytes = 256LL * 1024 * 1024;
 
 int Fail(std::ostream& err, int code, const std::string& why) {
   err << "shiplog-files: render: " << why << "\n";
@@ -95,19 +96,19 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::string& from = positional[0];
   const std::string& to = positional[1];
 
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return Fail(err, kExitFile, from + ": cannot be read");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size > kMaxSpoolBytes) return Fail(err, kExitFile, from + ": larger than 256 MiB");
-  in.seekg(0);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return Fail(err, kExitFile, from + ": cannot be read");
+  std::string bytes;
+  switch (sys::ReadFileAtMost(from, kMaxSpoolBytes, bytes)) {
+    case sys::BoundedReadResult::Ok: break;
+    case sys::BoundedReadResult::TooLarge: return Fail(err, kExitFile, from + ": larger than 256 MiB");
+    case sys::BoundedReadResult::CannotRead: return Fail(err, kExitFile, from + ": cannot be read");
+  }
 
   const printer::PageLayout layout = printer::LayOutPages(bytes, format);
+  // No page is no document: OUT is left as it was rather than given a blank page.
+  if (layout.Pages.empty()) return Fail(err, kExitProblems, from + ": no printed pages, nothing written");
   std::string document, why;
   if (png) {
-    if (static_cast<size_t>(pngPage) > std::max<size_t>(layout.Pages.size(), 1)) {
+    if (static_cast<size_t>(pngPage) > layout.Pages.size()) {
       return Fail(err, kExitUsage, from + " has " + std::to_string(layout.Pages.size()) +
                                        " pages, no page " + std::to_string(pngPage));
     }

@@ -3,6 +3,7 @@
 #include "tools/files/render_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,7 @@ TEST_F(RenderCommand, BadArgumentsAndFiles) {
       {{"@LPT1.prn", "@a.png", "--png=3"}, kExitUsage, "has 2 pages, no page 3"},
       {{"@LPT1.prn", "@a.pdf", "--colour"}, kExitUsage, "unknown option \"--colour\""},
       {{"@missing.prn", "@a.pdf"}, kExitFile, "missing.prn: cannot be read"},
+      {{"@", "@a.pdf"}, kExitFile, ": cannot be read"},  // a directory
       {{"@LPT1.prn", "@no/such/dir/a.pdf"}, kExitFile, "a.pdf: cannot be written"},
   };
   for (const auto& c : cases) {
@@ -102,6 +104,27 @@ TEST_F(RenderCommand, BadArgumentsAndFiles) {
     EXPECT_NE(err_.str().find(c.Error), std::string::npos) << err_.str();
   }
   EXPECT_FALSE(std::ifstream(tmp_.File("a.pdf")).good());
+}
+
+TEST_F(RenderCommand, AnInputWithoutPagesWritesNothing) {
+  std::ofstream(tmp_.File("empty.prn"), std::ios::binary);
+  // A FIFO with nobody writing to it: read as empty at once, not waited on.
+  ASSERT_EQ(::mkfifo(tmp_.File("fifo.prn").c_str(), 0600), 0);
+  std::ofstream(tmp_.File("kept.pdf"), std::ios::binary) << "before";
+  for (const char* input : {"empty.prn", "fifo.prn"}) {
+    for (const std::vector<std::string>& rest :
+         {std::vector<std::string>{"@new.pdf"}, {"@new.png", "--png"}, {"@kept.pdf"}}) {
+      std::vector<std::string> args{std::string("@") + input};
+      args.insert(args.end(), rest.begin(), rest.end());
+      EXPECT_EQ(Run(args), kExitProblems) << input << " " << rest[0];
+      EXPECT_EQ(err_.str(), "shiplog-files: render: " + tmp_.File(input) +
+                                ": no printed pages, nothing written\n");
+      EXPECT_EQ(out_.str(), "");
+    }
+  }
+  EXPECT_FALSE(std::ifstream(tmp_.File("new.pdf")).good());
+  EXPECT_FALSE(std::ifstream(tmp_.File("new.png")).good());
+  EXPECT_EQ(Read("kept.pdf"), "before");
 }
 
 }  // namespace
