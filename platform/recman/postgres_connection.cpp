@@ -302,6 +302,50 @@ int16_t CreateRecordFile(PGconn* conn, const std::string& name, const FileSpec& 
   return status;
 }
 
+namespace {
+
+// The bytes of a key column as the SQL of the record's bytes `data`, as EncodeKeyColumn makes
+// them: only numbers from the spec reach the text.
+std::string KeyColumnSql(const KeySpec& key) {
+  const std::string raw =
+      "substring(data FROM " + std::to_string(key.Position) + " FOR " + std::to_string(key.Length) + ")";
+  const uint8_t type = (key.Flags & kKeyExtendedType) ? key.Type : kTypeString;
+  std::string value = raw;
+  if (type == kTypeInteger || type == kTypeUnsignedBinary) {
+    // Little-endian bytes turned most significant first.
+    std::string reversed;
+    for (int i = key.Length - 1; i >= 0; --i) {
+      if (!reversed.empty()) reversed += " || ";
+      reversed += "substring(data FROM " + std::to_string(key.Position + i) + " FOR 1)";
+    }
+    value = "(" + reversed + ")";
+    if (type == kTypeInteger) value = "set_byte(" + value + ", 0, get_byte(" + value + ", 0) # 128)";
+  }
+  if ((key.Flags & kKeyNull) == 0) return value;
+  static const char kHex[] = "0123456789abcdef";
+  std::string nulls;
+  for (int i = 0; i < key.Length; ++i) {
+    nulls += kHex[key.NullValue >> 4];
+    nulls += kHex[key.NullValue & 15];
+  }
+  return "CASE WHEN " + raw + " = decode('" + nulls + "', 'hex') THEN NULL ELSE " + value + " END";
+}
+
+}  // namespace
+
+int16_t CheckRecordsOnServer(PGconn* conn, const std::string& table, const FileSpec& spec) {
+  std::string wrong = "octet_length(data) IS DISTINCT FROM " + std::to_string(spec.RecordLength);
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    wrong += " OR k" + std::to_string(k) + " IS DISTINCT FROM " + KeyColumnSql(spec.Keys[k]);
+  }
+  const std::string sql = "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE " + wrong + ")";
+  Result r(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  const int16_t status = StatusOf(conn, r.get());
+  if (status != kOk) return status;
+  if (PQntuples(r.get()) != 1) return kIoError;
+  return Bool(r.get(), 0, 0) ? int16_t{kNotARecordFile} : int16_t{kOk};
+}
+
 }  // namespace pg
 
 std::string PostgresTableName(const std::string& name) {

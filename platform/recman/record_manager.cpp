@@ -128,7 +128,7 @@ bool SyncDirectory(const std::string& path) {
 
 void RemoveCompanions(const std::string& path) {
   std::error_code ec;
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) fs::remove(path + suffix, ec);
 }
 
 // --- locks between stations --------------------------------------------------------------
@@ -312,7 +312,7 @@ class SqliteRecordManager final : public RecordManager {
 
     switch (base) {
       case kOpOpen:
-        return Open(positionBlock, key, keyLength);
+        return Open(positionBlock, key, keyLength, keyNo == kOpenChecked);
       case kOpCreate:
         return Create(data, dataLength, key, keyLength, keyNo);
       case kOpStop:
@@ -574,7 +574,7 @@ class SqliteRecordManager final : public RecordManager {
     return s;
   }
 
-  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength) {
+  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength, bool checkStructure) {
     if (positionBlock == nullptr) return kInvalidOperation;
     std::string name = NameFromKeyBuffer(key, keyLength);
     if (!sys::IsPlainDosName(name)) return kInvalidFileName;
@@ -584,7 +584,8 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = kOk;
     f->station = HoldStation(*path, status);
     if (status != kOk) return status;
-    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes);
+    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes,
+                                         checkStructure);
     if (status != kOk) return status;
     if (options_.MaxPageCount > 0) {
       std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);

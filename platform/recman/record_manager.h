@@ -53,6 +53,13 @@ constexpr int16_t kKeyOnly = 50;
 // Begin Transaction with this bias asks for a concurrent transaction (served as a plain one).
 constexpr int16_t kConcurrentTransaction = 1000;
 
+// Open modes (the key number of Open). 0 normal, -1 accelerated, -2 read-only, -3 verify and
+// -4 exclusive all open as normal. kOpenChecked first checks the file's structure as a whole and
+// gives 30, leaving the file as it was, when it is damaged anywhere (a damaged page the plain
+// open never reads would otherwise show only when a read or a write reaches it). It reads the
+// whole file: for the files a program starts on and before a file takes a day's records.
+constexpr int16_t kOpenChecked = -5;
+
 // Statuses callers test (the error dialog has words for the rest).
 enum Status : int16_t {
   kOk = 0,
@@ -161,7 +168,9 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //      NUL ends it; a name with a path separator gives 11). 12 when missing, 30 when the file
 //      is not a record file of this engine or is damaged (it is never written to). The data
 //      buffer (owner name) is ignored. Every open mode (0 normal, -1 accelerated, -2 read-only,
-//      -3 verify, -4 exclusive) behaves as normal. The same file may be open several times,
+//      -3 verify, -4 exclusive) behaves as normal; kOpenChecked (-5) also checks the file's
+//      structure (SQLite: PRAGMA quick_check; PostgreSQL: every record's length and key
+//      columns, on the server) and gives 30 for a damaged file. The same file may be open several times,
 //      each open with its own cursor.
 //   1  Close.
 //   2  Insert: data length must equal the record length (22 shorter, 28 longer); 5 when a
