@@ -591,6 +591,10 @@ class SqliteRecordManager final : public RecordManager {
       std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);
       sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
     }
+    if (options_.MapBytes >= 0) {
+      std::string pragma = "PRAGMA mmap_size = " + std::to_string(options_.MapBytes);
+      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
     status = PrepareAll(*f);
     if (status != kOk) return status;
     struct stat st {};

@@ -285,6 +285,10 @@ struct RecordManagerOptions {
   // When not 0, a file may grow to at most this many SQLite pages (4096 bytes each) in this
   // engine; beyond it writes give 18, as on a full disk. For tests of the full-disk path.
   int64_t MaxPageCount = 0;
+  // When 0 or more, how many bytes of a file each connection maps into memory (SQLite engine;
+  // else 256 MB, for look-ups in large files). A walk through a whole large file maps all of it
+  // and holds those pages resident: the file utility's check asks for 0.
+  int64_t MapBytes = -1;
 };
 
 // The engine on SQLite, its files under `directory` (the program's working directory).

@@ -103,13 +103,13 @@ ScriptedEngine SoundEngine() {
   return engine;
 }
 
-std::vector<std::string> Check(ScriptedEngine& engine) {
+std::vector<std::string> Check(ScriptedEngine& engine, size_t recordsPerRound = kKeyCheckRecordsPerRound) {
   OpenFile file(engine);
   EXPECT_EQ(file.Open("FILE.DAT"), recman::kOk);
   FileSpec spec;
   EXPECT_EQ(file.Stat(spec), recman::kOk);
   std::vector<std::string> problems;
-  CheckKeyIndexes(file, spec, problems);
+  CheckKeyIndexes(file, spec, problems, recordsPerRound);
   return problems;
 }
 
@@ -168,9 +168,13 @@ TEST(FilesKeyCheckTest, EachDisagreementIsNamed) {
        {"key 0: 3 index entries where 4 records should be indexed"}},
   };
   for (const Case& c : cases) {
-    ScriptedEngine engine = SoundEngine();
-    c.stage(engine);
-    EXPECT_EQ(Check(engine), c.problems) << c.what;
+    // One round holds every record's hash; one record per round makes a round per record, and
+    // the records must still be told apart, and named in walk order, exactly as in one round.
+    for (size_t perRound : {kKeyCheckRecordsPerRound, size_t{1}}) {
+      ScriptedEngine engine = SoundEngine();
+      c.stage(engine);
+      EXPECT_EQ(Check(engine, perRound), c.problems) << c.what << ", " << perRound << " per round";
+    }
   }
 }
 
