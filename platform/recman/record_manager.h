@@ -163,7 +163,9 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 // What each operation does (statuses besides these: 3 a position block this engine did not
 // open, 6 a key number outside the file's keys, 22 a data buffer shorter than the record,
 // 85 the file held by another process beyond the busy wait, 18 disk full, 2 an I/O error or a
-// damaged file, 1 an operation code or lock bias it does not serve):
+// damaged file, 1 an operation code or lock bias it does not serve; once a call met damage in
+// a file, a damaged page or row, every insert, update and delete through that open gives 2 and
+// writes nothing):
 //   0  Open: key buffer = the file name (DOS rules: case ignored, blanks around it ignored, a
 //      NUL ends it; a name with a path separator gives 11). 12 when missing, 30 when the file
 //      is not a record file of this engine or is damaged (it is never written to). The data

@@ -577,7 +577,7 @@ TEST(RecmanDamage, ForeignAndDamagedFilesGiveAStatusAndAreNotWritten) {
   EXPECT_EQ(f.Open("text.dat"), kOk);
 }
 
-// A file whose page 3 was written over opens (the open reads only its first pages) and takes
+// A file whose page 3 was written over opens (the open reads only its first pages) and took
 // writes; the checked open refuses it with 30 and leaves it as it was, also when an earlier
 // checked open had found the file sound.
 TEST(RecmanDamage, ACheckedOpenRefusesAFileDamagedInside) {
@@ -610,9 +610,30 @@ TEST(RecmanDamage, ACheckedOpenRefusesAFileDamagedInside) {
   EXPECT_EQ(checked.Open("SHIPLOG.DAT ", kOpenChecked), kNotARecordFile);
   EXPECT_EQ(checked.Insert(Shipment("NEW")), kFileNotOpen);
   EXPECT_EQ(readAll(), damaged);
-  // What the plain open lets through.
+  // Page 3 holds the key table, which the engine reads no more once the file is open: the plain
+  // open lets such a file through. A page its reads do meet, written over too: once a read
+  // met it, the file takes no writes through that open.
+  const std::uintmax_t size = std::filesystem::file_size(dir.File("shiplog.dat"));
+  {
+    std::fstream out(dir.File("shiplog.dat"), std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+    out << std::string(4096, '\xa5');
+  }
+  const std::string damagedTwice = readAll();
   Handle plain(*rm);
-  EXPECT_EQ(plain.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(plain.Open("shiplog.dat"), kOk);
+  std::vector<int16_t> ends;
+  for (int16_t k = 0; k < 3; ++k) {
+    std::string key(30, ' '), rec;
+    int16_t read = plain.Get(kOpGetFirst, k, key, rec, 246);
+    while (read == kOk) read = plain.Get(kOpGetNext, k, key, rec, 246);
+    ends.push_back(read);
+  }
+  EXPECT_NE(std::find(ends.begin(), ends.end(), kIoError), ends.end());  // one walk met the damage
+  EXPECT_EQ(plain.Insert(Shipment("NEW")), kIoError);
+  EXPECT_EQ(plain.Update(Shipment("R0", "CHANGED")), kIoError);
+  EXPECT_EQ(plain.Delete(), kIoError);
+  EXPECT_EQ(readAll(), damagedTwice);
 }
 
 // The checked open of sound files of every key type: on PostgreSQL the server re-derives each
