@@ -269,7 +269,7 @@ std::string MarkPath(const std::string& path) { return path + "-chk"; }
 
 bool MarkedSound(const std::string& path, const std::string& signature) {
   if (signature.empty() || LogHasFrames(path)) return false;
-  int fd = ::open(MarkPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(MarkPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   char text[200];
   ssize_t got = ::read(fd, text, sizeof text);
@@ -279,7 +279,8 @@ bool MarkedSound(const std::string& path, const std::string& signature) {
 
 // A hint only: a mark that cannot be written costs the next open a check, nothing more.
 void MarkSound(const std::string& path, const std::string& signature) {
-  int fd = ::open(MarkPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Never through a link: a link put in its place must not make this write another file.
+  int fd = ::open(MarkPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return;
   ssize_t put = ::write(fd, signature.data(), signature.size());
   ::close(fd);
