@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
+#include "reports/entering_station_test_support.h"
 
 namespace shiplog::app {
 namespace {
@@ -193,6 +194,30 @@ TEST(ShellSession, AFileDamagedInsideIsNamedAtStartUpAndLeftAsItWas) {
     ASSERT_TRUE(r.Ended()) << s.Screen();
     EXPECT_EQ(FileBytes(s.Dir(), c.file), damaged);
   }
+}
+
+// Another station has the log book open and has entered packages, which its write-ahead log
+// holds: a station that starts meanwhile checks the file with them, finds it sound and shows
+// the first of them, and leaves no mark of a checked file (its content is more than the main
+// file's bytes).
+TEST(ShellStations, AStationStartingWhileAnotherEntersFindsTheLogBookSound) {
+  Session s;
+  {
+    auto manager = recman::MakeSqliteRecordManager(s.Dir().path());
+    data::RecordAccess a(*manager);
+    std::string name = data::kLogFileName;
+    ASSERT_EQ(data::CreateLogFile(a, name), 0);
+  }
+  reports::testing::EnteringStation other([&] { return recman::MakeSqliteRecordManager(s.Dir().path()); },
+                                          5020);
+  ASSERT_TRUE(other.Started());
+  ASSERT_NO_FATAL_FAILURE(other.HearReady(21));
+  s.Run("");
+  EXPECT_EQ(s.Program().LogBookStatus, 0);
+  EXPECT_EQ(s.Screen().find("Btrieve Error"), std::string::npos) << s.Screen();
+  EXPECT_EQ(TrimRight(FieldText(s.Program().CurrentEntry.ReferenceNo)), "5000");
+  EXPECT_FALSE(s.Dir().Has("shiplog.dat-chk"));
+  EXPECT_EQ(other.Stop(), 0);
 }
 
 TEST(ShellSession, ChartAndSettingsFilesShorterThanTheirRecordsAreNamedAndLeftAlone) {
