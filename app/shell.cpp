@@ -158,7 +158,9 @@ void OpenDataFiles(Shiplog& s) {
     createFailed = s.Access.Status != 0;
     if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
-  data::OpenRecordFile(s.Access, s.LogFileName, 0, sizeof(data::ShipmentRecord),
+  // Both files are opened checked: a file damaged inside (a page the open itself never reads)
+  // is then refused like a file that cannot be opened, before anything is written to it.
+  data::OpenRecordFile(s.Access, s.LogFileName, recman::kOpenChecked, sizeof(data::ShipmentRecord),
                        sizeof(data::ShipmentRecord));
   if (s.Access.Status == recman::kRecordManagerInactive) RecordManagerNotLoaded(s);
   // A log book that is there but cannot be opened (damaged, another program's file) is named
@@ -176,7 +178,7 @@ void OpenDataFiles(Shiplog& s) {
     createFailed = s.Access.Status != 0;
     if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
   }
-  data::OpenRecordFile(s.Access, s.CustomerFileName, 0, sizeof(data::CustomerRecord),
+  data::OpenRecordFile(s.Access, s.CustomerFileName, recman::kOpenChecked, sizeof(data::CustomerRecord),
                        sizeof(data::CustomerRecord));
   if (s.Access.Status != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }

@@ -9,6 +9,9 @@
 
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "data/file_specs.h"
+#include "data/record_access.h"
+#include "reports/entering_station_test_support.h"
 #include "platform/system/temp_dir.h"
 
 namespace shiplog::app {
@@ -160,6 +163,79 @@ TEST(ShellSession, ALinkUnderALockFileNameIsNamedAndNothingIsMadeWhereItPoints) 
   EXPECT_NE(start.find("While Accessing File UPSCUST.DAT"), std::string::npos) << start;
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(std::filesystem::is_symlink(s.Dir().File("UPSCust.Dat-lck")));
+}
+
+// A log book or a customer file whose page 3 was written over opens as far as the plain open
+// looks. The start-up checks both: the damaged one is named as a file that cannot be opened, and
+// the program, used and left, writes nothing into it.
+TEST(ShellSession, AFileDamagedInsideIsNamedAtStartUpAndLeftAsItWas) {
+  struct Case {
+    const char* file;
+    const char* shown;
+    int16_t (*create)(data::RecordAccess&, std::string&);
+    uint16_t length;
+  };
+  const Case cases[] = {{"shiplog.dat", "While Accessing File SHIPLOG.DAT ", data::CreateLogFile, 246},
+                        {"UPSCust.Dat", "While Accessing File UPSCUST.DAT ", data::CreateCustomerFile, 445}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Session s;
+    {
+      auto manager = recman::MakeSqliteRecordManager(s.Dir().path());
+      data::RecordAccess a(*manager);
+      std::string name = c.file;
+      ASSERT_EQ(c.create(a, name), 0);
+      ASSERT_EQ(data::OpenRecordFile(a, name, 0, c.length, c.length), 0);
+      for (int i = 0; i < 200; ++i) {
+        std::string record(c.length, ' ');
+        record.replace(0, 4, std::to_string(1000 + i));
+        std::string key(15, ' ');
+        ASSERT_EQ(data::InsertRecord(a, name, 0, data::RecordBuffer{record.data(), record.size()}, key,
+                                     static_cast<int16_t>(c.length)),
+                  0);
+      }
+      data::CloseAllRecordFiles(a);
+    }
+    {
+      std::fstream out(s.Dir().File(c.file), std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(8192);
+      out << std::string(2000, '\xa5');
+    }
+    const std::string damaged = FileBytes(s.Dir(), c.file);
+    s.Terminal().SetIdleLimitMs(30 * 1000);  // give up while the error dialog still waits
+    s.Run("");
+    const std::string start = s.Screen();
+    EXPECT_NE(start.find("Btrieve Error 30 - Btrieve File Name"), std::string::npos) << start;
+    EXPECT_NE(start.find(c.shown), std::string::npos) << start;
+    // Past the dialog, Quit to DOS: the file is left byte for byte as it was.
+    SessionResult r = s.Run("<Wait 100>x<Wait 100><Down><Up><Enter>");
+    ASSERT_TRUE(r.Ended()) << s.Screen();
+    EXPECT_EQ(FileBytes(s.Dir(), c.file), damaged);
+  }
+}
+
+// Another station has the log book open and has entered packages, which its write-ahead log
+// holds: a station that starts meanwhile checks the file with them, finds it sound and shows
+// the first of them, and leaves no mark of a checked file (its content is more than the main
+// file's bytes).
+TEST(ShellStations, AStationStartingWhileAnotherEntersFindsTheLogBookSound) {
+  Session s;
+  {
+    auto manager = recman::MakeSqliteRecordManager(s.Dir().path());
+    data::RecordAccess a(*manager);
+    std::string name = data::kLogFileName;
+    ASSERT_EQ(data::CreateLogFile(a, name), 0);
+  }
+  reports::testing::EnteringStation other([&] { return recman::MakeSqliteRecordManager(s.Dir().path()); },
+                                          5020);
+  ASSERT_TRUE(other.Started());
+  ASSERT_NO_FATAL_FAILURE(other.HearReady(21));
+  s.Run("");
+  EXPECT_EQ(s.Program().LogBookStatus, 0);
+  EXPECT_EQ(s.Screen().find("Btrieve Error"), std::string::npos) << s.Screen();
+  EXPECT_EQ(TrimRight(FieldText(s.Program().CurrentEntry.ReferenceNo)), "5000");
+  EXPECT_FALSE(s.Dir().Has("shiplog.dat-chk"));
+  EXPECT_EQ(other.Stop(), 0);
 }
 
 TEST(ShellSession, ChartAndSettingsFilesShorterThanTheirRecordsAreNamedAndLeftAlone) {

@@ -100,8 +100,9 @@ bool KeepRecordManagerLoaded(const std::vector<std::string>& commandLine);
 // the program ends. Returns the exit code of the orderly end.
 int RunShiplog(Shiplog& s);
 
-// Creates missing record files, opens the log book and the customer file and positions
-// CurrentEntry on the first entry by reference number. Ends the program (without the record
+// Creates missing record files, opens the log book and the customer file (checked: a file
+// damaged inside is named at once and stays closed) and positions CurrentEntry on the first
+// entry by reference number. Ends the program (without the record
 // manager's stop) when the record manager is not loaded.
 void OpenDataFiles(Shiplog& s);
 

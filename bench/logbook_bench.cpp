@@ -7,7 +7,9 @@
 //                    customers against 1,000;
 //   peak-memory      peak resident memory (VmHWM) of a fresh process (fork and exec of this
 //                    binary) that runs the program to the first browse screen, 100,000-entry log
-//                    against the empty log.
+//                    against the empty log;
+//   check-memory     the same of a fresh process that runs `shiplog-files check` on the
+//                    100,000-entry log against the 1,000-entry one.
 // Lines: `logbook NAME large X small Y ratio R.RR` (times in microseconds, memory in KiB).
 // Files are built once per run on /dev/shm when there is one.
 #include <stdlib.h>
@@ -46,6 +48,8 @@ using Clock = std::chrono::steady_clock;
 // Set in the environment of the child that the peak-memory figure measures: the directory the
 // child runs the program in. Only this benchmark sets it, to a directory it made.
 constexpr const char* kChildDirVariable = "SHIPLOG_BENCH_LOGBOOK_CHILD";
+// The same for the check-memory figure: the record file the child checks.
+constexpr const char* kChildCheckVariable = "SHIPLOG_BENCH_LOGBOOK_CHECK";
 
 constexpr int kLarge = 100000;
 constexpr int kSmall = 1000;
@@ -168,8 +172,9 @@ long OwnPeakKiB() {
 }
 
 // Peak resident memory (KiB) of a fresh process of this program that runs the log book program
-// in `dir` to its first browse screen; the child writes its figure into a pipe.
-long ChildPeakKiB(const std::string& dir) {
+// in the directory `value` to its first browse screen (`variable` kChildDirVariable), or checks
+// the record file `value` (kChildCheckVariable); the child writes its figure into a pipe.
+long ChildPeakKiB(const char* variable, const std::string& value) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
@@ -177,7 +182,7 @@ long ChildPeakKiB(const std::string& dir) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
-    setenv(kChildDirVariable, dir.c_str(), 1);
+    setenv(variable, value.c_str(), 1);
     execl("/proc/self/exe", "shiplog-bench", "logbook", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -195,6 +200,14 @@ long ChildPeakKiB(const std::string& dir) {
 }
 
 int RunLogbook() {
+  if (const char* childFile = std::getenv(kChildCheckVariable)) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int code = files::RunShiplogFiles({"check", childFile}, in, out, err);
+    std::printf("%ld\n", OwnPeakKiB());
+    std::fflush(stdout);
+    _exit(code == files::kExitOk ? 0 : 1);
+  }
   if (const char* childDir = std::getenv(kChildDirVariable)) {
     RunProgram(childDir, "");
     std::printf("%ld\n", OwnPeakKiB());
@@ -232,12 +245,20 @@ int RunLogbook() {
   Report("customer-lookup", LookupPage(cust100k, CustomerAccount(kLarge / 2), 200),
          LookupPage(cust1k, CustomerAccount(kSmall / 2), 200));
 
-  const long large = ChildPeakKiB(log100k), small = ChildPeakKiB(emptyDir);
+  const long large = ChildPeakKiB(kChildDirVariable, log100k), small = ChildPeakKiB(kChildDirVariable, emptyDir);
   if (large <= 0 || small <= 0) {
     std::fprintf(stderr, "logbook: peak-memory: the child run failed\n");
     return 1;
   }
   Report("peak-memory", static_cast<double>(large), static_cast<double>(small));
+
+  const long checkLarge = ChildPeakKiB(kChildCheckVariable, log100k + "/shiplog.dat"),
+             checkSmall = ChildPeakKiB(kChildCheckVariable, log1k + "/shiplog.dat");
+  if (checkLarge <= 0 || checkSmall <= 0) {
+    std::fprintf(stderr, "logbook: check-memory: the check failed\n");
+    return 1;
+  }
+  Report("check-memory", static_cast<double>(checkLarge), static_cast<double>(checkSmall));
   return 0;
 }
 

@@ -216,7 +216,8 @@ class DayClose {
       created = data::CreateHistoryFile(a_, history);
       Report(history, a_.Status);
     }
-    data::OpenRecordFile(a_, history, 0, kShipmentLength, kShipmentLength);
+    // Checked: a history damaged inside takes none of the day's entries (they stay in the log).
+    data::OpenRecordFile(a_, history, recman::kOpenChecked, kShipmentLength, kShipmentLength);
     int16_t failure = a_.Status;
     if (failure != 0) {
       Report(history, failure);

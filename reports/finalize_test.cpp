@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "reports/day_close_test_support.h"
@@ -224,6 +225,38 @@ TEST(FinalizeDay, AHistoryThatCannotBeOpenedKeepsEveryEntry) {
                                         "They were on this day's manifest;",
                                         "please check them before the next finalize.",
                                     }));
+}
+
+// A history whose page 3 was written over opens like a sound one; the finalize checks it first,
+// so it takes none of the day's entries and is left byte for byte as it was.
+TEST(FinalizeDay, AHistoryDamagedInsideTakesNothingAndKeepsEveryEntry) {
+  sys::TempDir dir;
+  WriteShipperSettings(dir.path(), 500, true, false);
+  SeedLog(dir.path(), kThreeEntries);
+  std::vector<data::ShipmentRecord> earlier;
+  for (int i = 0; i < 200; ++i) earlier.push_back(Stamped(Entry("H" + std::to_string(i)), 499, kJan1st2000));
+  SeedHistory(dir.path(), earlier);
+  {
+    std::fstream out(dir.File("UPSHist.Dat"), std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(8192);
+    out << std::string(2000, '\xa5');
+  }
+  auto bytes = [&] {
+    std::ifstream in(dir.File("UPSHist.Dat"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string damaged = bytes();
+  Desk desk(dir.path());
+  desk.Start();
+  desk.terminal.PushScript("<Wait 100><Enter><Wait 100><Enter>");
+  const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(5000));
+
+  EXPECT_EQ(Refs(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName)),
+            (std::vector<std::string>{"1001", "1002", "1003"}));
+  EXPECT_EQ(out.StayedUnwritten, 3);
+  EXPECT_EQ(out.UnwrittenStatus, recman::kNotARecordFile);
+  EXPECT_EQ(out.Copied, 0);
+  EXPECT_EQ(bytes(), damaged);
 }
 
 // The history fills the disk part way: what was committed is in the history and gone from the

@@ -302,6 +302,50 @@ int16_t CreateRecordFile(PGconn* conn, const std::string& name, const FileSpec& 
   return status;
 }
 
+namespace {
+
+// The bytes of a key column as the SQL of the record's bytes `data`, as EncodeKeyColumn makes
+// them: only numbers from the spec reach the text.
+std::string KeyColumnSql(const KeySpec& key) {
+  const std::string raw =
+      "substring(data FROM " + std::to_string(key.Position) + " FOR " + std::to_string(key.Length) + ")";
+  const uint8_t type = (key.Flags & kKeyExtendedType) ? key.Type : kTypeString;
+  std::string value = raw;
+  if (type == kTypeInteger || type == kTypeUnsignedBinary) {
+    // Little-endian bytes turned most significant first.
+    std::string reversed;
+    for (int i = key.Length - 1; i >= 0; --i) {
+      if (!reversed.empty()) reversed += " || ";
+      reversed += "substring(data FROM " + std::to_string(key.Position + i) + " FOR 1)";
+    }
+    value = "(" + reversed + ")";
+    if (type == kTypeInteger) value = "set_byte(" + value + ", 0, get_byte(" + value + ", 0) # 128)";
+  }
+  if ((key.Flags & kKeyNull) == 0) return value;
+  static const char kHex[] = "0123456789abcdef";
+  std::string nulls;
+  for (int i = 0; i < key.Length; ++i) {
+    nulls += kHex[key.NullValue >> 4];
+    nulls += kHex[key.NullValue & 15];
+  }
+  return "CASE WHEN " + raw + " = decode('" + nulls + "', 'hex') THEN NULL ELSE " + value + " END";
+}
+
+}  // namespace
+
+int16_t CheckRecordsOnServer(PGconn* conn, const std::string& table, const FileSpec& spec) {
+  std::string wrong = "octet_length(data) IS DISTINCT FROM " + std::to_string(spec.RecordLength);
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    wrong += " OR k" + std::to_string(k) + " IS DISTINCT FROM " + KeyColumnSql(spec.Keys[k]);
+  }
+  const std::string sql = "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE " + wrong + ")";
+  Result r(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  const int16_t status = StatusOf(conn, r.get());
+  if (status != kOk) return status;
+  if (PQntuples(r.get()) != 1) return kIoError;
+  return Bool(r.get(), 0, 0) ? int16_t{kNotARecordFile} : int16_t{kOk};
+}
+
 }  // namespace pg
 
 std::string PostgresTableName(const std::string& name) {
@@ -392,31 +436,42 @@ int16_t CheckPostgresRecordFile(const std::string& conninfo, const std::string& 
   std::string sql = "SELECT pos, data";
   for (size_t k = 0; k < spec.Keys.size(); ++k) sql += ", k" + std::to_string(k);
   sql += " FROM " + table + " ORDER BY pos";
-  pg::Result rows(PQexecParams(c.conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
-  if (pg::StatusOf(c.conn, rows.get()) != kOk) {
+  // Row by row, so that the check's memory does not grow with the file.
+  if (!PQsendQueryParams(c.conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) ||
+      !PQsetSingleRowMode(c.conn)) {
     problems.push_back(std::string("record table unreadable: ") + PQerrorMessage(c.conn));
+    while (PGresult* rest = PQgetResult(c.conn)) PQclear(rest);
     return kOk;
   }
   constexpr size_t kMaxReported = 100;
   int64_t highest = 0;
-  PGresult* r = rows.get();
-  for (int i = 0; i < PQntuples(r) && problems.size() < kMaxReported; ++i) {
-    const int64_t pos = pg::Int8(r, i, 0);
-    highest = std::max(highest, pos);
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(PQgetvalue(r, i, 1));
-    const size_t size = static_cast<size_t>(PQgetlength(r, i, 1));
-    auto column = [&](size_t k) {
-      const int index = static_cast<int>(k) + 2;
-      storage::StoredColumn c;
-      c.null = PQgetisnull(r, i, index) != 0;
-      c.bytes = !c.null;
-      if (c.bytes) {
-        c.value = std::string_view(PQgetvalue(r, i, index), static_cast<size_t>(PQgetlength(r, i, index)));
-      }
-      return c;
-    };
-    storage::CheckStoredRecord(spec, pos, true, data, size, column, problems);
+  bool unreadable = false;
+  while (PGresult* raw = PQgetResult(c.conn)) {
+    pg::Result row(raw);
+    const ExecStatusType t = PQresultStatus(raw);
+    if (t == PGRES_SINGLE_TUPLE) {
+      const int64_t pos = pg::Int8(raw, 0, 0);
+      highest = std::max(highest, pos);
+      if (problems.size() >= kMaxReported) continue;
+      const uint8_t* data = reinterpret_cast<const uint8_t*>(PQgetvalue(raw, 0, 1));
+      const size_t size = static_cast<size_t>(PQgetlength(raw, 0, 1));
+      auto column = [&](size_t k) {
+        const int index = static_cast<int>(k) + 2;
+        storage::StoredColumn c;
+        c.null = PQgetisnull(raw, 0, index) != 0;
+        c.bytes = !c.null;
+        if (c.bytes) {
+          c.value = std::string_view(PQgetvalue(raw, 0, index), static_cast<size_t>(PQgetlength(raw, 0, index)));
+        }
+        return c;
+      };
+      storage::CheckStoredRecord(spec, pos, true, data, size, column, problems);
+    } else if (t != PGRES_TUPLES_OK && !unreadable) {
+      unreadable = true;
+      problems.push_back(std::string("record table unreadable: ") + PQerrorMessage(c.conn));
+    }
   }
+  if (unreadable) return kOk;
   // The identity must be past every position, or an insert would collide with a record.
   pg::Params q;
   q.Text(table);

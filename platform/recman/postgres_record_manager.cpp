@@ -151,7 +151,7 @@ class PostgresRecordManager final : public RecordManager {
 
     switch (base) {
       case kOpOpen:
-        return Open(positionBlock, key, keyLength);
+        return Open(positionBlock, key, keyLength, keyNo == kOpenChecked);
       case kOpCreate:
         return Create(data, dataLength, key, keyLength, keyNo);
       case kOpStop:
@@ -450,7 +450,7 @@ class PostgresRecordManager final : public RecordManager {
     if (pg::StatusOf(conn_, r.get()) != kOk) AfterFailure();
   }
 
-  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength) {
+  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength, bool checkStructure) {
     if (positionBlock == nullptr) return kInvalidOperation;
     std::string name = NameFromKeyBuffer(key, keyLength);
     if (PostgresTableName(name).empty()) return kInvalidFileName;
@@ -460,6 +460,7 @@ class PostgresRecordManager final : public RecordManager {
     if (status != kOk) return status;
     f->marked = true;
     status = pg::LookUpRecordFile(conn_, name, f->name, f->table, f->oid, f->spec, &f->specBytes);
+    if (status == kOk && checkStructure) status = pg::CheckRecordsOnServer(conn_, f->table, f->spec);
     if (status != kOk) {
       AfterFailure();
       ReleaseOpenMark(pg::CanonicalName(name));

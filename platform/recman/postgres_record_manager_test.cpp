@@ -188,5 +188,34 @@ TEST_F(PostgresEngine, TheCheckFindsAKeyColumnThatDisagreesWithItsRecord) {
   EXPECT_EQ(CheckPostgresRecordFile(schema.conninfo(), "nothere.dat", problems), kFileNotFound);
 }
 
+// The checked open on the server: a record whose length or key columns disagree with its
+// bytes makes the file damaged (30), which the plain open does not see.
+TEST_F(PostgresEngine, ACheckedOpenRefusesARecordThatDisagreesWithItsKeys) {
+  const std::string table = schema.name() + ".\"rec_damaged.dat\"";
+  const char* damages[] = {
+      "SET k1 = '\\x00' WHERE pos = 2",
+      "SET k0 = NULL WHERE pos = 1",
+      "SET data = '\\x010203' WHERE pos = 1",
+  };
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    Handle f(*a);
+    ASSERT_EQ(f.Create("damaged.dat", ShiplogSpec()), kOk);
+    ASSERT_EQ(f.Open("damaged.dat"), kOk);
+    ASSERT_EQ(f.Insert(Shipment("A")), kOk);
+    ASSERT_EQ(f.Insert(Shipment("B")), kOk);
+    ASSERT_EQ(f.Close(), kOk);
+    ASSERT_EQ(f.Open("damaged.dat", kOpenChecked), kOk);
+    ASSERT_EQ(f.Close(), kOk);
+    PGresult* r = PQexec(schema.admin(), ("UPDATE " + table + " " + damage).c_str());
+    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(schema.admin());
+    PQclear(r);
+    EXPECT_EQ(f.Open("damaged.dat", kOpenChecked), kNotARecordFile);
+    EXPECT_EQ(f.Insert(Shipment("C")), kFileNotOpen);
+    EXPECT_EQ(f.Open("damaged.dat"), kOk);
+    EXPECT_EQ(f.Close(), kOk);
+  }
+}
+
 }  // namespace
 }  // namespace shiplog::recman

@@ -68,10 +68,10 @@ class Handle {
     lastLength = length;
     return status;
   }
-  int16_t Open(const std::string& name) {
+  int16_t Open(const std::string& name, int16_t mode = 0) {
     std::string owner(9, ' ');
     std::string key = name;
-    return Call(kOpOpen, owner, key, 0);
+    return Call(kOpOpen, owner, key, mode);
   }
   int16_t Close() {
     std::string none, key;

@@ -13,14 +13,18 @@ namespace shiplog::recman {
 
 namespace {
 
-// Opens the file the way the engine does (never writing to a file that is not ours).
+// Opens the file the way the engine does (never writing to a file that is not ours). These
+// reads go through the whole file once: it is not mapped, so that the pages read do not stay
+// resident and the memory does not grow with the file.
 int16_t OpenByName(const std::string& directory, const std::string& name, sqlite3** db, FileSpec& spec,
                    std::string* specBytes) {
   *db = nullptr;
   if (!sys::IsPlainDosName(name)) return kInvalidFileName;
   std::optional<std::string> path = sys::ResolveDosName(directory, name);
   if (!path) return kFileNotFound;
-  return storage::OpenRecordDatabase(*path, 500, db, spec, specBytes);
+  const int16_t status = storage::OpenRecordDatabase(*path, 500, db, spec, specBytes);
+  if (status == kOk) sqlite3_exec(*db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+  return status;
 }
 
 int16_t CountRecords(sqlite3* db, int32_t& count) {

@@ -88,6 +88,7 @@ struct OpenFile {
   sqlite3_stmt* count = nullptr;
   Cursor cursor;
   bool inTransaction = false;  // this connection holds an SQLite write transaction of ours
+  bool damaged = false;        // a read or write met a damaged page or row: no more writes
   std::vector<int64_t> locks;  // positions locked through this position block
   std::shared_ptr<StationLock> station;  // this engine's hold on the file's lock file
   std::vector<std::string> columns;
@@ -129,7 +130,7 @@ bool SyncDirectory(const std::string& path) {
 
 void RemoveCompanions(const std::string& path) {
   std::error_code ec;
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) fs::remove(path + suffix, ec);
 }
 
 // --- locks between stations --------------------------------------------------------------
@@ -344,7 +345,7 @@ class SqliteRecordManager final : public RecordManager {
 
     switch (base) {
       case kOpOpen:
-        return Open(positionBlock, key, keyLength);
+        return Open(positionBlock, key, keyLength, keyNo == kOpenChecked);
       case kOpCreate:
         return Create(data, dataLength, key, keyLength, keyNo);
       case kOpStop:
@@ -616,7 +617,7 @@ class SqliteRecordManager final : public RecordManager {
     return s;
   }
 
-  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength) {
+  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength, bool checkStructure) {
     if (positionBlock == nullptr) return kInvalidOperation;
     std::string name = NameFromKeyBuffer(key, keyLength);
     if (!sys::IsPlainDosName(name)) return kInvalidFileName;
@@ -626,10 +627,15 @@ class SqliteRecordManager final : public RecordManager {
     int16_t status = kOk;
     f->station = HoldStation(*path, status);
     if (status != kOk) return status;
-    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes);
+    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes,
+                                         checkStructure);
     if (status != kOk) return status;
     if (options_.MaxPageCount > 0) {
       std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);
+      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (options_.MapBytes >= 0) {
+      std::string pragma = "PRAGMA mmap_size = " + std::to_string(options_.MapBytes);
       sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
     }
     status = PrepareAll(*f);
@@ -755,7 +761,10 @@ class SqliteRecordManager final : public RecordManager {
     const uint8_t* record = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
     size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
     int16_t status = kOk;
-    if (record == nullptr || size != f.spec.RecordLength) status = kIoError;  // damaged row
+    if (record == nullptr || size != f.spec.RecordLength) {
+      status = kIoError;  // damaged row
+      f.damaged = true;
+    }
     else if (lock && LockedElsewhere(f, pos)) status = kRecordInUse;
     else if (lock && f.station && !f.station->Lock(pos)) status = kRecordInUse;  // another station
     if (status != kOk) {
@@ -794,7 +803,7 @@ class SqliteRecordManager final : public RecordManager {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) return Deliver(f, stmt, 2, read, keepLive);
     sqlite3_reset(stmt);
-    return rc == SQLITE_DONE ? notFound : storage::StatusFromSqlite(rc);
+    return rc == SQLITE_DONE ? notFound : Failed(f, rc);
   }
 
   void BindSearchValue(OpenFile& f, sqlite3_stmt* stmt, int keyNo, const uint8_t* key, uint8_t keyLength) {
@@ -877,7 +886,7 @@ class SqliteRecordManager final : public RecordManager {
     if (rc != SQLITE_ROW) {
       if (liveFile_ == &f) EndLiveStep();
       sqlite3_reset(stmt);
-      return rc == SQLITE_DONE ? int16_t{kEndOfFile} : storage::StatusFromSqlite(rc);
+      return rc == SQLITE_DONE ? int16_t{kEndOfFile} : Failed(f, rc);
     }
     int16_t status = Deliver(f, stmt, 2, read, true);
     if (status != kOk) return status;  // Deliver has reset the statement
@@ -898,15 +907,23 @@ class SqliteRecordManager final : public RecordManager {
     int rc = sqlite3_step(f.direct);
     if (rc != SQLITE_ROW) {
       sqlite3_reset(f.direct);
-      return rc == SQLITE_DONE ? int16_t{kInvalidRecordAddress} : storage::StatusFromSqlite(rc);
+      return rc == SQLITE_DONE ? int16_t{kInvalidRecordAddress} : Failed(f, rc);
     }
     return Deliver(f, f.direct, 2 + keyNo, read, false);
   }
 
   // --- writes ------------------------------------------------------------------------------
 
+  // The status of a failed SQLite call on `f`. A file SQLite finds damaged takes no more writes
+  // through this open: what is written into a damaged b-tree may be lost with it, or damage
+  // more of it.
+  int16_t Failed(OpenFile& f, int rc) {
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) f.damaged = true;
+    return storage::StatusFromSqlite(rc);
+  }
+
   int16_t FailedWrite(OpenFile& f, int rc) {
-    int16_t status = storage::StatusFromSqlite(rc);
+    int16_t status = Failed(f, rc);
     AfterFailedWrite(f);
     return status;
   }
@@ -948,6 +965,7 @@ class SqliteRecordManager final : public RecordManager {
 
   int16_t Insert(OpenFile& f, const uint8_t* data, uint16_t dataLength, uint8_t* key, uint8_t keyLength,
                  int keyNo) {
+    if (f.damaged) return kIoError;
     int16_t status = CheckRecordLength(f, dataLength);
     if (status != kOk) return status;
     if (keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
@@ -967,6 +985,7 @@ class SqliteRecordManager final : public RecordManager {
   int16_t Update(OpenFile& f, const uint8_t* data, uint16_t dataLength, uint8_t* key, uint8_t keyLength,
                  int keyNo) {
     Cursor& c = f.cursor;
+    if (f.damaged) return kIoError;
     if (!c.hasRecord) return kInvalidPositioning;
     int16_t status = CheckRecordLength(f, dataLength);
     if (status != kOk) return status;
@@ -986,8 +1005,11 @@ class SqliteRecordManager final : public RecordManager {
     }
     sqlite3_reset(f.direct);
     if (rc == SQLITE_DONE) return kInvalidPositioning;  // deleted through another position block
-    if (rc != SQLITE_ROW) return storage::StatusFromSqlite(rc);
-    if (f.oldRecord.size() != f.spec.RecordLength) return kIoError;
+    if (rc != SQLITE_ROW) return Failed(f, rc);
+    if (f.oldRecord.size() != f.spec.RecordLength) {
+      f.damaged = true;
+      return kIoError;
+    }
     for (const KeySpec& ks : f.spec.Keys) {
       if ((ks.Flags & kKeyModifiable) == 0 &&
           std::memcmp(f.oldRecord.data() + ks.Position - 1, data + ks.Position - 1, ks.Length) != 0) {
@@ -1006,6 +1028,7 @@ class SqliteRecordManager final : public RecordManager {
 
   int16_t Delete(OpenFile& f) {
     Cursor& c = f.cursor;
+    if (f.damaged) return kIoError;
     if (!c.hasRecord) return kInvalidPositioning;
     if (LockedElsewhere(f, c.pos)) return kRecordInUse;
     return UnderRecordLock(f.station.get(), c.pos, transactionOpen_, [&] { return DeleteCurrent(f); });
@@ -1030,7 +1053,7 @@ class SqliteRecordManager final : public RecordManager {
     int rc = sqlite3_step(f.count);
     int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(f.count, 0) : 0;
     sqlite3_reset(f.count);
-    if (rc != SQLITE_ROW) return storage::StatusFromSqlite(rc);
+    if (rc != SQLITE_ROW) return Failed(f, rc);
     std::memcpy(data, f.specBytes.data(), f.specBytes.size());
     Store32(data + 6, static_cast<uint32_t>(count));
     dataLength = static_cast<uint16_t>(f.specBytes.size());

@@ -53,6 +53,13 @@ constexpr int16_t kKeyOnly = 50;
 // Begin Transaction with this bias asks for a concurrent transaction (served as a plain one).
 constexpr int16_t kConcurrentTransaction = 1000;
 
+// Open modes (the key number of Open). 0 normal, -1 accelerated, -2 read-only, -3 verify and
+// -4 exclusive all open as normal. kOpenChecked first checks the file's structure as a whole and
+// gives 30, leaving the file as it was, when it is damaged anywhere (a damaged page the plain
+// open never reads would otherwise show only when a read or a write reaches it). It reads the
+// whole file: for the files a program starts on and before a file takes a day's records.
+constexpr int16_t kOpenChecked = -5;
+
 // Statuses callers test (the error dialog has words for the rest).
 enum Status : int16_t {
   kOk = 0,
@@ -156,12 +163,16 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 // What each operation does (statuses besides these: 3 a position block this engine did not
 // open, 6 a key number outside the file's keys, 22 a data buffer shorter than the record,
 // 85 the file held by another process beyond the busy wait, 18 disk full, 2 an I/O error or a
-// damaged file, 1 an operation code or lock bias it does not serve):
+// damaged file, 1 an operation code or lock bias it does not serve; once a call met damage in
+// a file, a damaged page or row, every insert, update and delete through that open gives 2 and
+// writes nothing):
 //   0  Open: key buffer = the file name (DOS rules: case ignored, blanks around it ignored, a
 //      NUL ends it; a name with a path separator gives 11). 12 when missing, 30 when the file
 //      is not a record file of this engine or is damaged (it is never written to). The data
 //      buffer (owner name) is ignored. Every open mode (0 normal, -1 accelerated, -2 read-only,
-//      -3 verify, -4 exclusive) behaves as normal. The same file may be open several times,
+//      -3 verify, -4 exclusive) behaves as normal; kOpenChecked (-5) also checks the file's
+//      structure (SQLite: PRAGMA quick_check; PostgreSQL: every record's length and key
+//      columns, on the server) and gives 30 for a damaged file. The same file may be open several times,
 //      each open with its own cursor.
 //   1  Close.
 //   2  Insert: data length must equal the record length (22 shorter, 28 longer); 5 when a
@@ -276,6 +287,10 @@ struct RecordManagerOptions {
   // When not 0, a file may grow to at most this many SQLite pages (4096 bytes each) in this
   // engine; beyond it writes give 18, as on a full disk. For tests of the full-disk path.
   int64_t MaxPageCount = 0;
+  // When 0 or more, how many bytes of a file each connection maps into memory (SQLite engine;
+  // else 256 MB, for look-ups in large files). A walk through a whole large file maps all of it
+  // and holds those pages resident: the file utility's check asks for 0.
+  int64_t MapBytes = -1;
 };
 
 // The engine on SQLite, its files under `directory` (the program's working directory).

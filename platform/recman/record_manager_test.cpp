@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -574,6 +575,99 @@ TEST(RecmanDamage, ForeignAndDamagedFilesGiveAStatusAndAreNotWritten) {
   EXPECT_EQ(f.Create("text.dat", ShiplogSpec(), -1), kFileExists);
   EXPECT_EQ(f.Create("text.dat", ShiplogSpec(), 0), kOk);
   EXPECT_EQ(f.Open("text.dat"), kOk);
+}
+
+// A file whose page 3 was written over opens (the open reads only its first pages) and took
+// writes; the checked open refuses it with 30 and leaves it as it was, also when an earlier
+// checked open had found the file sound.
+TEST(RecmanDamage, ACheckedOpenRefusesAFileDamagedInside) {
+  TempDir dir(true);
+  auto rm = MakeSqliteRecordManager(dir.path());
+  {
+    Handle f(*rm);
+    ASSERT_EQ(f.Create("shiplog.dat", ShiplogSpec()), kOk);
+    ASSERT_EQ(f.Open("shiplog.dat"), kOk);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(f.Insert(Shipment("R" + std::to_string(i), "N", "C")), kOk);
+    ASSERT_EQ(f.Close(), kOk);
+  }
+  {
+    Handle f(*rm);
+    ASSERT_EQ(f.Open("shiplog.dat", kOpenChecked), kOk);  // sound: the mark is left
+    ASSERT_EQ(f.Close(), kOk);
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir.File("shiplog.dat-chk")));
+  {
+    std::fstream out(dir.File("shiplog.dat"), std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(8192);
+    out << std::string(2000, '\xa5');
+  }
+  auto readAll = [&] {
+    std::ifstream in(dir.File("shiplog.dat"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string damaged = readAll();
+  Handle checked(*rm);
+  EXPECT_EQ(checked.Open("SHIPLOG.DAT ", kOpenChecked), kNotARecordFile);
+  EXPECT_EQ(checked.Insert(Shipment("NEW")), kFileNotOpen);
+  EXPECT_EQ(readAll(), damaged);
+  // Page 3 holds the key table, which the engine reads no more once the file is open: the plain
+  // open lets such a file through. A page its reads do meet, written over too: once a read
+  // met it, the file takes no writes through that open.
+  const std::uintmax_t size = std::filesystem::file_size(dir.File("shiplog.dat"));
+  {
+    std::fstream out(dir.File("shiplog.dat"), std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+    out << std::string(4096, '\xa5');
+  }
+  const std::string damagedTwice = readAll();
+  Handle plain(*rm);
+  ASSERT_EQ(plain.Open("shiplog.dat"), kOk);
+  std::vector<int16_t> ends;
+  for (int16_t k = 0; k < 3; ++k) {
+    std::string key(30, ' '), rec;
+    int16_t read = plain.Get(kOpGetFirst, k, key, rec, 246);
+    while (read == kOk) read = plain.Get(kOpGetNext, k, key, rec, 246);
+    ends.push_back(read);
+  }
+  EXPECT_NE(std::find(ends.begin(), ends.end(), kIoError), ends.end());  // one walk met the damage
+  EXPECT_EQ(plain.Insert(Shipment("NEW")), kIoError);
+  EXPECT_EQ(plain.Update(Shipment("R0", "CHANGED")), kIoError);
+  EXPECT_EQ(plain.Delete(), kIoError);
+  EXPECT_EQ(readAll(), damagedTwice);
+}
+
+// The checked open of sound files of every key type: on PostgreSQL the server re-derives each
+// key column from the record's bytes (integers, unsigned numbers, null keys), so a slip in that
+// encoding would refuse good files.
+TEST_P(RecmanSpec, ACheckedOpenTakesSoundFilesOfEveryKeyType) {
+  auto rm = site.Make();
+  Handle f(*rm);
+  ASSERT_EQ(f.Create("UPSCust.Dat", CustomerSpec()), kOk);
+  ASSERT_EQ(f.Create("UPSHist.Dat", HistorySpec()), kOk);
+  ASSERT_EQ(f.Open("UPSCust.Dat"), kOk);
+  for (int i = 0; i < 4; ++i) {
+    std::string c(445, ' ');
+    c.replace(0, 15, Pad("ACCT" + std::to_string(i), 15));
+    if (i % 2 == 0) c.replace(15, 30, Pad("NAME", 30));  // odd ones: a null key
+    const int32_t zone = i == 1 ? -7 : 300 * i;
+    std::memcpy(&c[95], &zone, 4);
+    ASSERT_EQ(f.Insert(c), kOk);
+  }
+  ASSERT_EQ(f.Close(), kOk);
+  ASSERT_EQ(f.Open("UPSHist.Dat"), kOk);
+  for (uint32_t i = 0; i < 4; ++i) {
+    std::string h = Shipment("H" + std::to_string(i), "N");
+    const uint32_t number = 0x01020304u * (i + 1), day = 2460000 + i;
+    std::memcpy(&h[226], &number, 4);
+    std::memcpy(&h[230], &day, 4);
+    ASSERT_EQ(f.Insert(h), kOk);
+  }
+  ASSERT_EQ(f.Close(), kOk);
+  for (const char* name : {"UPSCust.Dat", "UPSHist.Dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(f.Open(name, kOpenChecked), kOk);
+    EXPECT_EQ(f.Close(), kOk);
+  }
 }
 
 // shiplog.dat in `dir` with two records, at positions 1 and 2.

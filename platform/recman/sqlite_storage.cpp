@@ -2,9 +2,11 @@
 #include "platform/recman/sqlite_storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace shiplog::recman {
@@ -242,8 +244,96 @@ const char* const kConnectionPragmas =
     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -8192;"
     " PRAGMA mmap_size = 268435456";
 
+namespace {
+
+// The file as the kernel describes it: any write to it, and any file put in its place, changes
+// this (the change time cannot be set back by a program).
+std::string Signature(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "shiplog-checked 1 %llu %llu %lld %lld.%09ld %lld.%09ld\n",
+                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+  return text;
+}
+
+// A write-ahead log with frames in it: the file's content is more than the main file's bytes.
+bool LogHasFrames(const std::string& path) {
+  struct stat st {};
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+std::string MarkPath(const std::string& path) { return path + "-chk"; }
+
+bool MarkedSound(const std::string& path, const std::string& signature) {
+  if (signature.empty() || LogHasFrames(path)) return false;
+  int fd = ::open(MarkPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char text[200];
+  ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  return got == static_cast<ssize_t>(signature.size()) && std::memcmp(text, signature.data(), signature.size()) == 0;
+}
+
+// A hint only: a mark that cannot be written costs the next open a check, nothing more.
+void MarkSound(const std::string& path, const std::string& signature) {
+  // Never through a link: a link put in its place must not make this write another file.
+  int fd = ::open(MarkPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  ssize_t put = ::write(fd, signature.data(), signature.size());
+  ::close(fd);
+  if (put != static_cast<ssize_t>(signature.size())) ::unlink(MarkPath(path).c_str());
+}
+
+// The structural check of a checked open, skipped when the file is byte for byte what an earlier
+// check found sound.
+int16_t CheckUnlessMarked(sqlite3* db, const std::string& path) {
+  const std::string before = Signature(path);
+  if (MarkedSound(path, before)) return kOk;
+  const bool frames = LogHasFrames(path);
+  const int16_t status = CheckStructure(db);
+  if (status == kOk && !frames && !before.empty() && !LogHasFrames(path) && Signature(path) == before) {
+    MarkSound(path, before);
+  }
+  return status;
+}
+
+}  // namespace
+
+int16_t CheckStructure(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  // One problem is enough to know: the check stops at the first.
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+  bool sound = false;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      sound = text != nullptr && std::strcmp(text, "ok") == 0;
+      rc = sqlite3_step(stmt);
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (sound && rc == SQLITE_DONE) return kOk;
+  // A problem found, or pages SQLite cannot make sense of: damaged. Busy, a disk that fails to
+  // read and a refused read say nothing about the file itself and keep their own statuses.
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return StatusFromSqlite(rc);
+    default:
+      return kNotARecordFile;
+  }
+}
+
 int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3** db, FileSpec& spec,
-                           std::string* specBytes) {
+                           std::string* specBytes, bool checkStructure) {
   *db = nullptr;
   int err = 0;
   if (!HasSqliteHeader(path, err)) {
@@ -262,6 +352,7 @@ int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3**
   // Nothing may be written until the file is known to be ours.
   sqlite3_exec(handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   int16_t status = ReadStoredSpec(handle, spec, specBytes);
+  if (status == kOk && checkStructure) status = CheckUnlessMarked(handle, path);
   if (status == kOk) {
     sqlite3_exec(handle, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
     char* message = nullptr;

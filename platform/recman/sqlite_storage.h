@@ -60,8 +60,17 @@ int16_t StatusFromSqlite(int rc);
 // is written: the SQLite header, then the stored spec. On 0 `*db` is open with the
 // connection pragmas set and `spec` filled; on any other status `*db` is null. 30 for a file
 // that is not ours or is damaged, 85 when another process holds it, 12 when missing.
+// `checkStructure` adds SQLite's quick check of every page and b-tree (the file's structure,
+// not the records' keys; CheckRecordFile does those), still before anything is written: 30
+// when it finds a problem. A sound check leaves a mark NAME-chk beside the file (its device,
+// inode, size, change and modification times); while the file still matches it, and no
+// write-ahead log holds frames, the check is not run again.
 int16_t OpenRecordDatabase(const std::string& path, int busyTimeoutMs, sqlite3** db,
-                           FileSpec& spec, std::string* specBytes);
+                           FileSpec& spec, std::string* specBytes, bool checkStructure = false);
+
+// SQLite's quick check of an open record file: 0 sound, 30 damaged; busy, an I/O error and a
+// refused read keep their statuses (85, 2, 46).
+int16_t CheckStructure(sqlite3* db);
 
 // The pragmas every connection to a record file runs (the benchmark's raw SQLite runs them too).
 extern const char* const kConnectionPragmas;

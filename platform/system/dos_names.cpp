@@ -104,7 +104,7 @@ std::vector<std::string> MatchingFiles(const std::string& directory, const std::
 bool RemoveWithCompanions(const std::string& path) {
   std::error_code ec;
   // Companions first: if the main file's removal fails, a log left without it is harmless.
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) fs::remove(path + suffix, ec);
   ec.clear();
   fs::remove(path, ec);
   return !ec && !fs::exists(fs::symlink_status(path, ec));

@@ -37,7 +37,8 @@ std::string PathForNewFile(const std::string& directory, const std::string& name
 // Regular files of `directory` whose names match `pattern`, sorted by name.
 std::vector<std::string> MatchingFiles(const std::string& directory, const std::string& pattern);
 
-// Removes the file at `path` and its storage companions (`path`-wal, -shm, -journal), which
+// Removes the file at `path` and its storage companions (`path`-wal, -shm, -journal, and -chk,
+// the record manager's mark of a checked file), which
 // must never outlive it: a stale write-ahead log beside a new file of the same name would be
 // read as part of it. Returns false when the file itself could not be removed.
 bool RemoveWithCompanions(const std::string& path);

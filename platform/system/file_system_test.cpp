@@ -224,7 +224,7 @@ TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
   TempDir tmp;
   std::string dir = tmp.path();
   ASSERT_FALSE(dir.empty());
-  for (const char* n : {"shiplog.dat", "shiplog.dat-wal", "shiplog.dat-shm", "UPSHist.Dat"}) {
+  for (const char* n : {"shiplog.dat", "shiplog.dat-wal", "shiplog.dat-shm", "shiplog.dat-chk", "UPSHist.Dat"}) {
     std::ofstream(dir + "/" + n) << "x";
   }
   auto fs = MakePosixFileSystem(dir);
@@ -232,6 +232,7 @@ TEST(PosixFileServices, DeletingARecordFileTakesItsCompanionsAndKeepsOthers) {
   EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat"));
   EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat-wal"));
   EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat-shm"));
+  EXPECT_FALSE(stdfs::exists(dir + "/shiplog.dat-chk"));
   EXPECT_TRUE(stdfs::exists(dir + "/UPSHist.Dat"));
   // A new file keeps the spelling the program gave it.
   std::unique_ptr<File> f;

@@ -571,7 +571,11 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
   }
   if (!RecordStore::ForDirectory(file.directory, file.store, error)) return cmd.Fail(kExitFile, error);
   if (command == "stat") return RunStat(cmd, file);
-  std::unique_ptr<RecordManager> engine = file.store.Make(options);
+  recman::RecordManagerOptions engineOptions = options;
+  // The check walks every key through the whole file: mapped, each page it met would stay
+  // resident, and the check's memory would grow with the file.
+  if (command == "check" && engineOptions.MapBytes < 0) engineOptions.MapBytes = 0;
+  std::unique_ptr<RecordManager> engine = file.store.Make(engineOptions);
   if (!engine || !engine->Loaded()) {
     return cmd.Fail(kExitFile, file.store.Postgres ? "the database server cannot be reached (" + file.store.Conninfo + ")"
                                                    : std::string("the record manager cannot start"));

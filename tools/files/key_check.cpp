@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 namespace shiplog::files {
@@ -31,9 +33,63 @@ bool IsNullKey(const KeySpec& key, const uint8_t* bytes) {
   return true;
 }
 
+// A record's bytes as two independent 64-bit hashes: records are told apart by their bytes,
+// and a walk keeps only these sums, never the records, so the check's memory does not grow with
+// the file.
+struct Digest {
+  uint64_t a = 0;
+  uint64_t b = 0;
+};
+
+Digest DigestOf(const std::vector<uint8_t>& record) {
+  Digest d;
+  d.a = std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t byte : record) h = (h ^ byte) * 1099511628211ull;
+  d.b = h;
+  return d;
+}
+
+// A multiset of records as the count and the sums of their digests: the same records in any
+// order give the same tally, another multiset (one record more, less or changed) another.
+struct Tally {
+  uint64_t count = 0;
+  uint64_t a = 0;
+  uint64_t b = 0;
+  void Add(const Digest& d) {
+    ++count;
+    a += d.a;
+    b += d.b;
+  }
+  bool operator==(const Tally&) const = default;
+};
+
+// The records of one key's walk from first to last, cut off one entry past the record count
+// (an index that loops), each handed to `each` with its place in the walk. The status the walk
+// ended with: end of file, another failure, or 0 when it was cut off.
+int16_t Walk(OpenFile& handle, int k, size_t recordCount, std::vector<uint8_t>& record,
+             const std::function<void(size_t entry)>& each) {
+  size_t entries = 0;
+  int16_t status = handle.Get(recman::kOpGetFirst, k, record);
+  while (status == recman::kOk && entries <= recordCount) {
+    each(++entries);
+    status = handle.Get(recman::kOpGetNext, k, record);
+  }
+  return status;
+}
+
+// A problem of one key at one entry of its walk.
+struct EntryProblem {
+  size_t entry;
+  std::string text;
+};
+
 }  // namespace
 
-void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::string>& problems) {
+void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::string>& problems,
+                     size_t recordsPerRound) {
+  recordsPerRound = std::max<size_t>(recordsPerRound, 1);
   // The reference walk is along the first key without the null flag: it must reach every record.
   // Records are told apart by their bytes, not by Get Position: a position read between two
   // steps would break the engine's running step and make a long walk slow.
@@ -49,64 +105,95 @@ void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::st
   for (int k = 0; k < static_cast<int>(spec.Keys.size()); ++k) {
     if (k != reference) order.push_back(k);
   }
+  auto inside = [&](const KeySpec& key) {
+    return key.Position >= 1 && key.Position - 1 + key.Length <= spec.RecordLength;
+  };
 
-  // How many records of each content the reference walk met.
-  std::unordered_map<std::string, size_t> records;
+  // What each key should reach: the reference walk's records less those with a null key there.
+  std::vector<Tally> expected(spec.Keys.size());
+  bool referenceWalked = false;
   const size_t recordCount = static_cast<size_t>(std::max<int32_t>(spec.RecordCount, 0));
   std::vector<uint8_t> record(spec.RecordLength);
+  auto reachable = [&](int k) {
+    const KeySpec& key = spec.Keys[k];
+    return !IsNullKey(key, record.data() + key.Position - 1);
+  };
+
   for (int k : order) {
     const KeySpec& key = spec.Keys[k];
     std::string prefix = "key " + std::to_string(k) + ": ";
-    if (key.Position < 1 || key.Position - 1 + key.Length > spec.RecordLength) {
+    if (!inside(key)) {
       problems.push_back(prefix + "lies outside the record");
       continue;
     }
-    // What this key should reach: all of the reference walk's records less the null-key ones.
-    std::unordered_map<std::string, size_t> expected;
-    size_t expectedCount = recordCount;
-    if (k != reference && reference >= 0) {
-      expectedCount = 0;
-      for (const auto& [bytes, count] : records) {
-        if (IsNullKey(key, reinterpret_cast<const uint8_t*>(bytes.data()) + key.Position - 1)) continue;
-        expected.emplace(bytes, count);
-        expectedCount += count;
-      }
-    }
+    const bool compared = k != reference && reference >= 0;
+    std::vector<EntryProblem> found;
+    Tally walked;
     size_t entries = 0;
     std::string previous;
-    int16_t status = handle.Get(recman::kOpGetFirst, k, record);
-    // A walk longer than the file (an index that loops) is cut off one entry past the end.
-    while (status == recman::kOk && entries <= recordCount) {
-      ++entries;
-      std::string where = prefix + "entry " + std::to_string(entries) + " ";
+    const int16_t status = Walk(handle, k, recordCount, record, [&](size_t entry) {
+      entries = entry;
+      std::string where = prefix + "entry " + std::to_string(entry) + " ";
       const uint8_t* value = record.data() + key.Position - 1;
       if (std::memcmp(handle.KeyBytes(), value, key.Length) != 0) {
-        problems.push_back(where + "has an index value that differs from its record");
+        found.push_back({entry, where + "has an index value that differs from its record"});
       }
-      if (IsNullKey(key, value)) problems.push_back(where + "has a null key but is indexed");
+      if (IsNullKey(key, value)) found.push_back({entry, where + "has a null key but is indexed"});
       std::string sortForm = SortForm(key, value);
-      if (entries > 1) {
+      if (entry > 1) {
         bool unique = !(key.Flags & recman::kKeyDuplicates);
         if (sortForm < previous || (unique && sortForm == previous)) {
-          problems.push_back(where + (sortForm == previous ? "repeats a unique key value"
-                                                           : "is out of key order"));
+          found.push_back({entry, where + (sortForm == previous ? "repeats a unique key value"
+                                                                : "is out of key order")});
         }
       }
       previous = std::move(sortForm);
-      std::string bytes(reinterpret_cast<const char*>(record.data()), record.size());
+      const Digest d = DigestOf(record);
       if (k == reference) {
-        ++records[bytes];
-      } else if (reference >= 0) {
-        auto it = expected.find(bytes);
-        if (it == expected.end() || it->second == 0) {
-          problems.push_back(where + "is a record key " + std::to_string(reference) +
-                             " does not reach, or one indexed twice");
-        } else {
-          --it->second;
+        for (size_t other = 0; other < spec.Keys.size(); ++other) {
+          if (static_cast<int>(other) != k && inside(spec.Keys[other]) && reachable(static_cast<int>(other))) {
+            expected[other].Add(d);
+          }
         }
+      } else if (compared) {
+        walked.Add(d);
       }
-      status = handle.Get(recman::kOpGetNext, k, record);
+    });
+    if (k == reference) referenceWalked = true;
+
+    // The tallies differ: the records are told apart in rounds of a bounded number of digests,
+    // each round walking the reference key and this one again for its share of the digests.
+    size_t missing = 0;
+    if (compared && !(walked == expected[k])) {
+      const size_t rounds =
+          std::max<size_t>(1, (std::max(walked.count, expected[k].count) + recordsPerRound - 1) / recordsPerRound);
+      for (size_t round = 0; round < rounds; ++round) {
+        std::unordered_map<uint64_t, size_t> left;
+        if (referenceWalked) {
+          Walk(handle, reference, recordCount, record, [&](size_t) {
+            if (!reachable(k)) return;
+            const uint64_t a = DigestOf(record).a;
+            if (a % rounds == round) ++left[a];
+          });
+        }
+        Walk(handle, k, recordCount, record, [&](size_t entry) {
+          const uint64_t a = DigestOf(record).a;
+          if (a % rounds != round) return;
+          auto it = left.find(a);
+          if (it == left.end() || it->second == 0) {
+            found.push_back({entry, prefix + "entry " + std::to_string(entry) + " is a record key " +
+                                        std::to_string(reference) + " does not reach, or one indexed twice"});
+          } else {
+            --it->second;
+          }
+        });
+        for (const auto& [a, count] : left) missing += count;
+      }
     }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const EntryProblem& x, const EntryProblem& y) { return x.entry < y.entry; });
+    for (EntryProblem& p : found) problems.push_back(std::move(p.text));
+
     if (entries > recordCount && status == recman::kOk) {
       problems.push_back(prefix + "has more entries than the file has records");
       continue;
@@ -115,14 +202,11 @@ void CheckKeyIndexes(OpenFile& handle, const FileSpec& spec, std::vector<std::st
       problems.push_back(prefix + "reading stopped with " + StatusText(status));
       continue;
     }
-    if (k != reference && reference >= 0) {
-      size_t missing = 0;
-      for (const auto& [bytes, count] : expected) missing += count;
-      if (missing) {
-        problems.push_back(prefix + "records of key " + std::to_string(reference) +
-                           " missing from this index: " + std::to_string(missing));
-      }
+    if (compared && missing) {
+      problems.push_back(prefix + "records of key " + std::to_string(reference) +
+                         " missing from this index: " + std::to_string(missing));
     }
+    const size_t expectedCount = compared ? static_cast<size_t>(expected[k].count) : recordCount;
     if (reference >= 0 && entries != expectedCount) {
       problems.push_back(prefix + std::to_string(entries) + " index entries where " +
                          std::to_string(expectedCount) + " records should be indexed");

@@ -18,7 +18,15 @@ namespace shiplog::files {
 // records than it should (all of them for a key without the null flag, the records whose key
 // value is not null otherwise), and a walk that stops with a status other than end of file.
 // `spec` is the file's spec with its record count.
+//
+// Memory does not grow with the file: records are told apart by two 64-bit hashes of their
+// bytes, and each walk keeps only the count and the sums of those of the records it met. Only
+// when a key's sums differ from what the reference key gives it are its records told apart one
+// by one, holding at most `recordsPerRound` hashes at a time: a file of more records takes
+// more rounds, each walking the reference key and that key again.
+constexpr size_t kKeyCheckRecordsPerRound = size_t{1} << 17;
 void CheckKeyIndexes(OpenFile& file, const recman::FileSpec& spec,
-                     std::vector<std::string>& problems);
+                     std::vector<std::string>& problems,
+                     size_t recordsPerRound = kKeyCheckRecordsPerRound);
 
 }  // namespace shiplog::files

@@ -3,7 +3,9 @@
 #include "tools/files/key_check.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace shiplog::files {
@@ -103,13 +105,13 @@ ScriptedEngine SoundEngine() {
   return engine;
 }
 
-std::vector<std::string> Check(ScriptedEngine& engine) {
+std::vector<std::string> Check(ScriptedEngine& engine, size_t recordsPerRound = kKeyCheckRecordsPerRound) {
   OpenFile file(engine);
   EXPECT_EQ(file.Open("FILE.DAT"), recman::kOk);
   FileSpec spec;
   EXPECT_EQ(file.Stat(spec), recman::kOk);
   std::vector<std::string> problems;
-  CheckKeyIndexes(file, spec, problems);
+  CheckKeyIndexes(file, spec, problems, recordsPerRound);
   return problems;
 }
 
@@ -168,10 +170,80 @@ TEST(FilesKeyCheckTest, EachDisagreementIsNamed) {
        {"key 0: 3 index entries where 4 records should be indexed"}},
   };
   for (const Case& c : cases) {
-    ScriptedEngine engine = SoundEngine();
-    c.stage(engine);
-    EXPECT_EQ(Check(engine), c.problems) << c.what;
+    // One round holds every record's hash; one record per round makes a round per record, and
+    // the records must still be told apart, and named in walk order, exactly as in one round.
+    for (size_t perRound : {kKeyCheckRecordsPerRound, size_t{1}}) {
+      ScriptedEngine engine = SoundEngine();
+      c.stage(engine);
+      EXPECT_EQ(Check(engine, perRound), c.problems) << c.what << ", " << perRound << " per round";
+    }
   }
+}
+
+// An engine of `count` records of 246 bytes made as they are read: record i begins with i
+// big-endian; key 0 (unique) and key 1 (duplicates) both cover those four bytes. It notes the
+// most heap in use while it serves the walks.
+class GeneratedEngine : public recman::RecordManager {
+ public:
+  explicit GeneratedEngine(uint32_t count) : count_(count) {
+    spec_.RecordLength = 246;
+    spec_.Keys = {{1, 4, 0, recman::kTypeString, 0}, {1, 4, recman::kKeyDuplicates, recman::kTypeString, 0}};
+    spec_.RecordCount = static_cast<int32_t>(count);
+  }
+  size_t peakHeap = 0;
+
+  int16_t Call(int16_t operation, uint8_t*, void* data, uint16_t& length, void* key, uint8_t keyLength,
+               int16_t) override {
+    switch (operation) {
+      case recman::kOpOpen:
+      case recman::kOpClose:
+        return recman::kOk;
+      case recman::kOpStat: {
+        std::vector<uint8_t> bytes = recman::EncodeFileSpec(spec_);
+        std::memcpy(data, bytes.data(), bytes.size());
+        length = static_cast<uint16_t>(bytes.size());
+        return recman::kOk;
+      }
+      case recman::kOpGetFirst:
+        next_ = 0;
+        [[fallthrough]];
+      case recman::kOpGetNext: {
+        if (next_ >= count_) return recman::kEndOfFile;
+        if (next_ % 1000 == 0) peakHeap = std::max(peakHeap, mallinfo2().uordblks);
+        uint8_t* record = static_cast<uint8_t*>(data);
+        std::memset(record, 'x', 246);
+        for (int b = 0; b < 4; ++b) record[b] = static_cast<uint8_t>(next_ >> (24 - 8 * b));
+        std::memcpy(key, record, std::min<size_t>(4, keyLength));
+        length = 246;
+        ++next_;
+        return recman::kOk;
+      }
+      default:
+        return recman::kInvalidOperation;
+    }
+  }
+  bool Loaded() const override { return true; }
+
+ private:
+  FileSpec spec_;
+  uint32_t count_;
+  uint32_t next_ = 0;
+};
+
+// The walk keeps sums of the records' hashes, not the records: 100,000 records of 246 bytes
+// (24 MB) leave the heap as it was, within a small margin.
+TEST(FilesKeyCheckTest, HoldsNoRecordsWhileItWalks) {
+  const size_t before = mallinfo2().uordblks;
+  if (before == 0) GTEST_SKIP() << "this allocator does not tell how much of the heap is in use";
+  GeneratedEngine engine(100000);
+  OpenFile file(engine);
+  ASSERT_EQ(file.Open("FILE.DAT"), recman::kOk);
+  FileSpec spec;
+  ASSERT_EQ(file.Stat(spec), recman::kOk);
+  std::vector<std::string> problems;
+  CheckKeyIndexes(file, spec, problems);
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  EXPECT_LT(engine.peakHeap, before + 2 * 1024 * 1024);
 }
 
 }  // namespace

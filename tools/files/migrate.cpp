@@ -50,9 +50,9 @@ constexpr const char* kSiteFileNames[] = {
     data::kFinalizeJournalFileName,
 };
 
-// SQLite's companions of a record file.
+// SQLite's companions of a record file, and the engine's mark of a checked one.
 bool Companion(const std::string& name) {
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) {
     size_t n = std::strlen(suffix);
     if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
   }

@@ -31,7 +31,7 @@ class MigrateTest : public ::testing::Test {
     db = "postgres:" + schema.conninfo();
   }
   // A data directory as a site has it: a log book with duplicates, customers with null keys,
-  // a chart file of raw bytes, and the station's own files.
+  // a chart file of raw bytes, the station's own files and a checked file's mark.
   void FillSource() {
     std::string log =
         "ReferenceNo,Attention,Company\r\nA1,SMITH,ACME\r\nA2,JONES,ACME\r\nA3,SMITH,BETA\r\nA0,SMITH,ACME\r\n";
@@ -41,6 +41,8 @@ class MigrateTest : public ::testing::Test {
     ASSERT_EQ(loaded.code, kExitOk) << loaded.err;
     std::ofstream(src.path() + "/upszone.dat", std::ios::binary) << std::string("Z\0\1\xff zone", 9);
     std::ofstream(src.path() + "/PORTS.MAP") << "LPT1 = file\n";
+    // The record manager's mark of a file it checked: a companion of that file, not copied.
+    std::ofstream(src.path() + "/shiplog.dat-chk") << "shiplog-checked 1\n";
   }
 
   recman::testing::TestSchema schema;
