@@ -162,8 +162,15 @@ TEST_F(PickupRecordSession, OldHistoryIsDeletedBeforeTheDateTypedAndTheBillsAreL
   // steps over its hyphens).
   s.Run(std::string(kDeleteOldHistory) + "12202026<Enter>");
   EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+  EXPECT_NE(s.Screen().find("There is no shipping history before 12-20-2026."), std::string::npos) << s.Screen();
+  // The day after: the command says what would go and asks first, and says what went.
   s.Run(std::string(kDeleteOldHistory) + "12212026<Enter>");
+  EXPECT_NE(s.Row(25).find("Delete 2 entries of 1 day before 12-21-2026 (Y/N)?"), std::string::npos) << s.Screen();
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+  s.Run(std::string(kDeleteOldHistory) + "12212026<Enter>Y");
   EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).empty()) << s.Screen();
+  EXPECT_NE(s.Screen().find("2 entries of 1 day before 12-21-2026 were deleted."), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("Working on date:12-20-2026  deleted: 2 of 2"), std::string::npos) << s.Screen();
 }
 
 TEST_F(PickupRecordSession, HistoryItemsSayWhenTheirOptionIsOff) {

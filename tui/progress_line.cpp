@@ -41,7 +41,7 @@ ProgressLine::ProgressLine(Screen& screen, const ScreenConfig& main)
 ProgressLine::~ProgressLine() {
   // The program ending in the middle (the run-time error dialog's Escape) only puts the cells
   // back: the screen it leaves is the quit path's.
-  if (std::uncaught_exceptions() > 0) {
+  if (std::uncaught_exceptions() > 0 && !restored_) {
     for (int col = 1; col <= term::kColumns; ++col) {
       screen_.Display().Set(row_, col, saved_[col - 1].Char, saved_[col - 1].Attr);
     }

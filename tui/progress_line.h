@@ -46,6 +46,8 @@ class ProgressLine {
 
   // The row as it was, presented; nothing after the first time.
   void Restore();
+  // The row stays as it shows now: for a caller that draws the whole screen again afterwards.
+  void Leave() { restored_ = true; }
 
   int Row() const { return row_; }
 
