@@ -134,8 +134,9 @@ TEST_F(PrintMenuSession, AfterTheLabelsF6StepsAlongTheCurrentIndex) {
   SetField(a2.Attention, "ANN");
   SetField(a3.Attention, "CAL");
   testing::SeedLog(s.Dir(), {a1, a2, a3});
-  // Change Index to Receiver Name (ANN, BOB, CAL), print all labels, then F6 from A1 (BOB).
-  s.Run("fc<Down><Enter>psyy<F6>");
+  // Change Index to Receiver Name (ANN, BOB, CAL), print all labels, then F6 from A1 (BOB),
+  // once the run is over (a key typed while the labels print is the run's).
+  s.Run("fc<Down><Enter>psyy<Wait 100><F6>");
   EXPECT_EQ(s.Printers().Opens(), 3);
   EXPECT_EQ(Shown(), "A3");
 }
@@ -164,6 +165,49 @@ TEST_F(PrintMenuSession, CodTagsPrintEveryCodPackageAndOneCodTagTheCurrentOne) {
   for (const auto& job : t.Printers().Jobs()) jobs.push_back(job.Bytes);
   EXPECT_EQ(jobs, (std::vector<std::string>{Tag("GAMMA", " 300.00"), ""}));
   EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A3");
+}
+
+TEST_F(PrintMenuSession, TheLabelRunShowsItsProgressAndEscapeStopsItAfterTheLabelInHand) {
+  testing::SeedLog(s.Dir(), {MakeEntry("A2", "BETA"), MakeEntry("A1", "ALPHA"), MakeEntry("A3", "GAMMA")});
+  // Escape after the first label: the question stands behind the progress on the help row.
+  s.Run("psyy<Esc>");
+  std::string asked = " Printing label 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(s.Row(25), asked);
+  ASSERT_EQ(s.Printers().Opens(), 1);
+  // Yes: nothing more is printed, and the row and the browse come back.
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedLog(t.Dir(), {MakeEntry("A2", "BETA"), MakeEntry("A1", "ALPHA"), MakeEntry("A3", "GAMMA")});
+  t.Run("psyy<Esc>y");
+  EXPECT_EQ(JobBytes(t), std::vector<std::string>{Label("A1", "ALPHA")});
+  EXPECT_EQ(t.Row(25).find("Printing"), std::string::npos) << t.Row(25);
+  EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
+  // No: the run goes on to the end.
+  Session u;
+  WriteShipper(u.Dir(), 0);
+  WritePrinters(u.Dir());
+  testing::SeedLog(u.Dir(), {MakeEntry("A2", "BETA"), MakeEntry("A1", "ALPHA"), MakeEntry("A3", "GAMMA")});
+  u.Run("psyy<Esc>n");
+  EXPECT_EQ(u.Printers().Opens(), 3);
+}
+
+TEST_F(PrintMenuSession, TheCodTagRunShowsItsProgressAndEscapeStopsIt) {
+  testing::SeedLog(s.Dir(), {CodEntry("A1", "ALPHA", MoneyFromCents(1250)), CodEntry("A2", "BETA", 0),
+                             CodEntry("A3", "GAMMA", MoneyFromDollars(300)), CodEntry("A4", "DELTA", MoneyFromDollars(5))});
+  s.Run("pc<Enter>y<Esc>");
+  std::string asked = " Printing COD tag 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(s.Row(25), asked);
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedLog(t.Dir(), {CodEntry("A1", "ALPHA", MoneyFromCents(1250)), CodEntry("A2", "BETA", 0),
+                             CodEntry("A3", "GAMMA", MoneyFromDollars(300)), CodEntry("A4", "DELTA", MoneyFromDollars(5))});
+  t.Run("pc<Enter>y<Esc>Y");
+  EXPECT_EQ(JobBytes(t), (std::vector<std::string>{kEpsonNormal + Tag("ALPHA", "  12.50"), ""}));
+  EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
 }
 
 TEST_F(PrintMenuSession, ThePrintItemsThatNeedAnEntryDoNothingOnAnEmptyLog) {

@@ -11,6 +11,7 @@
 #include "reports/consignee_lines.h"
 #include "reports/printer_control.h"
 #include "tui/dialogs.h"
+#include "tui/progress_line.h"
 #include "tui/screen.h"
 
 namespace shiplog::reports {
@@ -132,6 +133,20 @@ int16_t ReadLog(ReportContext& r, int16_t keyNumber, data::ShipmentRecord& into,
   return data::GetRecord(r.Access, r.LogFileName, keyNumber, into, key, "", operation);
 }
 
+// The entries of the log book along key `keyNumber`, read into a buffer of their own.
+int64_t CountLog(ReportContext& r, int16_t keyNumber) {
+  data::ShipmentRecord scan = data::BlankShipmentRecord();
+  std::string key(kKeyBufferLength, ' ');
+  int64_t n = 0;
+  for (int16_t status = ReadLog(r, keyNumber, scan, key, "LO"); status == 0;
+       status = ReadLog(r, keyNumber, scan, key, "NX")) {
+    ++n;
+  }
+  return n;
+}
+
+constexpr std::string_view kPrintingLabel = "Printing label";
+
 void ReadLowestByReference(ReportContext& r) {
   std::string key(kKeyBufferLength, ' ');
   ReadLog(r, 0, r.CurrentEntry, key, "LO");
@@ -204,12 +219,19 @@ void SelectLabels(ReportContext& r, int indexNumber) {
 
   if (list.Scan != tui::kKeyEscScan) {
     bool confirmed = false;
+    const int64_t total = std::count_if(marks.begin(), marks.end(), [](int16_t m) { return m != 0; });
+    int64_t printed = 0;
+    tui::ProgressLine progress(r.Screen, r.MainConfig);
     key.assign(kKeyBufferLength, ' ');
     int16_t status = ReadLog(r, keyNumber, r.CurrentEntry, key, "LO");
     // The walk follows the list; a read that fails ends it, so that no label is printed for an
     // entry the file no longer has.
     for (size_t i = 0; i < marks.size() && status == 0; ++i) {
-      if (marks[i] != 0) PrintConfirmedLabel(r, confirmed);
+      if (marks[i] != 0) {
+        progress.Show(tui::ProgressText(kPrintingLabel, ++printed, total));
+        PrintConfirmedLabel(r, confirmed);
+        if (printed < total && progress.StopWanted()) break;
+      }
       status = ReadLog(r, keyNumber, r.CurrentEntry, key, "NX");
     }
   }
@@ -219,10 +241,16 @@ void SelectLabels(ReportContext& r, int indexNumber) {
 void ShippingLabels(ReportContext& r) {
   if (tui::AskYesNo(r.Dialogs, kPrintAllLabelsQuestion) == 1) {
     bool confirmed = false;
+    const int64_t total = CountLog(r, 0);
+    int64_t printed = 0;
+    tui::ProgressLine progress(r.Screen, r.MainConfig);
     std::string key(kKeyBufferLength, ' ');
     for (int16_t status = ReadLog(r, 0, r.CurrentEntry, key, "LO"); status == 0;
          status = ReadLog(r, 0, r.CurrentEntry, key, "NX")) {
+      progress.Show(tui::ProgressText(kPrintingLabel, ++printed, total));
       PrintConfirmedLabel(r, confirmed);
+      // Escape stops the run once the label in hand is out, asked first.
+      if (printed != total && progress.StopWanted()) break;
     }
   } else {
     SelectLabels(r, r.CurrentIndex);

@@ -63,27 +63,24 @@ void ProgressLine::ShowAt(int col, std::string_view text, uint8_t attr) {
 }
 
 bool ProgressLine::StopWanted() {
-  for (int key = GetKey(screen_); key != 0; key = GetKey(screen_)) {
-    if (key != kKeyEscAscii) continue;
-    // The question goes behind what the row shows, after its last character.
-    int end = term::kColumns;
-    while (end > 0 && screen_.Display().CellAt(row_, end).Char == ' ') --end;
-    std::array<term::Cell, term::kColumns> shown{};
-    for (int col = 1; col <= term::kColumns; ++col) shown[col - 1] = screen_.Display().CellAt(row_, col);
-    const int col = std::min(end + 3, term::kColumns - static_cast<int>(kStopQuestion.size()) + 1);
-    PrintAt(screen_, kStopQuestion, row_, col, kQuestionAttr);
-    Present(screen_);
-    int answer = -1;
-    while (answer < 0) {
-      const int k = WaitKey(screen_);
-      if (k == 'Y' || k == 'y') answer = 1;
-      if (k == 'N' || k == 'n' || k == kKeyEscAscii) answer = 0;
-    }
-    for (int c = 1; c <= term::kColumns; ++c) screen_.Display().Set(row_, c, shown[c - 1].Char, shown[c - 1].Attr);
-    Present(screen_);
-    if (answer == 1) return true;
+  if (GetKey(screen_) != kKeyEscAscii) return false;
+  // The question goes behind what the row shows, after its last character.
+  std::array<term::Cell, term::kColumns> shown{};
+  for (int col = 1; col <= term::kColumns; ++col) shown[col - 1] = screen_.Display().CellAt(row_, col);
+  int end = term::kColumns;
+  while (end > 0 && shown[end - 1].Char == ' ') --end;
+  const int col = std::min(end + 3, term::kColumns - static_cast<int>(kStopQuestion.size()) + 1);
+  PrintAt(screen_, kStopQuestion, row_, col, kQuestionAttr);
+  Present(screen_);
+  int answer = -1;
+  while (answer < 0) {
+    const int key = WaitKey(screen_);
+    if (key == 'Y' || key == 'y') answer = 1;
+    if (key == 'N' || key == 'n' || key == kKeyEscAscii) answer = 0;
   }
-  return false;
+  for (int c = 1; c <= term::kColumns; ++c) screen_.Display().Set(row_, c, shown[c - 1].Char, shown[c - 1].Attr);
+  Present(screen_);
+  return answer == 1;
 }
 
 void ProgressLine::Restore() {

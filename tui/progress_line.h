@@ -38,10 +38,10 @@ class ProgressLine {
   // a line of several colours.
   void ShowAt(int col, std::string_view text, uint8_t attr);
 
-  // Looks at the keyboard without waiting. Escape waiting: the row gets kStopQuestion behind
-  // what it shows, and the answer is waited for: Y (either case) is true, N or Escape (go on)
-  // false. Every other key waiting is dropped, so that keys typed during the run do not fall
-  // into the screen that comes after it.
+  // Looks at the keyboard once, without waiting, and takes the key waiting. Escape: the row
+  // gets kStopQuestion behind what it shows, and the answer is waited for: Y (either case) is
+  // true, N or Escape (go on) false. Any other key is dropped, so that keys typed during the run
+  // do not fall into the screen that comes after it; a second key waits for the next look.
   bool StopWanted();
 
   // The row as it was, presented; nothing after the first time.

@@ -75,7 +75,7 @@ TEST_F(ProgressLineTest, EscapeAsksAndTheAnswerDecides) {
       {"<Esc>y", true},  {"<Esc>Y", true},  {"<Esc>n", false},
       {"<Esc><Esc>", false},                 // Escape again: go on
       {"<Esc>xq<Enter>Y", true},             // only Y and N answer
-      {"abc", false},                        // other keys are dropped
+      {"a", false},                          // another key is dropped
       {"", false},
   };
   for (const auto& c : cases) {
@@ -89,6 +89,15 @@ TEST_F(ProgressLineTest, EscapeAsksAndTheAnswerDecides) {
     // The question is gone again once answered.
     EXPECT_EQ(term.RowText(25), Pad(" Printing label 3 of 9"));
   }
+}
+
+TEST_F(ProgressLineTest, EachLookTakesOneKey) {
+  Script("x<Esc>y");
+  ProgressLine line(screen, main);
+  EXPECT_FALSE(line.StopWanted());
+  EXPECT_EQ(term.PendingEvents(), 2u);
+  EXPECT_TRUE(line.StopWanted());
+  EXPECT_EQ(term.PendingEvents(), 0u);
 }
 
 TEST_F(ProgressLineTest, TheQuestionStandsBehindTheProgress) {
