@@ -18,6 +18,7 @@
 #include "data/file_specs.h"
 #include "data/finalize_journal.h"
 #include "data/shipment_record.h"
+#include "platform/system/runtime_errors.h"
 
 namespace shiplog::app {
 namespace {
@@ -149,6 +150,20 @@ TEST_F(PickupRecordSession, AFinalizedDayIsReprintedFromTheHistory) {
 // The History menu from the bar: items 2 and 3.
 constexpr const char* kDeleteOldHistory = "<Right><Right><Right><Down><Down><Enter>";
 constexpr const char* kBillingHistory = "<Right><Right><Right><Down><Down><Down><Enter>";
+
+TEST_F(PickupRecordSession, AManifestJobCancelledInThePrinterDialogClosesNoDay) {
+  // The third piece of the first copy fails; C cancels the job: no second copy, no finalize
+  // question, the log book as it was, and the program goes on to the browse.
+  s.Printers().SetDestination("LPT1", "device /dev/usb/lp0");
+  s.Printers().FailWrite(3, sys::kErrDeviceTimeout);
+  s.Run(std::string(kManifest) + "<Enter><Wait 100>C<Wait 100>");
+  EXPECT_EQ(s.Printers().Opens(), 1);
+  EXPECT_EQ(s.Printers().Printed("LPT1").find("UPS SHIPPING MANIFEST SUMMARY"), std::string::npos);
+  EXPECT_EQ(s.Screen().find("Finalize current SHIPLOG"), std::string::npos) << s.Screen();
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName).size(), 2u);
+  EXPECT_FALSE(s.Dir().Has(data::kHistoryFileName));
+  EXPECT_NE(s.Screen().find("Functions  Print  Charts  History  DataBases"), std::string::npos) << s.Screen();
+}
 
 TEST_F(PickupRecordSession, OldHistoryIsDeletedBeforeTheDateTypedAndTheBillsAreListed) {
   s.Run(std::string(kManifest) + "<Enter>y");

@@ -14,6 +14,7 @@
 #include "data/chart_files.h"
 #include "data/chart_records.h"
 #include "data/shipment_record.h"
+#include "platform/system/runtime_errors.h"
 
 namespace shiplog::app {
 namespace {
@@ -208,6 +209,32 @@ TEST_F(PrintMenuSession, TheCodTagRunShowsItsProgressAndEscapeStopsIt) {
   t.Run("pc<Enter>y<Esc>Y");
   EXPECT_EQ(JobBytes(t), (std::vector<std::string>{kEpsonNormal + Tag("ALPHA", "  12.50"), ""}));
   EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
+}
+
+TEST_F(PrintMenuSession, APrinterFaultNamesThePortAndWhereItPrintsAndCCancelsTheRun) {
+  testing::SeedLog(s.Dir(), {MakeEntry("A1", "ALPHA"), MakeEntry("A2", "BETA"), MakeEntry("A3", "GAMMA")});
+  s.Printers().SetDestination("LPT3", "CUPS queue Labels");
+  // The second label's open fails: the dialog says which port and where it prints.
+  s.Printers().FailOpen(2, sys::kErrDeviceUnavailable);
+  s.Run("psy<Wait 100>y<Wait 100>");
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find("Device unavailable"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Printer port LPT3: CUPS queue Labels"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press C to Cancel This Print Job."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press ESCAPE to Exit Program and Return to DOS."), std::string::npos) << screen;
+  // C: that job is cancelled, the run stops, the program stays on the browse.
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedLog(t.Dir(), {MakeEntry("A1", "ALPHA"), MakeEntry("A2", "BETA"), MakeEntry("A3", "GAMMA")});
+  t.Printers().FailOpen(2, sys::kErrDeviceUnavailable);
+  const testing::SessionResult result = t.Run("psy<Wait 100>y<Wait 100>c<Wait 100>");
+  EXPECT_FALSE(result.Ended());
+  EXPECT_EQ(JobBytes(t), std::vector<std::string>{Label("A1", "ALPHA")});
+  EXPECT_EQ(t.Screen().find("Device unavailable"), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.Row(25).find("Printing"), std::string::npos) << t.Row(25);
+  EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
+  EXPECT_EQ(Cols(t.Row(1), 3, 9), "Functions");
 }
 
 TEST_F(PrintMenuSession, ThePrintItemsThatNeedAnEntryDoNothingOnAnEmptyLog) {

@@ -179,7 +179,7 @@ void PrintCustomerListing(reports::ReportContext& r, int index, data::CustomerRe
     }
     // Escape stops the listing after the customer in hand, asked first; it ends as a whole
     // listing does.
-    if (printed != total && progress.StopWanted()) break;
+    if (out.Cancelled() || (printed != total && progress.StopWanted())) break;
     status = ReadCustomer(r, keyNumber, buffer, kListingKeyBuffer, "NX");
   }
   out.Control(PrinterPurpose::NormalPitch);
@@ -226,14 +226,14 @@ void PrintMailingLabels(reports::ReportContext& r, int /*index*/) {
     printed = std::min(total, printed + stock.LabelsAcross);
     progress.Show(tui::ProgressText("Printing mailing label", printed, total));
     LabelRow(out, slots, stock);
-    while (!aligned) {
+    while (!aligned && !out.Cancelled()) {
       if (tui::AskYesNo(r.Dialogs, kLabelsAlignedQuestion) == 1) {
         aligned = true;
       } else {
         LabelRow(out, slots, stock);
       }
     }
-    if (atEnd) break;
+    if (atEnd || out.Cancelled()) break;
     // One look at the keyboard after each row: Escape stops the run, asked first; any other
     // key is dropped.
     if (progress.StopWanted()) break;

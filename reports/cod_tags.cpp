@@ -87,10 +87,13 @@ std::string AskCodShipDate(tui::Dialogs& d) {
 void PrintCodTag(ReportContext& r, std::string_view shipDate, PrinterChannel& channel, bool& confirmed) {
   if (!IsCodPackage(r.CurrentEntry)) return;
   do {
+    // A job cancelled in the run-time error dialog prints nothing more and asks nothing more.
+    if (channel.Cancelled()) return;
     WriteCodTag(channel, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber, shipDate);
     if (!confirmed) {
       // Closed while the operator looks at the tag and adjusts the form.
       channel.Close();
+      if (channel.Cancelled()) return;
       if (tui::AskYesNo(r.Dialogs, kCodTagPrintedQuestion) == 1) confirmed = true;
       channel.Open();
     }
@@ -118,6 +121,7 @@ void PrintAllCodTags(ReportContext& r, std::string_view shipDate, PrinterChannel
     if (!IsCodPackage(r.CurrentEntry)) continue;
     progress.Show(tui::ProgressText("Printing COD tag", ++printed, total));
     PrintCodTag(r, shipDate, channel, confirmed);
+    if (channel.Cancelled()) break;
     // Escape stops the run once the tag in hand is out, asked first.
     if (printed != total && progress.StopWanted()) break;
   }

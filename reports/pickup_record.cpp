@@ -19,12 +19,16 @@ void PrintAndFinalize(ReportContext& ctx) {
   std::string key(data::kReferenceNoLength, ' ');
   if (data::GetRecord(ctx.Access, ctx.LogFileName, 0, ctx.CurrentEntry, key, "", "LO") == 0) {
     const int32_t pickupRecordNo = ctx.Charts.ShipperSetup.NextPickupRecordNo;
+    // A copy whose print job the operator cancelled in the run-time error dialog stops the end
+    // of the day as a copy that stopped does: no second copy, no finalize.
+    const int cancelledBefore = ctx.Errors.CancelledJobs;
     const Money first = PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 1, .Copies = 2});
-    if (first != kManifestStopped) {
+    if (first != kManifestStopped && ctx.Errors.CancelledJobs == cancelledBefore) {
       const Money revenue = PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 2, .Copies = 2});
       // A second copy that stopped (a read that failed in between) is no pickup record to close
       // the day on.
-      if (revenue != kManifestStopped && tui::AskYesNo(ctx.Dialogs, kFinalizeQuestion) == 1) {
+      if (revenue != kManifestStopped && ctx.Errors.CancelledJobs == cancelledBefore &&
+          tui::AskYesNo(ctx.Dialogs, kFinalizeQuestion) == 1) {
         FinalizeDay(ctx, shipDate, revenue);
       }
     }

@@ -166,24 +166,27 @@ void DrawExplanationBox(ReportContext& r) {
 
 }  // namespace
 
-void PrintShippingLabel(ReportContext& r) {
+bool PrintShippingLabel(ReportContext& r) {
   PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Label,
                      r.Charts.ShipperSetup.LabelHeight);
   out.Open();
   out.Control(PrinterPurpose::NormalPitch);
-  WriteLabel(out, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber);
+  // A cancelled job sends nothing more: the rest of the label is not composed.
+  if (!out.Cancelled()) WriteLabel(out, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber);
   out.Close();
+  return !out.Cancelled();
 }
 
-void PrintConfirmedLabel(ReportContext& r, bool& confirmed) {
-  PrintShippingLabel(r);
+bool PrintConfirmedLabel(ReportContext& r, bool& confirmed) {
+  if (!PrintShippingLabel(r)) return false;
   while (!confirmed) {
     if (tui::AskYesNo(r.Dialogs, kLabelPrintedQuestion) == 1) {
       confirmed = true;
-    } else {
-      PrintShippingLabel(r);
+    } else if (!PrintShippingLabel(r)) {
+      return false;
     }
   }
+  return true;
 }
 
 void SelectLabels(ReportContext& r, int indexNumber) {
@@ -229,7 +232,7 @@ void SelectLabels(ReportContext& r, int indexNumber) {
     for (size_t i = 0; i < marks.size() && status == 0; ++i) {
       if (marks[i] != 0) {
         progress.Show(tui::ProgressText(kPrintingLabel, ++printed, total));
-        PrintConfirmedLabel(r, confirmed);
+        if (!PrintConfirmedLabel(r, confirmed)) break;
         if (printed < total && progress.StopWanted()) break;
       }
       status = ReadLog(r, keyNumber, r.CurrentEntry, key, "NX");
@@ -248,7 +251,8 @@ void ShippingLabels(ReportContext& r) {
     for (int16_t status = ReadLog(r, 0, r.CurrentEntry, key, "LO"); status == 0;
          status = ReadLog(r, 0, r.CurrentEntry, key, "NX")) {
       progress.Show(tui::ProgressText(kPrintingLabel, ++printed, total));
-      PrintConfirmedLabel(r, confirmed);
+      // A job cancelled in the run-time error dialog ends the run.
+      if (!PrintConfirmedLabel(r, confirmed)) break;
       // Escape stops the run once the label in hand is out, asked first.
       if (printed != total && progress.StopWanted()) break;
     }
