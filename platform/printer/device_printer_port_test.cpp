@@ -354,19 +354,22 @@ TEST(DeviceOnDisk, StartUpNamesAFifoAndAPdfFolderMissingOrAFileAndEachPortSaysWh
   std::vector<std::string> problems;
   auto ports = PortsWithMap(tmp, dir,
                             "LPT1 = device " + tmp.File("fifo") + "\n" +   //
+                                "LPT9 = fax\n" +                            // a bad line among them
                                 "LPT2 = pdf " + tmp.File("none") + "\n" +  //
                                 "LPT3 = pdf " + tmp.File("file") + "\n" +  //
                                 "LPT4 = pdf " + tmp.File("pdf") + " page a4\n" +
                                 "LPT5 = device " + tmp.File("lp") + "\n" +  // a plain file will do
                                 "LPT6 = cups Labels\nLPT7 = cups Office render\nLPT8 = spool\n",
                             &problems);
-  ASSERT_EQ(problems.size(), 3u);
+  // One list in the order of the lines.
+  ASSERT_EQ(problems.size(), 4u);
   EXPECT_EQ(problems[0].substr(0, 20), "line 1: LPT1 device ");
   EXPECT_NE(problems[0].find("/fifo\" is a FIFO, no printer"), std::string::npos) << problems[0];
-  EXPECT_EQ(problems[1].substr(0, 24), "line 2: LPT2 pdf folder ");
-  EXPECT_NE(problems[1].find("/none\" does not exist"), std::string::npos) << problems[1];
-  EXPECT_EQ(problems[2].substr(0, 24), "line 3: LPT3 pdf folder ");
-  EXPECT_NE(problems[2].find("/file\" is a file"), std::string::npos) << problems[2];
+  EXPECT_EQ(problems[1], "line 2: unknown kind \"fax\" (spool, device, cups or pdf)");
+  EXPECT_EQ(problems[2].substr(0, 24), "line 3: LPT2 pdf folder ");
+  EXPECT_NE(problems[2].find("/none\" does not exist"), std::string::npos) << problems[2];
+  EXPECT_EQ(problems[3].substr(0, 24), "line 4: LPT3 pdf folder ");
+  EXPECT_NE(problems[3].find("/file\" is a file"), std::string::npos) << problems[3];
   const struct {
     const char* Port;
     std::string Destination;

@@ -62,6 +62,14 @@ std::string MappedPrinterPorts::DestinationOf(const std::string& port) const {
 
 namespace {
 
+// The line number a problem text starts with ("line 12: ..."); 0 for a problem of the whole file.
+int ProblemLine(const std::string& problem) {
+  if (problem.rfind("line ", 0) != 0) return 0;
+  int n = 0;
+  for (size_t i = 5; i < problem.size() && problem[i] >= '0' && problem[i] <= '9'; ++i) n = n * 10 + (problem[i] - '0');
+  return n;
+}
+
 // A path as a problem text shows it: quoted, its end kept when it is long.
 std::string QuotedPath(const std::string& path) {
   constexpr size_t kShown = 28;
@@ -101,10 +109,6 @@ std::vector<std::string> RouteTargetProblems(const PortMap& map, const PortBacke
       }
     }
   }
-  // In the order of the map's lines.
-  std::stable_sort(problems.begin(), problems.end(), [](const std::string& a, const std::string& b) {
-    return std::stoi(a.substr(5)) < std::stoi(b.substr(5));
-  });
   return problems;
 }
 
@@ -113,6 +117,9 @@ PrinterPortsSetup MakePrinterPorts(sys::FileSystem& dataDir, PortBackends backen
   PrinterPortsSetup setup;
   setup.Problems = map.Problems;
   for (std::string& p : RouteTargetProblems(map, backends)) setup.Problems.push_back(std::move(p));
+  // One list in the order of the map's lines.
+  std::stable_sort(setup.Problems.begin(), setup.Problems.end(),
+                   [](const std::string& a, const std::string& b) { return ProblemLine(a) < ProblemLine(b); });
   setup.Ports = std::make_unique<MappedPrinterPorts>(dataDir, std::move(map), std::move(backends));
   return setup;
 }
