@@ -49,15 +49,11 @@ int16_t ReadCustomer(reports::ReportContext& r, int16_t keyNumber, data::Custome
   return data::GetRecord(r.Access, name, keyNumber, into, key, "", operation);
 }
 
-// The customers along key `keyNumber`, read into a buffer of their own.
-int64_t CountCustomers(reports::ReportContext& r, int16_t keyNumber) {
-  data::CustomerRecord scan = data::BlankCustomerRecord();
-  int64_t n = 0;
-  for (int16_t status = ReadCustomer(r, keyNumber, scan, kListingKeyBuffer, "LO"); status == 0;
-       status = ReadCustomer(r, keyNumber, scan, kListingKeyBuffer, "NX")) {
-    ++n;
-  }
-  return n;
+// The customers of UPSCust.Dat for a progress line: one Stat, no pass over the file. An index
+// that leaves out customers without its key lists fewer; the line then ends short of it.
+int64_t CountCustomers(reports::ReportContext& r) {
+  std::string name = data::kCustomerFileName;
+  return data::StatRecordCount(r.Access, name);
 }
 
 void ListingHeader(PrinterChannel& out, reports::ReportContext& r, const std::string& today, int page) {
@@ -161,7 +157,7 @@ void PrintCustomerListing(reports::ReportContext& r, int index, data::CustomerRe
   int page = 1;
   int lines = 0;
   ListingHeader(out, r, today, page);
-  const int64_t total = CountCustomers(r, keyNumber);
+  const int64_t total = CountCustomers(r);
   int64_t printed = 0;
   tui::ProgressLine progress(r.Screen, r.MainConfig);
   // An index that has no customer at all prints its header only: the buffer then holds a
@@ -206,7 +202,7 @@ void PrintMailingLabels(reports::ReportContext& r, int /*index*/) {
   out.Open();
   ClearWholeScreen(r.Screen);
   bool aligned = false;
-  const int64_t total = CountCustomers(r, 0);
+  const int64_t total = CountCustomers(r);
   int64_t printed = 0;
   tui::ProgressLine progress(r.Screen, r.MainConfig);
   std::array<data::CustomerRecord, kLabelSlots> slots;

@@ -102,6 +102,8 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
       if (newDay || ++sinceLook >= kDeleteProgressEvery) {
         sinceLook = 0;
         ShowDeleted(progress, result.Deleted + pending, expected);
+        // Each date reached is on the terminal at once; the counts within a day as they fall due.
+        if (newDay) progress.PresentNow();
         if (!stopAsked && progress.StopWanted()) stopAsked = true;
         if (stopAsked && (!inBatch || day != batchDay)) {
           result.StoppedByOperator = true;
@@ -150,6 +152,7 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
     }
     if (failure == 0) {
       ShowDeleted(progress, result.Deleted, expected);
+      progress.PresentNow();
       break;
     }
 

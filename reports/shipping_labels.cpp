@@ -133,18 +133,6 @@ int16_t ReadLog(ReportContext& r, int16_t keyNumber, data::ShipmentRecord& into,
   return data::GetRecord(r.Access, r.LogFileName, keyNumber, into, key, "", operation);
 }
 
-// The entries of the log book along key `keyNumber`, read into a buffer of their own.
-int64_t CountLog(ReportContext& r, int16_t keyNumber) {
-  data::ShipmentRecord scan = data::BlankShipmentRecord();
-  std::string key(kKeyBufferLength, ' ');
-  int64_t n = 0;
-  for (int16_t status = ReadLog(r, keyNumber, scan, key, "LO"); status == 0;
-       status = ReadLog(r, keyNumber, scan, key, "NX")) {
-    ++n;
-  }
-  return n;
-}
-
 constexpr std::string_view kPrintingLabel = "Printing label";
 
 void ReadLowestByReference(ReportContext& r) {
@@ -244,7 +232,8 @@ void SelectLabels(ReportContext& r, int indexNumber) {
 void ShippingLabels(ReportContext& r) {
   if (tui::AskYesNo(r.Dialogs, kPrintAllLabelsQuestion) == 1) {
     bool confirmed = false;
-    const int64_t total = CountLog(r, 0);
+    // Every entry has a reference number: the file's record count is the run's.
+    const int64_t total = data::StatRecordCount(r.Access, r.LogFileName);
     int64_t printed = 0;
     tui::ProgressLine progress(r.Screen, r.MainConfig);
     std::string key(kKeyBufferLength, ' ');

@@ -54,15 +54,29 @@ void ProgressLine::Show(std::string_view text) {
   std::string line = " " + std::string(text);
   line.resize(term::kColumns, ' ');
   PrintAt(screen_, line, row_, 1, attr_);
-  Present(screen_);
+  PresentIfDue();
 }
 
 void ProgressLine::ShowAt(int col, std::string_view text, uint8_t attr) {
   PrintAt(screen_, text.substr(0, static_cast<size_t>(std::max(0, term::kColumns + 1 - col))), row_, col, attr);
+  PresentIfDue();
+}
+
+void ProgressLine::PresentNow() {
   Present(screen_);
+  presented_ = true;
+  presentedAt_ = ClockMs(screen_);
+}
+
+void ProgressLine::PresentIfDue() {
+  if (!presented_ || ClockMs(screen_) - presentedAt_ >= kProgressPresentEveryMs) PresentNow();
 }
 
 bool ProgressLine::StopWanted() {
+  // Only a key waiting (or the program asked to end) is taken: GetKey without one would push
+  // the screen to the terminal, once a piece.
+  term::KeyEvent waiting;
+  if (!QuitRequested(screen_) && !screen_.Terminal().PeekKey(waiting)) return false;
   if (GetKey(screen_) != kKeyEscAscii) return false;
   // The question goes behind what the row shows, after its last character.
   std::array<term::Cell, term::kColumns> shown{};
@@ -71,7 +85,7 @@ bool ProgressLine::StopWanted() {
   while (end > 0 && shown[end - 1].Char == ' ') --end;
   const int col = std::min(end + 3, term::kColumns - static_cast<int>(kStopQuestion.size()) + 1);
   PrintAt(screen_, kStopQuestion, row_, col, kQuestionAttr);
-  Present(screen_);
+  PresentNow();
   int answer = -1;
   while (answer < 0) {
     const int key = WaitKey(screen_);
@@ -79,7 +93,7 @@ bool ProgressLine::StopWanted() {
     if (key == 'N' || key == 'n' || key == kKeyEscAscii) answer = 0;
   }
   for (int c = 1; c <= term::kColumns; ++c) screen_.Display().Set(row_, c, shown[c - 1].Char, shown[c - 1].Attr);
-  Present(screen_);
+  PresentNow();
   return answer == 1;
 }
 

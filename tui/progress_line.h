@@ -16,6 +16,11 @@ namespace shiplog::tui {
 // The question after Escape, shown behind the progress text; Y answers yes.
 inline constexpr std::string_view kStopQuestion = "stop after this one? ";
 
+// The terminal is shown the row at most this often while it changes (the first text and the
+// stop question at once): a run of thousands of quick pieces must not cost a terminal update
+// each.
+inline constexpr int64_t kProgressPresentEveryMs = 50;
+
 // A count with its thousands separated by commas: 1,000 and 1,234,567.
 std::string WithThousands(int64_t n);
 
@@ -32,11 +37,14 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  // The whole row: a blank, `text`, blanks to the end, in the help attribute; presented at once.
+  // The whole row: a blank, `text`, blanks to the end, in the help attribute; the terminal is
+  // shown it at once the first time, then when kProgressPresentEveryMs have passed.
   void Show(std::string_view text);
-  // `text` at `col` of the row in `attr`, the rest of the row as it is; presented at once. For
-  // a line of several colours.
+  // `text` at `col` of the row in `attr`, the rest of the row as it is, shown as Show is. For a
+  // line of several colours.
   void ShowAt(int col, std::string_view text, uint8_t attr);
+  // The row as it is now, on the terminal at once.
+  void PresentNow();
 
   // Looks at the keyboard once, without waiting, and takes the key waiting. Escape: the row
   // gets kStopQuestion behind what it shows, and the answer is waited for: Y (either case) is
@@ -57,6 +65,10 @@ class ProgressLine {
   uint8_t attr_;
   std::array<term::Cell, term::kColumns> saved_{};
   bool restored_ = false;
+  bool presented_ = false;
+  int64_t presentedAt_ = 0;
+
+  void PresentIfDue();
 };
 
 }  // namespace shiplog::tui

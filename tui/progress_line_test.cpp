@@ -57,11 +57,18 @@ TEST_F(ProgressLineTest, EachShowReachesTheTerminalAndTheRowComesBack) {
     // Shown on the terminal itself, not only in the display memory.
     EXPECT_EQ(term.RowText(25), Pad(" Printing label 1 of 2"));
     EXPECT_EQ(term.RowAttrs(25).substr(0, 4), "3030");
+    // The next texts reach the terminal once the present interval has passed, not one by one.
     line.Show("Printing label 2 of 2");
-    EXPECT_EQ(term.RowText(25), Pad(" Printing label 2 of 2"));
+    EXPECT_EQ(term.RowText(25), Pad(" Printing label 1 of 2"));
+    EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), Pad(" Printing label 2 of 2"));
+    term.AdvanceClock(kProgressPresentEveryMs);
     line.ShowAt(40, "more", 0x0C);
+    EXPECT_EQ(term.RowText(25).substr(0, 22), " Printing label 2 of 2");
     EXPECT_EQ(term.RowText(25).substr(39, 4), "more");
     EXPECT_EQ(term.RowAttrs(25).substr(78, 2), "0C");
+    line.ShowAt(50, "now", 0x0C);
+    line.PresentNow();
+    EXPECT_EQ(term.RowText(25).substr(49, 3), "now");
   }
   EXPECT_EQ(term.RowText(25), help);
   EXPECT_EQ(term.RowAttrs(25).substr(0, 2), "30");
