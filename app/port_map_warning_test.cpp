@@ -148,6 +148,30 @@ TEST(PortMapWarningSession, TheRealProgramNamesABadPortMapLineAndGoesOn) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+TEST(PortMapWarningSession, TheRealProgramNamesEveryBadLineABoxAtATime) {
+  using testing::Shell;
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  std::ofstream(dir.File("PORTS.MAP"), std::ios::binary)
+      << "LPT1 = fax\nLPT2 = fax\nLPT3 = fax\nLPT4 = fax\nLPT5 = fax\n"
+      << "LPT6 = pdf /tmp page a4 extra\nLPT7 = pdf " << dir.File("no-such-folder") << "\n";
+  testing::Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("has problems (page 1 of 2):")) << tmux.Pane();
+  EXPECT_NE(tmux.Pane().find("line 5: unknown kind"), std::string::npos) << tmux.Pane();
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("has problems (page 2 of 2):")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("line 6: \"extra\" after \"page a4\""), std::string::npos) << pane;
+  EXPECT_NE(pane.find("line 7: LPT7 pdf folder"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("does not exist"), std::string::npos) << pane;
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+  tmux.Keys("Down");
+  ASSERT_TRUE(tmux.WaitFor("ENTER A NEW ENTRY INTO THE CURRENT SHIPLOG LOG.")) << tmux.Pane();
+  tmux.Keys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 TEST(PortMapWarningSession, AGoodPortMapRaisesNoWarning) {
   using testing::Shell;
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";

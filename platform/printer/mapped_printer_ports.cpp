@@ -72,7 +72,7 @@ int ProblemLine(const std::string& problem) {
 
 // A path as a problem text shows it: quoted, its end kept when it is long.
 std::string QuotedPath(const std::string& path) {
-  constexpr size_t kShown = 28;
+  constexpr size_t kShown = 20;
   return "\"" + (path.size() > kShown ? "..." + path.substr(path.size() - kShown) : path) + "\"";
 }
 
