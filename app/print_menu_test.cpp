@@ -237,6 +237,27 @@ TEST_F(PrintMenuSession, APrinterFaultNamesThePortAndWhereItPrintsAndCCancelsThe
   EXPECT_EQ(Cols(t.Row(1), 3, 9), "Functions");
 }
 
+TEST_F(PrintMenuSession, TheCustomerListingShowsItsProgressAndEscapeStopsIt) {
+  testing::SeedCustomers(s.Dir(), {testing::MakeCustomer("C1", "ONE CO"), testing::MakeCustomer("C2", "TWO CO"),
+                                   testing::MakeCustomer("C3", "THREE CO")});
+  // DataBases, Customer Database; its Print menu, Customers List; Escape after the first.
+  s.Run("dcpc<Esc>");
+  std::string asked = " Printing customer 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(s.Row(25), asked) << s.Screen();
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedCustomers(t.Dir(), {testing::MakeCustomer("C1", "ONE CO"), testing::MakeCustomer("C2", "TWO CO"),
+                                   testing::MakeCustomer("C3", "THREE CO")});
+  t.Run("dcpc<Esc>y");
+  const std::string printed = t.Printers().Printed("LPT1");
+  EXPECT_NE(printed.find("ONE CO"), std::string::npos);
+  EXPECT_EQ(printed.find("TWO CO"), std::string::npos);
+  EXPECT_EQ(printed.substr(printed.size() - 1), "\f");  // ended as a whole listing ends
+  EXPECT_EQ(t.Row(25).find("Printing"), std::string::npos) << t.Row(25);
+}
+
 TEST_F(PrintMenuSession, ThePrintItemsThatNeedAnEntryDoNothingOnAnEmptyLog) {
   s.Run("ps");
   EXPECT_EQ(s.Row(25).find("Print all labels"), std::string::npos) << s.Row(25);
