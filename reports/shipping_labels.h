@@ -38,7 +38,9 @@ bool PrintConfirmedLabel(ReportContext& r, bool& confirmed);
 void SelectLabels(ReportContext& r, int indexNumber);
 
 // "Shipping Labels": all labels in reference number order, or the selection screen on the
-// current index; CurrentEntry ends on the lowest reference number.
+// current index; CurrentEntry ends on the lowest reference number. Both runs show "Printing
+// label 340 of 1,000" on the help row and stop after the label in hand on Escape (asked first)
+// or at a job cancelled in the run-time error dialog.
 void ShippingLabels(ReportContext& r);
 
 // "cUrrent Entry Shipping Label": CurrentEntry's label, printed again until the operator says it
