@@ -18,6 +18,7 @@
 #include "data/file_specs.h"
 #include "data/finalize_journal.h"
 #include "data/shipment_record.h"
+#include "platform/system/runtime_errors.h"
 
 namespace shiplog::app {
 namespace {
@@ -150,6 +151,20 @@ TEST_F(PickupRecordSession, AFinalizedDayIsReprintedFromTheHistory) {
 constexpr const char* kDeleteOldHistory = "<Right><Right><Right><Down><Down><Enter>";
 constexpr const char* kBillingHistory = "<Right><Right><Right><Down><Down><Down><Enter>";
 
+TEST_F(PickupRecordSession, AManifestJobCancelledInThePrinterDialogClosesNoDay) {
+  // The third piece of the first copy fails; C cancels the job: no second copy, no finalize
+  // question, the log book as it was, and the program goes on to the browse.
+  s.Printers().SetDestination("LPT1", "device /dev/usb/lp0");
+  s.Printers().FailWrite(3, sys::kErrDeviceTimeout);
+  s.Run(std::string(kManifest) + "<Enter><Wait 100>C<Wait 100>");
+  EXPECT_EQ(s.Printers().Opens(), 1);
+  EXPECT_EQ(s.Printers().Printed("LPT1").find("UPS SHIPPING MANIFEST SUMMARY"), std::string::npos);
+  EXPECT_EQ(s.Screen().find("Finalize current SHIPLOG"), std::string::npos) << s.Screen();
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kLogFileName).size(), 2u);
+  EXPECT_FALSE(s.Dir().Has(data::kHistoryFileName));
+  EXPECT_NE(s.Screen().find("Functions  Print  Charts  History  DataBases"), std::string::npos) << s.Screen();
+}
+
 TEST_F(PickupRecordSession, OldHistoryIsDeletedBeforeTheDateTypedAndTheBillsAreListed) {
   s.Run(std::string(kManifest) + "<Enter>y");
   ASSERT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
@@ -162,8 +177,15 @@ TEST_F(PickupRecordSession, OldHistoryIsDeletedBeforeTheDateTypedAndTheBillsAreL
   // steps over its hyphens).
   s.Run(std::string(kDeleteOldHistory) + "12202026<Enter>");
   EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+  EXPECT_NE(s.Screen().find("There is no shipping history before 12-20-2026."), std::string::npos) << s.Screen();
+  // The day after: the command says what would go and asks first, and says what went.
   s.Run(std::string(kDeleteOldHistory) + "12212026<Enter>");
+  EXPECT_NE(s.Row(25).find("Delete 2 entries of 1 day before 12-21-2026 (Y/N)?"), std::string::npos) << s.Screen();
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).size(), 2u);
+  s.Run(std::string(kDeleteOldHistory) + "12212026<Enter>Y");
   EXPECT_TRUE(ReadRecords<data::ShipmentRecord>(s.Dir(), data::kHistoryFileName).empty()) << s.Screen();
+  EXPECT_NE(s.Screen().find("2 entries of 1 day before 12-21-2026 were deleted."), std::string::npos) << s.Screen();
+  EXPECT_NE(s.Screen().find("Working on date:12-20-2026  deleted: 2 of 2"), std::string::npos) << s.Screen();
 }
 
 TEST_F(PickupRecordSession, HistoryItemsSayWhenTheirOptionIsOff) {

@@ -90,25 +90,45 @@ TEST(PortMapWarning, NoProblemsShowNothing) {
   EXPECT_EQ(p.Terminal.PresentCount(), 0);
 }
 
-TEST(PortMapWarning, MoreProblemsThanTheBoxHoldsAreCounted) {
+TEST(PortMapWarning, EveryProblemIsNamedFiveToABox) {
   const struct {
     int Count;
-    std::vector<std::string> Shown;
-    std::vector<std::string> NotShown;
-  } cases[] = {
-      {5, {"line 1: x", "line 2: x", "line 3: x", "line 4: x", "line 5: x"}, {"more"}},
-      {6, {"line 1: x", "line 2: x", "line 3: x", "line 4: x", "... and 2 more"}, {"line 5: x"}},
-      {40, {"line 1: x", "line 2: x", "line 3: x", "line 4: x", "... and 36 more"}, {"line 5: x"}},
-  };
+    std::vector<std::string> Keys;  // the boxes shown, one key each
+  } cases[] = {{5, {"x"}}, {6, {"x", "x"}}, {11, {"x", "x", "x"}}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Count);
     Program p;
     std::vector<std::string> problems;
     for (int i = 1; i <= c.Count; ++i) problems.push_back("line " + std::to_string(i) + ": x");
-    p.ShowAndWait(problems);
-    EXPECT_EQ(p.Lines(c.Shown), c.Shown) << c.Count << "\n" << p.Terminal.ScreenText();
-    for (const std::string& line : c.NotShown) {
-      EXPECT_EQ(p.Terminal.ScreenText().find(line), std::string::npos) << c.Count << " " << line;
+    // Each box in turn: its title, its five lines (fewer on the last), then a key for the next.
+    const size_t pages = c.Keys.size();
+    std::vector<std::string> named;
+    for (size_t page = 0; page < pages; ++page) {
+      std::string keys;
+      for (size_t k = 0; k < page; ++k) keys += c.Keys[k];
+      Program q;
+      ASSERT_TRUE(q.Terminal.PushScript(keys));
+      EXPECT_THROW(ShowPortMapProblems(q.S, problems), term::ScriptExhausted);
+      const std::string screen = q.Terminal.ScreenText();
+      const std::string title = pages == 1 ? "has problems:"
+                                           : "has problems (page " + std::to_string(page + 1) + " of " +
+                                                 std::to_string(pages) + "):";
+      EXPECT_NE(screen.find(title), std::string::npos) << screen;
+      for (int i = 1; i <= c.Count; ++i) {
+        const std::string line = "line " + std::to_string(i) + ": x";
+        const bool here = static_cast<size_t>(i - 1) / kPortMapProblemsShown == page;
+        EXPECT_EQ(screen.find(line + " ") != std::string::npos, here) << line << "\n" << screen;
+        if (here) named.push_back(line);
+      }
+      EXPECT_EQ(screen.find("more"), std::string::npos) << screen;
     }
+    EXPECT_EQ(named, problems);
+    // The last key closes the last box and the program goes on.
+    std::string all;
+    for (const std::string& k : c.Keys) all += k;
+    ASSERT_TRUE(p.Terminal.PushScript(all));
+    ShowPortMapProblems(p.S, problems);
+    EXPECT_EQ(p.Terminal.PendingEvents(), 0u);
   }
 }
 
@@ -139,6 +159,30 @@ TEST(PortMapWarningSession, TheRealProgramNamesABadPortMapLineAndGoesOn) {
   tmux.Keys("x");
   ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
   EXPECT_EQ(tmux.Pane().find("has problems:"), std::string::npos) << tmux.Pane();
+  tmux.Keys("Down");
+  ASSERT_TRUE(tmux.WaitFor("ENTER A NEW ENTRY INTO THE CURRENT SHIPLOG LOG.")) << tmux.Pane();
+  tmux.Keys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(PortMapWarningSession, TheRealProgramNamesEveryBadLineABoxAtATime) {
+  using testing::Shell;
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  std::ofstream(dir.File("PORTS.MAP"), std::ios::binary)
+      << "LPT1 = fax\nLPT2 = fax\nLPT3 = fax\nLPT4 = fax\nLPT5 = fax\n"
+      << "LPT6 = pdf /tmp page a4 extra\nLPT7 = pdf " << dir.File("no-such-folder") << "\n";
+  testing::Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("has problems (page 1 of 2):")) << tmux.Pane();
+  EXPECT_NE(tmux.Pane().find("line 5: unknown kind"), std::string::npos) << tmux.Pane();
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("has problems (page 2 of 2):")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("line 6: \"extra\" after \"page a4\""), std::string::npos) << pane;
+  EXPECT_NE(pane.find("line 7: LPT7 pdf folder"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("does not exist"), std::string::npos) << pane;
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
   tmux.Keys("Down");
   ASSERT_TRUE(tmux.WaitFor("ENTER A NEW ENTRY INTO THE CURRENT SHIPLOG LOG.")) << tmux.Pane();
   tmux.Keys("q");

@@ -14,6 +14,7 @@
 #include "data/chart_files.h"
 #include "data/chart_records.h"
 #include "data/shipment_record.h"
+#include "platform/system/runtime_errors.h"
 
 namespace shiplog::app {
 namespace {
@@ -134,8 +135,9 @@ TEST_F(PrintMenuSession, AfterTheLabelsF6StepsAlongTheCurrentIndex) {
   SetField(a2.Attention, "ANN");
   SetField(a3.Attention, "CAL");
   testing::SeedLog(s.Dir(), {a1, a2, a3});
-  // Change Index to Receiver Name (ANN, BOB, CAL), print all labels, then F6 from A1 (BOB).
-  s.Run("fc<Down><Enter>psyy<F6>");
+  // Change Index to Receiver Name (ANN, BOB, CAL), print all labels, then F6 from A1 (BOB),
+  // once the run is over (a key typed while the labels print is the run's).
+  s.Run("fc<Down><Enter>psyy<Wait 100><F6>");
   EXPECT_EQ(s.Printers().Opens(), 3);
   EXPECT_EQ(Shown(), "A3");
 }
@@ -164,6 +166,96 @@ TEST_F(PrintMenuSession, CodTagsPrintEveryCodPackageAndOneCodTagTheCurrentOne) {
   for (const auto& job : t.Printers().Jobs()) jobs.push_back(job.Bytes);
   EXPECT_EQ(jobs, (std::vector<std::string>{Tag("GAMMA", " 300.00"), ""}));
   EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A3");
+}
+
+TEST_F(PrintMenuSession, TheLabelRunShowsItsProgressAndEscapeStopsItAfterTheLabelInHand) {
+  testing::SeedLog(s.Dir(), {MakeEntry("A2", "BETA"), MakeEntry("A1", "ALPHA"), MakeEntry("A3", "GAMMA")});
+  // Escape after the first label: the question stands behind the progress on the help row.
+  s.Run("psyy<Esc>");
+  std::string asked = " Printing label 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(s.Row(25), asked);
+  ASSERT_EQ(s.Printers().Opens(), 1);
+  // Yes: nothing more is printed, and the row and the browse come back.
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedLog(t.Dir(), {MakeEntry("A2", "BETA"), MakeEntry("A1", "ALPHA"), MakeEntry("A3", "GAMMA")});
+  t.Run("psyy<Esc>y");
+  EXPECT_EQ(JobBytes(t), std::vector<std::string>{Label("A1", "ALPHA")});
+  EXPECT_EQ(t.Row(25).find("Printing"), std::string::npos) << t.Row(25);
+  EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
+  // No: the run goes on to the end.
+  Session u;
+  WriteShipper(u.Dir(), 0);
+  WritePrinters(u.Dir());
+  testing::SeedLog(u.Dir(), {MakeEntry("A2", "BETA"), MakeEntry("A1", "ALPHA"), MakeEntry("A3", "GAMMA")});
+  u.Run("psyy<Esc>n");
+  EXPECT_EQ(u.Printers().Opens(), 3);
+}
+
+TEST_F(PrintMenuSession, TheCodTagRunShowsItsProgressAndEscapeStopsIt) {
+  testing::SeedLog(s.Dir(), {CodEntry("A1", "ALPHA", MoneyFromCents(1250)), CodEntry("A2", "BETA", 0),
+                             CodEntry("A3", "GAMMA", MoneyFromDollars(300)), CodEntry("A4", "DELTA", MoneyFromDollars(5))});
+  s.Run("pc<Enter>y<Esc>");
+  std::string asked = " Printing COD tag 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(s.Row(25), asked);
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedLog(t.Dir(), {CodEntry("A1", "ALPHA", MoneyFromCents(1250)), CodEntry("A2", "BETA", 0),
+                             CodEntry("A3", "GAMMA", MoneyFromDollars(300)), CodEntry("A4", "DELTA", MoneyFromDollars(5))});
+  t.Run("pc<Enter>y<Esc>Y");
+  EXPECT_EQ(JobBytes(t), (std::vector<std::string>{kEpsonNormal + Tag("ALPHA", "  12.50"), ""}));
+  EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
+}
+
+TEST_F(PrintMenuSession, APrinterFaultNamesThePortAndWhereItPrintsAndCCancelsTheRun) {
+  testing::SeedLog(s.Dir(), {MakeEntry("A1", "ALPHA"), MakeEntry("A2", "BETA"), MakeEntry("A3", "GAMMA")});
+  s.Printers().SetDestination("LPT3", "CUPS queue Labels");
+  // The second label's open fails: the dialog says which port and where it prints.
+  s.Printers().FailOpen(2, sys::kErrDeviceUnavailable);
+  s.Run("psy<Wait 100>y<Wait 100>");
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find("Device unavailable"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Printer port LPT3: CUPS queue Labels"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press C to Cancel This Print Job."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press ESCAPE to Exit Program and Return to DOS."), std::string::npos) << screen;
+  // C: that job is cancelled, the run stops, the program stays on the browse.
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedLog(t.Dir(), {MakeEntry("A1", "ALPHA"), MakeEntry("A2", "BETA"), MakeEntry("A3", "GAMMA")});
+  t.Printers().FailOpen(2, sys::kErrDeviceUnavailable);
+  const testing::SessionResult result = t.Run("psy<Wait 100>y<Wait 100>c<Wait 100>");
+  EXPECT_FALSE(result.Ended());
+  EXPECT_EQ(JobBytes(t), std::vector<std::string>{Label("A1", "ALPHA")});
+  EXPECT_EQ(t.Screen().find("Device unavailable"), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.Row(25).find("Printing"), std::string::npos) << t.Row(25);
+  EXPECT_EQ(TrimRight(Cols(t.Row(2), 16, 11)), "A1");
+  EXPECT_EQ(Cols(t.Row(1), 3, 9), "Functions");
+}
+
+TEST_F(PrintMenuSession, TheCustomerListingShowsItsProgressAndEscapeStopsIt) {
+  testing::SeedCustomers(s.Dir(), {testing::MakeCustomer("C1", "ONE CO"), testing::MakeCustomer("C2", "TWO CO"),
+                                   testing::MakeCustomer("C3", "THREE CO")});
+  // DataBases, Customer Database; its Print menu, Customers List; Escape after the first.
+  s.Run("dcpc<Esc>");
+  std::string asked = " Printing customer 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(s.Row(25), asked) << s.Screen();
+  Session t;
+  WriteShipper(t.Dir(), 0);
+  WritePrinters(t.Dir());
+  testing::SeedCustomers(t.Dir(), {testing::MakeCustomer("C1", "ONE CO"), testing::MakeCustomer("C2", "TWO CO"),
+                                   testing::MakeCustomer("C3", "THREE CO")});
+  t.Run("dcpc<Esc>y");
+  const std::string printed = t.Printers().Printed("LPT1");
+  EXPECT_NE(printed.find("ONE CO"), std::string::npos);
+  EXPECT_EQ(printed.find("TWO CO"), std::string::npos);
+  EXPECT_EQ(printed.substr(printed.size() - 1), "\f");  // ended as a whole listing ends
+  EXPECT_EQ(t.Row(25).find("Printing"), std::string::npos) << t.Row(25);
 }
 
 TEST_F(PrintMenuSession, ThePrintItemsThatNeedAnEntryDoNothingOnAnEmptyLog) {

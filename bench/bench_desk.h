@@ -36,7 +36,10 @@ struct BenchDesk {
         access(*manager),
         charts(*files),
         printers(MakePorts(*files)) {
-    terminal.SetIdleLimitMs(1000);
+    // The long runs look at the keyboard once a piece (Escape stops them), and each look that
+    // finds nothing counts a millisecond of idle time on the headless terminal: the limit is for
+    // a run that waits for a key, not for those looks.
+    terminal.SetIdleLimitMs(10 * 60 * 1000);
     tui::InitScreenConfig(screen, main);
   }
 

@@ -16,6 +16,7 @@
 #include "reports/runtime_error.h"
 #include "tui/dialogs.h"
 #include "tui/fields.h"
+#include "tui/progress_line.h"
 #include "tui/screen.h"
 
 namespace shiplog::customers {
@@ -46,6 +47,13 @@ int16_t ReadCustomer(reports::ReportContext& r, int16_t keyNumber, data::Custome
   std::string name = data::kCustomerFileName;
   std::string key(keyLength, ' ');
   return data::GetRecord(r.Access, name, keyNumber, into, key, "", operation);
+}
+
+// The customers of UPSCust.Dat for a progress line: one Stat, no pass over the file. An index
+// that leaves out customers without its key lists fewer; the line then ends short of it.
+int64_t CountCustomers(reports::ReportContext& r) {
+  std::string name = data::kCustomerFileName;
+  return data::StatRecordCount(r.Access, name);
 }
 
 void ListingHeader(PrinterChannel& out, reports::ReportContext& r, const std::string& today, int page) {
@@ -149,10 +157,14 @@ void PrintCustomerListing(reports::ReportContext& r, int index, data::CustomerRe
   int page = 1;
   int lines = 0;
   ListingHeader(out, r, today, page);
+  const int64_t total = CountCustomers(r);
+  int64_t printed = 0;
+  tui::ProgressLine progress(r.Screen, r.MainConfig);
   // An index that has no customer at all prints its header only: the buffer then holds a
   // customer of an earlier read, which is not one of this listing.
   int16_t status = ReadCustomer(r, keyNumber, buffer, kListingKeyBuffer, "LO");
   while (status == 0) {
+    progress.Show(tui::ProgressText("Printing customer", ++printed, total));
     ListingCustomer(out, buffer);
     lines += 2;
     if (lines > kListingLinesPerPage) {
@@ -161,6 +173,9 @@ void PrintCustomerListing(reports::ReportContext& r, int index, data::CustomerRe
       ListingHeader(out, r, today, page);
       lines = 0;
     }
+    // Escape stops the listing after the customer in hand, asked first; it ends as a whole
+    // listing does.
+    if (out.Cancelled() || (printed != total && progress.StopWanted())) break;
     status = ReadCustomer(r, keyNumber, buffer, kListingKeyBuffer, "NX");
   }
   out.Control(PrinterPurpose::NormalPitch);
@@ -187,6 +202,9 @@ void PrintMailingLabels(reports::ReportContext& r, int /*index*/) {
   out.Open();
   ClearWholeScreen(r.Screen);
   bool aligned = false;
+  const int64_t total = CountCustomers(r);
+  int64_t printed = 0;
+  tui::ProgressLine progress(r.Screen, r.MainConfig);
   std::array<data::CustomerRecord, kLabelSlots> slots;
   slots.fill(data::BlankCustomerRecord());
   // The file runs out once a read fails: an empty file gives one row of blank labels.
@@ -200,16 +218,21 @@ void PrintMailingLabels(reports::ReportContext& r, int /*index*/) {
       if (atEnd) slots[s] = data::BlankCustomerRecord();
     }
     tui::PrintAt(r.Screen, std::string(kPrintZipCodeText) + Shown(FieldText(slots[0].Zip)), 13, 1, 0x0E);
+    // The last label of the row in hand.
+    printed = std::min(total, printed + stock.LabelsAcross);
+    progress.Show(tui::ProgressText("Printing mailing label", printed, total));
     LabelRow(out, slots, stock);
-    while (!aligned) {
+    while (!aligned && !out.Cancelled()) {
       if (tui::AskYesNo(r.Dialogs, kLabelsAlignedQuestion) == 1) {
         aligned = true;
       } else {
         LabelRow(out, slots, stock);
       }
     }
-    if (tui::GetKey(r.Screen) == 27) break;
-    if (atEnd) break;
+    if (atEnd || out.Cancelled()) break;
+    // One look at the keyboard after each row: Escape stops the run, asked first; any other
+    // key is dropped.
+    if (progress.StopWanted()) break;
     // Any failed read ends the run: a read that keeps failing (a file gone) must not print
     // labels without end.
     if (ReadCustomer(r, 0, slots[0], kLabelKeyBuffer, "NX") != 0) break;

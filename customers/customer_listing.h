@@ -28,7 +28,9 @@ inline constexpr std::string_view kLabelSetupConfirm = "Is this correct";
 // on the standard printer in condensed print: 26 customers of two lines a page under the page
 // header. `buffer` is the record buffer of the reads; it ends holding the last customer printed
 // (the customer screen passes its current customer). An index without any customer prints the
-// page header alone.
+// page header alone. Both printouts show their progress on the help row; Escape stops them after
+// the customer (or label row) in hand, asked first, and so does a job cancelled in the run-time
+// error dialog.
 void PrintCustomerListing(reports::ReportContext& r, int index, data::CustomerRecord& buffer);
 // The same with a record buffer of its own.
 void PrintCustomerListing(reports::ReportContext& r, int index);
@@ -36,7 +38,7 @@ void PrintCustomerListing(reports::ReportContext& r, int index);
 // The mailing labels of every customer in account-number order on the standard printer, the
 // label stock as LABELSET.DAT gives it (read afresh at every run; values outside their ranges are
 // held to the ranges). Clears the screen; asks "Are labels properly aligned?" after each row until
-// the first Yes; Esc waiting after a row ends the run. `index` is the customer screen's current
+// the first Yes; Esc waiting after a row asks "stop after this one? " and Y ends the run. `index` is the customer screen's current
 // index: the labels always go by account number, and the index is not changed.
 void PrintMailingLabels(reports::ReportContext& r, int index);
 

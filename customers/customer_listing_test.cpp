@@ -102,6 +102,24 @@ std::string ListingLines(const std::string& account, const std::string& attentio
 const std::string kCondensedStart = std::string("\x0f") + "\r\n";
 const std::string kNormalEnd = std::string("\x12\x1bP") + "\r\n" + "\f";
 
+TEST_F(CustomerListingTest, TheListingShowsItsProgressAndEscapeEndsItAfterTheCustomerInHand) {
+  SeedCustomers({Customer("A1", "ANN ONE", ""), Customer("B2", "BOB TWO", ""), Customer("C3", "CY THREE", "")});
+  // What the terminal showed on the help row while each customer's lines went out.
+  Script("<Esc>");
+  data::CustomerRecord buffer = data::BlankCustomerRecord();
+  EXPECT_THROW(PrintCustomerListing(context, 1, buffer), term::ScriptExhausted);
+  std::string asked = " Printing customer 1 of 3  stop after this one? ";
+  asked.resize(80, ' ');
+  EXPECT_EQ(term.RowText(25), asked);
+  term.ClearPending();
+  seen = JobBytes().size();
+  // Yes: the listing ends as a whole one does, after the customer in hand.
+  Script("<Esc>y");
+  PrintCustomerListing(context, 1, buffer);
+  EXPECT_EQ(OnlyJob(), kCondensedStart + ListingHeader(1) + ListingLines("A1", "ANN ONE", "", 'N') + kNormalEnd);
+  EXPECT_EQ(term.RowText(25).find("Printing"), std::string::npos);
+}
+
 TEST_F(CustomerListingTest, ListingInTheOrderOfTheIndexWithTheLastCustomerInTheBuffer) {
   data::CustomerRecord b = Customer("B200", "ADAM ZED", "ZULU CO");
   b.CustomerFlags = data::kCustomerResidential;
@@ -226,7 +244,7 @@ TEST_F(CustomerListingTest, AlignmentQuestionUntilTheFirstYes) {
   EXPECT_EQ(OnlyJob(), first + first + first + Row({Slot("BOB TWO", "", kDenver, 35)}, 0, 6) + "\f");
 }
 
-TEST_F(CustomerListingTest, EscBetweenRowsEndsTheRunAnotherKeyIsDropped) {
+TEST_F(CustomerListingTest, EscBetweenRowsAsksAndEndsTheRunAnotherKeyIsDropped) {
   SeedCustomers({Customer("A1", "ANN ONE", ""), Customer("B2", "BOB TWO", ""), Customer("C3", "CY THREE", "")});
   const std::string r1 = Row({Slot("ANN ONE", "", kDenver, 35)}, 0, 6);
   const std::string r2 = Row({Slot("BOB TWO", "", kDenver, 35)}, 0, 6);
@@ -236,9 +254,10 @@ TEST_F(CustomerListingTest, EscBetweenRowsEndsTheRunAnotherKeyIsDropped) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"y<Esc>", r1 + "\f"},
-      {"yx<Esc>", r1 + r2 + "\f"},
+      {"y<Esc>y", r1 + "\f"},
+      {"yx<Esc>Y", r1 + r2 + "\f"},
       {"yxx", r1 + r2 + r3 + "\f"},
+      {"y<Esc>n", r1 + r2 + r3 + "\f"},  // no to "stop after this one? " goes on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

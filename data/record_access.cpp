@@ -297,6 +297,16 @@ int16_t StatRecordFile(RecordAccess& access, std::string& name, RecordBuffer buf
                        static_cast<int16_t>(std::min<size_t>(buffer.Size, 32767)));
 }
 
+int64_t StatRecordCount(RecordAccess& access, std::string& name) {
+  // The file block and the largest number of key blocks a file can have.
+  std::vector<uint8_t> stat(recman::kFileBlockSize + 119 * recman::kKeyBlockSize, 0);
+  std::string key(64, ' ');
+  if (StatRecordFile(access, name, {stat.data(), stat.size()}, key) != 0) return -1;
+  // The record count: 4 bytes, little-endian, at offset 6 of the file block.
+  return static_cast<int64_t>(static_cast<uint32_t>(stat[6]) | static_cast<uint32_t>(stat[7]) << 8 |
+                              static_cast<uint32_t>(stat[8]) << 16 | static_cast<uint32_t>(stat[9]) << 24);
+}
+
 int16_t StopRecordManager(RecordAccess& access) {
   std::array<uint8_t, recman::kPositionBlockSize> block;
   block.fill(' ');

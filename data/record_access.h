@@ -130,6 +130,9 @@ int16_t GetDirect(RecordAccess& access, std::string& name, int16_t keyNumber, Re
 // there.
 int16_t StatRecordFile(RecordAccess& access, std::string& name, RecordBuffer buffer,
                        std::string& key);
+// The records of the open file `name`, from its Stat (one call, no pass over the records); -1
+// when the Stat fails. For the totals of a progress line.
+int64_t StatRecordCount(RecordAccess& access, std::string& name);
 int16_t StopRecordManager(RecordAccess& access);
 // Removes the record file `name` while no station has it open (RecordManager::RemoveFile: the
 // records `mayGo` is shown, `remove` doing the removal); a name open in the table gives 85 and

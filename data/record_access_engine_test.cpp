@@ -55,6 +55,10 @@ TEST_P(RecordAccessEngine, LogBookCreateInsertReadAndDuplicate) {
   }
   ShipmentRecord dup = Entry("1001", "OTHER");
   EXPECT_EQ(InsertRecord(a, name, 0, dup, key, 246), recman::kDuplicateKey);
+  // The count of a progress line, from the Stat: the refused duplicate is not one.
+  EXPECT_EQ(StatRecordCount(a, name), 3);
+  std::string notOpen = "upsbill.dat";
+  EXPECT_EQ(StatRecordCount(a, notOpen), -1);
 
   ShipmentRecord r = BlankShipmentRecord();
   EXPECT_EQ(GetRecord(a, name, 0, r, key, "", "lo"), 0);

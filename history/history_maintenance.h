@@ -1,10 +1,13 @@
-// Deleting old shipping history: the date dialog, the walk from the oldest pickup date of
-// UPSHist.Dat with its "Working on date:" progress line, and the deletes, whole days at a time
-// in record manager transactions. Touches only UPSHist.Dat (through the record access layer) and
-// the current entry buffer; the setting that allows the command is the caller's to check.
+// Deleting old shipping history: the date dialog, the count of what would go and the question,
+// the walk from the oldest pickup date of UPSHist.Dat with its "Working on date:" progress line
+// (Escape stops it after the day in hand), the deletes, whole days at a time in record manager
+// transactions, and the box that says how many went. Touches only UPSHist.Dat (through the
+// record access layer) and the current entry buffer; the setting that allows the command is the
+// caller's to check.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "reports/report_context.h"
@@ -24,23 +27,45 @@ inline constexpr int kDeleteHistoryDateWidth = 10;
 // and still bounds what a stop takes back.
 inline constexpr int kDeleteBatchEntries = 100000;
 
+// Entries are counted, and the keyboard looked at, at every new day and after this many
+// entries of one day: the progress line and Escape stay cheap on a history of millions.
+inline constexpr int kDeleteProgressEvery = 1000;
+
 struct HistoryDeleteResult {
-  int64_t Deleted = 0;   // entries deleted and committed
-  bool Stopped = false;  // a failure ended the walk before the cut-off date
+  int64_t Deleted = 0;             // entries deleted and committed
+  int64_t Days = 0;                // the days they were on
+  bool Stopped = false;            // a failure ended the walk before the cut-off date
+  bool StoppedByOperator = false;  // Escape and yes to the stop question, after a whole day
 };
 
+// What lies before a cut-off date: the entries and the days they are on.
+struct HistoryCount {
+  int64_t Entries = 0;
+  int64_t Days = 0;
+};
+
+// Counts the history entries before `cutOffDays`, showing the count on the help row as it
+// goes. Opens and closes UPSHist.Dat itself; false (the failure shown) when it cannot be read.
+bool CountHistoryBefore(reports::ReportContext& r, int32_t cutOffDays, HistoryCount& count);
+
+// "Delete 1,234 entries of 3 days before 01-12-2026" (the yes/no prompt adds " (Y/N)?").
+std::string DeleteHistoryQuestion(const HistoryCount& count, int32_t cutOffDays);
+
 // Deletes every history entry whose pickup date lies before `cutOffDays`, oldest day first,
-// showing each entry's date on row 25 as it is reached. A failed call is shown in the record
+// showing each entry's date on row 25 as it is reached, and behind it how many have gone (of
+// `expected`, when it is 0 or more). Escape asks "stop after this one? ": yes ends the walk
+// once the day in hand is deleted and committed. A failed call is shown in the record
 // manager error dialog; the batch in hand is rolled back so that only whole days go. A busy
 // file answered with RETURN is tried again from the oldest entry; any other answer stops the
 // walk, and a box says how many entries were deleted. Opens and closes UPSHist.Dat itself.
 // `batchEntries` is the least number of entries a transaction holds before it is committed at
 // the next day's start.
 HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOffDays,
-                                        int batchEntries = kDeleteBatchEntries);
+                                        int batchEntries = kDeleteBatchEntries, int64_t expected = -1);
 
-// The command proper: asks for the date and deletes the history before it. An empty or invalid
-// date deletes nothing.
+// The command proper: asks for the date, counts what lies before it and asks "Delete N entries
+// of D days before DATE (Y/N)?", deletes on yes and says in a box how many entries went. An
+// empty or invalid date deletes nothing; a date with no history before it says so.
 HistoryDeleteResult DeleteOldHistory(reports::ReportContext& r);
 
 // The menu step once the "Record History" setting has been found on: nothing when UPSHist.Dat

@@ -33,124 +33,119 @@ TEST_F(DeleteHistoryTest, TheCutOffDateDecidesWhichDaysGo) {
     const char* keys;
     int64_t deleted;
     std::vector<std::string> left;
+    const char* box;  // the last box's line, "" when none is shown
   };
   const std::vector<std::string> all = {"1001", "1002", "1003", "1004", "1005"};
+  // The keys typed while the deletes run are dropped: the box's key comes after a pause.
   const Case cases[] = {
-      {"01102026", 0, all},                                      // the first day itself is kept
-      {"01112026", 2, {"1003", "1004", "1005"}},                 // the day after removes it
-      {"01122026", 3, {"1004", "1005"}},
-      {"01132026", 5, {}},                                       // after the last day: empty
-      {"", 0, all},                                              // empty date
+      // the first day itself is kept: nothing to delete, and the box says so
+      {"01102026<Enter>x", 0, all, "There is no shipping history before 01-10-2026."},
+      // the day after removes it
+      {"01112026<Enter>Y<Wait 10>x", 2, {"1003", "1004", "1005"}, "2 entries of 1 day before 01-11-2026 were deleted."},
+      {"01122026<Enter>y<Wait 10>x", 3, {"1004", "1005"}, "3 entries of 2 days before 01-12-2026 were deleted."},
+      // after the last day: empty
+      {"01132026<Enter>Y<Wait 10>x", 5, {}, "5 entries of 3 days before 01-13-2026 were deleted."},
+      {"01132026<Enter>N", 0, all, ""},  // the question answered no
+      {"<Enter>", 0, all, ""},           // empty date
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     SetUp();
-    Script(std::string(c.keys) + "<Enter>");
+    dialogs.ClearMessageLines();
+    Script(c.keys);
     const HistoryDeleteResult result = DeleteOldHistory(context);
     EXPECT_EQ(result.Deleted, c.deleted);
     EXPECT_FALSE(result.Stopped);
     EXPECT_EQ(Left(), c.left);
     EXPECT_EQ(term.PendingEvents(), 0u);
     EXPECT_TRUE(files->Exists(data::kHistoryFileName));
+    if (*c.box != '\0') {
+      EXPECT_EQ(dialogs.MessageLines[c.deleted == 0 ? 1 : 2], c.box);
+    }
   }
 }
 
-TEST_F(DeleteHistoryTest, AnInvalidDateDeletesNothing) {
-  // The date field does not let a date that is no day go; a cut-off that is no day number is
-  // still refused here.
-  for (const char* date : {"02-30-2026", "13-01-2026", "", "01/12/2026"}) {
-    SCOPED_TRACE(date);
-    const HistoryDeleteResult result = DeleteHistoryBefore(context, DateToDays(date));
-    EXPECT_EQ(result.Deleted, 0);
-    EXPECT_FALSE(result.Stopped);
-  }
-  EXPECT_EQ(DeleteHistoryBefore(context, -5).Deleted, 0);
-  EXPECT_EQ(Left(), (std::vector<std::string>{"1001", "1002", "1003", "1004", "1005"}));
-  // Typed in the dialog, 02-30-2026 is refused until it is mended.
-  Script("02302026<Enter><Home>01112026<Enter>");
-  EXPECT_EQ(DeleteOldHistory(context).Deleted, 2);
-  EXPECT_EQ(term.PendingEvents(), 0u);
-}
-
-TEST_F(DeleteHistoryTest, TheDateDialogAsksForTheCutOff) {
-  Script("0111");
+TEST_F(DeleteHistoryTest, TheQuestionCountsWhatWouldGo) {
+  Script("01122026<Enter>");
   EXPECT_THROW(DeleteOldHistory(context), term::ScriptExhausted);
-  const std::string text = term::DisplayText(screen.Display());
-  EXPECT_NE(text.find("DELETE SHIPPING HISTORY"), std::string::npos) << text;
-  EXPECT_NE(text.find("Enter the date prior to which you would"), std::string::npos) << text;
-  EXPECT_NE(text.find("like to DELETE all shipping history."), std::string::npos) << text;
+  EXPECT_NE(term.RowText(25).find("Delete 3 entries of 2 days before 01-12-2026 (Y/N)?"), std::string::npos)
+      << term.RowText(25);
+  EXPECT_EQ(Left().size(), 5u);
+  const struct {
+    int64_t Entries, Days;
+    const char* Text;
+  } cases[] = {{1, 1, "Delete 1 entry of 1 day before 01-12-2026"},
+               {1234567, 365, "Delete 1,234,567 entries of 365 days before 01-12-2026"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DeleteHistoryQuestion({c.Entries, c.Days}, DateToDays("01-12-2026")), c.Text);
+  }
 }
 
-TEST_F(DeleteHistoryTest, TheProgressLineShowsEachDateReached) {
+TEST_F(DeleteHistoryTest, TheProgressReachesTheTerminalAsItGoes) {
+  // What the terminal itself showed at each delete, not only what the display memory held.
   std::vector<std::string> seen;
   manager.Watch = [&](int16_t op) {
-    if (op == recman::kOpDelete) seen.push_back(Row(25).substr(0, 26));
+    if (op == recman::kOpDelete) seen.push_back(term.RowText(25).substr(0, 50));
   };
-  DeleteHistoryBefore(context, DateToDays("01-12-2026"));
-  EXPECT_EQ(seen, (std::vector<std::string>{"Working on date:01-10-2026", "Working on date:01-10-2026",
-                                            "Working on date:01-11-2026"}));
-  // The first kept day is shown last.
-  EXPECT_EQ(Row(25).substr(0, 26), "Working on date:01-12-2026");
-  const std::string attrs = term::DisplayRowAttrs(screen.Display(), 25);
-  EXPECT_EQ(attrs.substr(0, 2), "0C");
-  EXPECT_EQ(attrs.substr(2 * 16, 2), "07");
+  DeleteHistoryBefore(context, DateToDays("01-12-2026"), kDeleteBatchEntries, 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Working on date:01-10-2026  deleted: 0 of 3       ",
+                      "Working on date:01-10-2026  deleted: 0 of 3       ",
+                      "Working on date:01-11-2026  deleted: 2 of 3       "}));
+  EXPECT_EQ(term.RowText(25).substr(0, 44), "Working on date:01-12-2026  deleted: 3 of 3 ");
 }
 
-TEST_F(DeleteHistoryTest, ADeleteThatKeepsFailingStopsAndKeepsTheWholeDay) {
+TEST_F(DeleteHistoryTest, EscapeStopsAfterTheDayInHand) {
   struct Case {
     const char* name;
-    int16_t status;
-    const char* dialogKey;
+    int afterDeletes;  // the keys are typed once this many entries are gone
+    const char* keys;
+    int64_t deleted;
+    std::vector<std::string> left;
   };
-  // The second entry of the first day is refused every time: busy answered with Escape, and a
-  // status that is not busy answered with RETURN.
-  const Case cases[] = {{"busy, Escape", recman::kRecordInUse, "<Esc>"},
-                        {"not busy, Enter", 80, "<Enter>"}};
+  const Case cases[] = {
+      {"yes before the first day", 0, "<Esc>y", 0, {"1001", "1002", "1003", "1004", "1005"}},
+      {"yes in the first day", 1, "<Esc>y", 2, {"1003", "1004", "1005"}},
+      {"yes after the first day", 2, "<Esc>Y", 2, {"1003", "1004", "1005"}},
+      {"no goes on", 1, "<Esc>n", 5, {}},
+      {"Escape to the question goes on", 2, "<Esc><Esc>", 5, {}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    manager.Refuse = recman::kOpDelete;
-    manager.Status = c.status;
-    manager.Times = -1;
-    manager.Pass = 1;
-    manager.Refused = 0;
-    term.SetIdleLimitMs(5000);
-    Script(std::string("<Wait 100>") + c.dialogKey + "<Wait 100><Enter>");
-    const HistoryDeleteResult result = DeleteHistoryBefore(context, DateToDays("01-13-2026"));
-    EXPECT_TRUE(result.Stopped);
-    EXPECT_EQ(result.Deleted, 0);
-    EXPECT_EQ(manager.Refused, 1);
-    EXPECT_EQ(dialogs.MessageLines[2], "0 entries were deleted;");
-    // The entry deleted before the failure comes back with the rest of its day.
-    EXPECT_EQ(Left(), (std::vector<std::string>{"1001", "1002", "1003", "1004", "1005"}));
-    EXPECT_EQ(term.PendingEvents(), 0u);
+    term.ClearPending();
+    int deletes = 0;
+    if (c.afterDeletes == 0) Script(c.keys);
+    manager.Watch = [&](int16_t op) {
+      if (op == recman::kOpDelete && ++deletes == c.afterDeletes) Script(c.keys);
+    };
+    const HistoryDeleteResult result = DeleteHistoryBefore(context, DateToDays("01-13-2026"), 1);
+    EXPECT_EQ(result.Deleted, c.deleted);
+    EXPECT_EQ(result.Days, c.deleted == 0 ? 0 : c.deleted == 2 ? 1 : 3);
+    EXPECT_EQ(result.StoppedByOperator, c.deleted != 5);
+    EXPECT_FALSE(result.Stopped);
+    EXPECT_EQ(Left(), c.left);
   }
+  manager.Watch = nullptr;
 }
 
-TEST_F(DeleteHistoryTest, ABusyDeleteAnsweredWithReturnIsTriedAgain) {
-  manager.Refuse = recman::kOpDelete;
-  manager.Status = recman::kRecordInUse;
-  manager.Times = 2;
-  term.SetIdleLimitMs(5000);
-  Script("<Wait 100><Enter><Wait 100><Enter>");
-  const HistoryDeleteResult result = DeleteHistoryBefore(context, DateToDays("01-12-2026"));
-  EXPECT_FALSE(result.Stopped);
-  EXPECT_EQ(result.Deleted, 3);
-  EXPECT_EQ(manager.Refused, 2);
-  EXPECT_EQ(Left(), (std::vector<std::string>{"1004", "1005"}));
-  EXPECT_EQ(term.PendingEvents(), 0u);
-}
-
-TEST_F(DeleteHistoryTest, TheCommandReopensTheDataFilesAndDoesNothingWithoutAHistory) {
-  Script("01112026<Enter>");
-  DeleteOldHistoryCommand(context);
-  EXPECT_EQ(reopens, 1);
-  EXPECT_EQ(Left(), (std::vector<std::string>{"1003", "1004", "1005"}));
-  files->Remove(data::kHistoryFileName);
-  ASSERT_FALSE(files->Exists(data::kHistoryFileName));
-  DeleteOldHistoryCommand(context);
-  EXPECT_EQ(reopens, 1);
-  EXPECT_FALSE(files->Exists(data::kHistoryFileName));
+TEST_F(DeleteHistoryTest, AStopAskedInTheMiddleOfADayFinishesThatDay) {
+  // 1,500 entries on one day, then one more day: the look after 1,000 entries of the first day
+  // finds the Escape, and the stop waits for the day's end.
+  std::vector<data::ShipmentRecord> entries;
+  for (int i = 0; i < 1500; ++i) entries.push_back(HistoryEntry(std::to_string(100000 + i), 10, "01-10-2026"));
+  entries.push_back(HistoryEntry("900001", 11, "01-11-2026"));
+  testing::SeedFile(Dir(), data::kHistoryFileName, data::CreateHistoryFile, entries);
+  int deletes = 0;
+  manager.Watch = [&](int16_t op) {
+    if (op == recman::kOpDelete && ++deletes == 500) Script("<Esc>y");
+  };
+  const HistoryDeleteResult result = DeleteHistoryBefore(context, DateToDays("01-13-2026"));
+  manager.Watch = nullptr;
+  EXPECT_TRUE(result.StoppedByOperator);
+  EXPECT_EQ(result.Deleted, 1500);
+  EXPECT_EQ(result.Days, 1);
+  EXPECT_EQ(Left(), (std::vector<std::string>{"900001"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "reports/consignee_lines.h"
 #include "tui/dialogs.h"
+#include "tui/progress_line.h"
 #include "tui/screen.h"
 
 namespace shiplog::reports {
@@ -86,10 +87,13 @@ std::string AskCodShipDate(tui::Dialogs& d) {
 void PrintCodTag(ReportContext& r, std::string_view shipDate, PrinterChannel& channel, bool& confirmed) {
   if (!IsCodPackage(r.CurrentEntry)) return;
   do {
+    // A job cancelled in the run-time error dialog prints nothing more and asks nothing more.
+    if (channel.Cancelled()) return;
     WriteCodTag(channel, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber, shipDate);
     if (!confirmed) {
       // Closed while the operator looks at the tag and adjusts the form.
       channel.Close();
+      if (channel.Cancelled()) return;
       if (tui::AskYesNo(r.Dialogs, kCodTagPrintedQuestion) == 1) confirmed = true;
       channel.Open();
     }
@@ -99,10 +103,27 @@ void PrintCodTag(ReportContext& r, std::string_view shipDate, PrinterChannel& ch
 void PrintAllCodTags(ReportContext& r, std::string_view shipDate, PrinterChannel& channel,
                      bool& confirmed) {
   channel.Control(PrinterPurpose::NormalPitch);
+  // The COD packages are counted first, for the progress row.
+  int64_t total = 0;
+  {
+    data::ShipmentRecord scan = data::BlankShipmentRecord();
+    std::string key(kReferenceKeyLength, ' ');
+    for (int16_t status = data::GetRecord(r.Access, r.LogFileName, 0, scan, key, "", "LO"); status == 0;
+         status = data::GetRecord(r.Access, r.LogFileName, 0, scan, key, "", "NX")) {
+      if (IsCodPackage(scan)) ++total;
+    }
+  }
+  int64_t printed = 0;
+  tui::ProgressLine progress(r.Screen, r.MainConfig);
   std::string key(kReferenceKeyLength, ' ');
   for (int16_t status = data::GetRecord(r.Access, r.LogFileName, 0, r.CurrentEntry, key, "", "LO");
        status == 0; status = data::GetRecord(r.Access, r.LogFileName, 0, r.CurrentEntry, key, "", "NX")) {
+    if (!IsCodPackage(r.CurrentEntry)) continue;
+    progress.Show(tui::ProgressText("Printing COD tag", ++printed, total));
     PrintCodTag(r, shipDate, channel, confirmed);
+    if (channel.Cancelled()) break;
+    // Escape stops the run once the tag in hand is out, asked first.
+    if (printed != total && progress.StopWanted()) break;
   }
 }
 

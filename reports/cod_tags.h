@@ -29,11 +29,14 @@ std::string AskCodShipDate(tui::Dialogs& dialogs);
 // The tag of CurrentEntry on the open channel when it is a COD package (COD amount above 0.00),
 // nothing otherwise. While `confirmed` is clear, after each printing the channel is closed, the
 // operator is asked "Was this COD tag printed properly" and the channel is opened again on the
-// same port: no prints the tag again, yes sets `confirmed`.
+// same port: no prints the tag again, yes sets `confirmed`. A job cancelled in the run-time error
+// dialog ends it (channel.Cancelled()).
 void PrintCodTag(ReportContext& r, std::string_view shipDate, PrinterChannel& channel, bool& confirmed);
 
 // Normal pitch (with its line end), then the tag of every COD package of the log book in
-// reference number order. CurrentEntry is left where the walk ended.
+// reference number order, "Printing COD tag 3 of 12" on the help row; Escape stops it after
+// the tag in hand (asked first), and so does a job cancelled in the run-time error dialog.
+// CurrentEntry is left where the walk ended.
 void PrintAllCodTags(ReportContext& r, std::string_view shipDate, PrinterChannel& channel,
                      bool& confirmed);
 

@@ -23,17 +23,21 @@ void PrintAndFinalize(ReportContext& ctx) {
     const int32_t pickupRecordNo = ctx.Charts.ShipperSetup.NextPickupRecordNo;
     // The day is the entries the manifest lists: the second copy lists those of the first, and
     // the finalize takes those of the second. An entry another station stores meanwhile is on
-    // neither copy and stays in the log book for the next day.
+    // neither copy and stays in the log book for the next day. A copy whose print job the
+    // operator cancelled in the run-time error dialog stops the end of the day as a copy that
+    // stopped does: no second copy, no finalize.
+    const int cancelledBefore = ctx.Errors.CancelledJobs;
     std::vector<std::string> firstListed, listed;
     const Money first =
         PrintManifest(ctx, shipDate, pickupRecordNo, {.Copy = 1, .Copies = 2, .Listed = &firstListed});
-    if (first != kManifestStopped) {
+    if (first != kManifestStopped && ctx.Errors.CancelledJobs == cancelledBefore) {
       std::sort(firstListed.begin(), firstListed.end());
       const Money revenue = PrintManifest(ctx, shipDate, pickupRecordNo,
                                           {.Copy = 2, .Copies = 2, .Listed = &listed, .Only = &firstListed});
       // A second copy that stopped (a read that failed in between) is no pickup record to close
       // the day on.
-      if (revenue != kManifestStopped && tui::AskYesNo(ctx.Dialogs, kFinalizeQuestion) == 1) {
+      if (revenue != kManifestStopped && ctx.Errors.CancelledJobs == cancelledBefore &&
+          tui::AskYesNo(ctx.Dialogs, kFinalizeQuestion) == 1) {
         FinalizeDay(ctx, shipDate, revenue, listed);
       }
     }

@@ -34,6 +34,9 @@ PrinterChannel::PrinterChannel(printer::PrinterPorts& ports, RuntimeErrorHandler
   format_.PrinterType = type_;
   format_.Labels = printer == LogicalPrinter::Label;
   format_.LabelLines = format_.Labels ? labelLines : 0;
+  // The port as the dialog names it: the checked name, or the setup's own text when it is none.
+  if (printer::CheckPortName(portName_, place_.Port) != sys::kErrNone) place_.Port = TrimRight(portName_);
+  place_.Destination = ports_.Destination(portName_);
 }
 
 PrinterChannel::~PrinterChannel() {
@@ -41,13 +44,19 @@ PrinterChannel::~PrinterChannel() {
 }
 
 void PrinterChannel::Open() {
-  if (port_) return;
-  RetryUntilDone(errors_, [&] { return ports_.Open(portName_, format_, port_); });
+  if (port_ || cancelled_) return;
+  if (!RetryPrinterStep(errors_, place_, [&] { return ports_.Open(portName_, format_, port_); })) Cancel();
+}
+
+void PrinterChannel::Cancel() {
+  // The job is dropped: its port closes it, a failure of that close is no one's to retry.
+  port_.reset();
+  cancelled_ = true;
 }
 
 void PrinterChannel::Send(std::string_view bytes) {
   if (!port_ || bytes.empty()) return;
-  RetryUntilDone(errors_, [&] { return port_->Write(bytes); });
+  if (!RetryPrinterStep(errors_, place_, [&] { return port_->Write(bytes); })) Cancel();
 }
 
 void PrinterChannel::SendWithLineEnd(std::string_view text) {
@@ -128,7 +137,10 @@ void PrinterChannel::FormFeed() { Send(kFormFeed); }
 
 void PrinterChannel::Close() {
   if (!port_) return;
-  RetryUntilDone(errors_, [&] { return port_->Close(); });
+  if (!RetryPrinterStep(errors_, place_, [&] { return port_->Close(); })) {
+    Cancel();
+    return;
+  }
   port_.reset();
 }
 

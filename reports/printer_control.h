@@ -1,8 +1,9 @@
 // Printer control: the three logical printers (standard, COD tag, label) on their ports and
 // types from the printer setup, the pitch and width sequences of each printer type, printed lines
 // ending CR LF and the form feed. Every piece (the open, a line, a control sequence, the close)
-// goes out through the run-time error dialog, so a printer fault is retried piece by piece and
-// nothing printed before is sent again. Composes no report and owns no port back end.
+// goes out through the run-time error dialog, which names the port and where it prints, so a
+// printer fault is retried piece by piece and nothing printed before is sent again, or the job
+// is cancelled there. Composes no report and owns no port back end.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,10 @@ class PrinterChannel {
   PrinterChannel(const PrinterChannel&) = delete;
   PrinterChannel& operator=(const PrinterChannel&) = delete;
 
-  // OpenPrinter: the port, opened through the retry dialog until it opens.
+  // OpenPrinter: the port, opened through the retry dialog until it opens. Every piece below
+  // goes through that dialog too; a job cancelled there is dropped (what reached the port
+  // stays there), and the channel then sends nothing more, opens nothing and says Cancelled:
+  // the report stops as it can, the program goes on.
   void Open();
   // SendPrinterControl: the type's sequence for `purpose`, then CR LF unless suppressed.
   void Control(PrinterPurpose purpose, bool suppressLineEnd = false);
@@ -77,11 +81,14 @@ class PrinterChannel {
   void Close();
 
   bool IsOpen() const { return port_ != nullptr; }
+  // The operator cancelled this channel's job in the run-time error dialog.
+  bool Cancelled() const { return cancelled_; }
   int Type() const { return type_; }
 
  private:
   void Send(std::string_view bytes);
   void SendWithLineEnd(std::string_view text);
+  void Cancel();
 
   printer::PrinterPorts& ports_;
   RuntimeErrorHandler& errors_;
@@ -90,6 +97,8 @@ class PrinterChannel {
   printer::JobFormat format_;
   std::unique_ptr<printer::PrinterPort> port_;
   std::string pending_;  // the line being sent with its line end
+  PrinterPlace place_;    // what the dialog says of a failed piece
+  bool cancelled_ = false;
 };
 
 }  // namespace shiplog::reports

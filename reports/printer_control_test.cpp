@@ -178,5 +178,75 @@ TEST_F(ChannelTest, AChannelDroppedOpenIsClosed) {
   EXPECT_EQ(ports.Printed("LPT1"), "X\r\n");
 }
 
+TEST_F(ChannelTest, TheDialogNamesThePortAndWhereItPrints) {
+  ports.SetDestination("LPT2", "CUPS queue Office");
+  const struct {
+    const char* Port;
+    const char* Line2;
+  } cases[] = {
+      {"lpt2", "Printer port LPT2: CUPS queue Office"},  // the setup's spelling, checked
+      {"LPT3", "Printer port LPT3"},                     // a back end that does not say
+      {"LP:T", "Printer port LP:T"},                     // a name the ports refuse (64)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Port);
+    PrinterChannel channel(ports, handler, PrinterSetupOf(c.Port, "", "", 0), LogicalPrinter::Standard);
+    ports.FailOpen(1, sys::kErrDeviceUnavailable);
+    ASSERT_TRUE(term.PushScript("<Wait 200>"));
+    EXPECT_THROW(channel.Open(), term::ScriptExhausted);
+    term.ClearPending();
+    const std::string screen = term.ScreenText();
+    EXPECT_EQ(dialogs.MessageLines[2], c.Line2);
+    EXPECT_NE(screen.find(c.Line2), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Press C to Cancel This Print Job."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Press RETURN to Attempt to Continue Program."), std::string::npos) << screen;
+  }
+}
+
+TEST_F(ChannelTest, CCancelsTheJobAndTheChannelSendsNothingMore) {
+  const struct {
+    const char* Name;
+    int FailOpen, FailWrite;  // which open and which write fail (0: none)
+    const char* Key;
+    const char* Printed;
+    int Opens;
+  } cases[] = {
+      {"the open, C", 1, 0, "C", "", 0},
+      {"the open, c", 1, 0, "c", "", 0},
+      {"the second line", 0, 2, "C", "FIRST\r\n", 1},
+      {"the second line, RETURN", 0, 2, "<Enter>", "FIRST\r\nSECOND\r\nTHIRD\r\n\f", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    printer::TestPrinterPorts fresh;
+    handler.CancelledJobs = 0;
+    PrinterChannel channel(fresh, handler, PrinterSetupOf("LPT1", "", "", 0), LogicalPrinter::Standard);
+    if (c.FailOpen != 0) fresh.FailOpen(c.FailOpen, sys::kErrDeviceUnavailable);
+    if (c.FailWrite != 0) fresh.FailWrite(c.FailWrite, sys::kErrDeviceTimeout);
+    ASSERT_TRUE(term.PushScript(std::string("<Wait 200>") + c.Key));
+    channel.Open();
+    channel.Line("FIRST");
+    channel.Line("SECOND");
+    channel.Line("THIRD");
+    channel.FormFeed();
+    channel.Close();
+    const bool cancelled = std::string(c.Key) != "<Enter>";
+    if (cancelled) {
+      channel.Open();  // a cancelled channel opens nothing again
+      channel.Line("AGAIN");
+    }
+    EXPECT_EQ(channel.Cancelled(), cancelled);
+    EXPECT_EQ(handler.CancelledJobs, cancelled ? 1 : 0);
+    EXPECT_EQ(fresh.Printed("LPT1"), c.Printed);
+    EXPECT_EQ(fresh.Opens(), c.Opens);
+    // The cancelled job is closed all the same: the port is free for the next job.
+    EXPECT_EQ(fresh.Closes(), fresh.Opens());
+    std::unique_ptr<printer::PrinterPort> next;
+    EXPECT_EQ(fresh.Open("LPT1", next), sys::kErrNone);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(term.PendingEvents(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace shiplog::reports

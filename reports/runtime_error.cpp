@@ -3,22 +3,69 @@
 
 namespace shiplog::reports {
 
+namespace {
+
+constexpr std::string_view kExitLine = "Press ESCAPE to Exit Program and Return to DOS.";
+constexpr std::string_view kRetryLine = "Press RETURN to Attempt to Continue Program.";
+// The C key, either case.
+constexpr int kCancelScan = 46;
+// The widest line the message box shows on the screen.
+constexpr size_t kWidestLine = 72;
+
+std::string ErrorLine(int error) {
+  std::string line = sys::RuntimeErrorText(error);
+  if (error == kErrDeviceTimeout || error == kErrDeviceFault || error == kErrOutOfPaper) {
+    line += "-Reset Printer to Continue!";
+  }
+  return line;
+}
+
+void Quit(RuntimeErrorHandler& handler) {
+  tui::Dialogs& d = handler.Dialogs;
+  d.Scr.Display().Clear();
+  tui::Present(d.Scr);
+  handler.Quit();
+}
+
+}  // namespace
+
 void HandleRuntimeError(RuntimeErrorHandler& handler, int error) {
   tui::Dialogs& d = handler.Dialogs;
-  std::string line1 = sys::RuntimeErrorText(error);
-  if (error == kErrDeviceTimeout || error == kErrDeviceFault || error == kErrOutOfPaper) {
-    line1 += "-Reset Printer to Continue!";
-  }
   d.ClearMessageLines();
-  d.MessageLines[1] = line1;
-  d.MessageLines[2] = "Press ESCAPE to Exit Program and Return to DOS.";
-  d.MessageLines[3] = "Press RETURN to Attempt to Continue Program.";
+  d.MessageLines[1] = ErrorLine(error);
+  d.MessageLines[2] = kExitLine;
+  d.MessageLines[3] = kRetryLine;
   int scan = tui::MessageBox(d, 3);
-  if (scan == tui::kKeyEscScan) {
-    d.Scr.Display().Clear();
-    tui::Present(d.Scr);
-    handler.Quit();
+  if (scan == tui::kKeyEscScan) Quit(handler);
+}
+
+bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPlace& place) {
+  tui::Dialogs& d = handler.Dialogs;
+  d.ClearMessageLines();
+  d.MessageLines[1] = ErrorLine(error);
+  std::string where = "Printer port " + place.Port;
+  if (!place.Destination.empty()) where += ": " + place.Destination;
+  // A long path keeps its end, the part that tells one folder from another.
+  if (where.size() > kWidestLine) where = "..." + where.substr(where.size() - (kWidestLine - 3));
+  d.MessageLines[2] = where;
+  d.MessageLines[3] = kExitLine;
+  d.MessageLines[4] = kRetryLine;
+  d.MessageLines[5] = kCancelJobLine;
+  const int scan = tui::MessageBox(d, 5);
+  if (scan == tui::kKeyEscScan) Quit(handler);
+  if (scan == kCancelScan) {
+    ++handler.CancelledJobs;
+    return false;
   }
+  return true;
+}
+
+bool RetryPrinterStepAfterFailure(RuntimeErrorHandler& handler, const PrinterPlace& place, int error,
+                                  const std::function<int()>& step) {
+  for (; error != 0; error = step()) {
+    if (!HandlePrinterError(handler, error, place)) return false;
+  }
+  return true;
 }
 
 void RetryAfterFailure(RuntimeErrorHandler& handler, int error, const std::function<int()>& step) {

@@ -1,11 +1,14 @@
 // The run-time error dialog: a failed device or file step (a printer off line, a chart file that
 // cannot be written, a full disk) shows its error text with the choice to leave the program or
-// to try the same step again. Owns the dialog and the retry loop; the error numbers and their
-// texts are platform/system/runtime_errors.h. Knows nothing of what the step does.
+// to try the same step again; a printer step also names its port and where that prints, and may
+// be cancelled (the one print job, not the program). Owns the dialog and the retry loops; the
+// error numbers and their texts are platform/system/runtime_errors.h. Knows nothing of what the
+// step does.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/system/runtime_errors.h"
 #include "tui/dialogs.h"
@@ -22,11 +25,40 @@ using sys::kErrOutOfPaper;
 struct RuntimeErrorHandler {
   tui::Dialogs& Dialogs;
   std::function<void()> Quit;
+  // Print jobs the operator cancelled from the dialog, counted so that a report that prints
+  // through several jobs, or a step that comes after a report (the finalize after the
+  // manifest), can see that one of them was cancelled.
+  int CancelledJobs = 0;
 };
+
+// Where a failed printer step was going: the port ("LPT2") and its destination as the ports
+// describe it ("CUPS queue Office"; may be empty).
+struct PrinterPlace {
+  std::string Port;
+  std::string Destination;
+};
+
+inline constexpr std::string_view kCancelJobLine = "Press C to Cancel This Print Job.";
 
 // Shows the dialog for `error`. Escape clears the screen and calls Quit; any other key returns,
 // and the caller performs the failed step again.
 void HandleRuntimeError(RuntimeErrorHandler& handler, int error);
+
+// The dialog for a failed printer step: the error text, "Printer port LPT2: CUPS queue Office",
+// and the ways on: Escape ends the program as in HandleRuntimeError, C (either case) cancels
+// the job (false, and CancelledJobs counts it), any other key is a retry (true).
+bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPlace& place);
+
+// The printer step's retry loop: runs `step` until it returns 0 (true) or the operator cancels
+// the job in the dialog (false). The first run is a plain call, as in RetryUntilDone.
+bool RetryPrinterStepAfterFailure(RuntimeErrorHandler& handler, const PrinterPlace& place, int error,
+                                  const std::function<int()>& step);
+template <class Step>
+bool RetryPrinterStep(RuntimeErrorHandler& handler, const PrinterPlace& place, Step&& step) {
+  const int error = step();
+  return error == 0 ||
+         RetryPrinterStepAfterFailure(handler, place, error, std::function<int()>(std::ref(step)));
+}
 
 // Shows the dialog for `error`, the failure of a step just run, then runs `step` again until it
 // returns 0, bringing up the dialog after every further failure.

@@ -100,5 +100,38 @@ TEST_F(RuntimeErrorTest, TheRetriesRunTheSameStepObjectAsTheFirstRun) {
   EXPECT_EQ(quits, 0);
 }
 
+TEST_F(RuntimeErrorTest, APrinterStepNamesItsPortAndCanBeCancelled) {
+  const struct {
+    const char* Key;
+    bool Retry;
+    int Quits, Cancelled;
+  } cases[] = {
+      {"<Enter>", true, 0, 0}, {"x", true, 0, 0}, {"C", false, 0, 1}, {"c", false, 0, 1}, {"<Esc>", true, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    quits = 0;
+    handler.CancelledJobs = 0;
+    ASSERT_TRUE(term.PushScript(std::string("<Wait 200>") + c.Key));
+    EXPECT_EQ(HandlePrinterError(handler, kErrOutOfPaper, {"LPT4", "PDF folder /srv/shiplog/pdf"}), c.Retry);
+    EXPECT_EQ(quits, c.Quits);
+    EXPECT_EQ(handler.CancelledJobs, c.Cancelled);
+    EXPECT_EQ(dialogs.MessageLines[1], "Printer out of paper-Reset Printer to Continue!");
+    EXPECT_EQ(dialogs.MessageLines[2], "Printer port LPT4: PDF folder /srv/shiplog/pdf");
+    EXPECT_EQ(dialogs.MessageLines[5], "Press C to Cancel This Print Job.");
+  }
+  // A destination too long for the box keeps its end.
+  ASSERT_TRUE(term.PushScript("<Wait 200><Enter>"));
+  HandlePrinterError(handler, 68, {"LPT2", "device /" + std::string(80, 'd') + "/lp0"});
+  EXPECT_EQ(dialogs.MessageLines[2].size(), 72u);
+  EXPECT_EQ(dialogs.MessageLines[2].substr(0, 3), "...");
+  EXPECT_EQ(dialogs.MessageLines[2].substr(72 - 4), "/lp0");
+  // The retry loop: RETURN tries again, C gives up.
+  ASSERT_TRUE(term.PushScript("<Wait 200><Enter><Wait 200>C"));
+  int runs = 0;
+  EXPECT_FALSE(RetryPrinterStep(handler, {"LPT1", ""}, [&] { return ++runs, kErrDeviceTimeout; }));
+  EXPECT_EQ(runs, 2);
+}
+
 }  // namespace
 }  // namespace shiplog::reports

@@ -11,6 +11,7 @@
 #include "reports/consignee_lines.h"
 #include "reports/printer_control.h"
 #include "tui/dialogs.h"
+#include "tui/progress_line.h"
 #include "tui/screen.h"
 
 namespace shiplog::reports {
@@ -132,6 +133,8 @@ int16_t ReadLog(ReportContext& r, int16_t keyNumber, data::ShipmentRecord& into,
   return data::GetRecord(r.Access, r.LogFileName, keyNumber, into, key, "", operation);
 }
 
+constexpr std::string_view kPrintingLabel = "Printing label";
+
 void ReadLowestByReference(ReportContext& r) {
   std::string key(kKeyBufferLength, ' ');
   ReadLog(r, 0, r.CurrentEntry, key, "LO");
@@ -151,24 +154,27 @@ void DrawExplanationBox(ReportContext& r) {
 
 }  // namespace
 
-void PrintShippingLabel(ReportContext& r) {
+bool PrintShippingLabel(ReportContext& r) {
   PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Label,
                      r.Charts.ShipperSetup.LabelHeight);
   out.Open();
   out.Control(PrinterPurpose::NormalPitch);
-  WriteLabel(out, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber);
+  // A cancelled job sends nothing more: the rest of the label is not composed.
+  if (!out.Cancelled()) WriteLabel(out, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber);
   out.Close();
+  return !out.Cancelled();
 }
 
-void PrintConfirmedLabel(ReportContext& r, bool& confirmed) {
-  PrintShippingLabel(r);
+bool PrintConfirmedLabel(ReportContext& r, bool& confirmed) {
+  if (!PrintShippingLabel(r)) return false;
   while (!confirmed) {
     if (tui::AskYesNo(r.Dialogs, kLabelPrintedQuestion) == 1) {
       confirmed = true;
-    } else {
-      PrintShippingLabel(r);
+    } else if (!PrintShippingLabel(r)) {
+      return false;
     }
   }
+  return true;
 }
 
 void SelectLabels(ReportContext& r, int indexNumber) {
@@ -204,12 +210,19 @@ void SelectLabels(ReportContext& r, int indexNumber) {
 
   if (list.Scan != tui::kKeyEscScan) {
     bool confirmed = false;
+    const int64_t total = std::count_if(marks.begin(), marks.end(), [](int16_t m) { return m != 0; });
+    int64_t printed = 0;
+    tui::ProgressLine progress(r.Screen, r.MainConfig);
     key.assign(kKeyBufferLength, ' ');
     int16_t status = ReadLog(r, keyNumber, r.CurrentEntry, key, "LO");
     // The walk follows the list; a read that fails ends it, so that no label is printed for an
     // entry the file no longer has.
     for (size_t i = 0; i < marks.size() && status == 0; ++i) {
-      if (marks[i] != 0) PrintConfirmedLabel(r, confirmed);
+      if (marks[i] != 0) {
+        progress.Show(tui::ProgressText(kPrintingLabel, ++printed, total));
+        if (!PrintConfirmedLabel(r, confirmed)) break;
+        if (printed < total && progress.StopWanted()) break;
+      }
       status = ReadLog(r, keyNumber, r.CurrentEntry, key, "NX");
     }
   }
@@ -219,10 +232,18 @@ void SelectLabels(ReportContext& r, int indexNumber) {
 void ShippingLabels(ReportContext& r) {
   if (tui::AskYesNo(r.Dialogs, kPrintAllLabelsQuestion) == 1) {
     bool confirmed = false;
+    // Every entry has a reference number: the file's record count is the run's.
+    const int64_t total = data::StatRecordCount(r.Access, r.LogFileName);
+    int64_t printed = 0;
+    tui::ProgressLine progress(r.Screen, r.MainConfig);
     std::string key(kKeyBufferLength, ' ');
     for (int16_t status = ReadLog(r, 0, r.CurrentEntry, key, "LO"); status == 0;
          status = ReadLog(r, 0, r.CurrentEntry, key, "NX")) {
-      PrintConfirmedLabel(r, confirmed);
+      progress.Show(tui::ProgressText(kPrintingLabel, ++printed, total));
+      // A job cancelled in the run-time error dialog ends the run.
+      if (!PrintConfirmedLabel(r, confirmed)) break;
+      // Escape stops the run once the label in hand is out, asked first.
+      if (printed != total && progress.StopWanted()) break;
     }
   } else {
     SelectLabels(r, r.CurrentIndex);

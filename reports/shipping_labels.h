@@ -22,12 +22,14 @@ inline constexpr std::string_view kSelectLabelsActions[3] = {
     "Select Labels to Print", "Exit and PRINT Selected Labels", "Exit With NO Labels Printed"};
 
 // One label of CurrentEntry: opens the label printer, sets normal pitch (with its line end), prints
-// the label and closes the printer.
-void PrintShippingLabel(ReportContext& r);
+// the label and closes the printer. False when the operator cancelled the job in the run-time
+// error dialog: a run of labels stops there.
+bool PrintShippingLabel(ReportContext& r);
 
 // Prints CurrentEntry's label; while `confirmed` is clear, asks "Was this label printed properly":
-// no prints the same label again, yes sets `confirmed`.
-void PrintConfirmedLabel(ReportContext& r, bool& confirmed);
+// no prints the same label again, yes sets `confirmed`. False when a job was cancelled (then
+// nothing more is asked).
+bool PrintConfirmedLabel(ReportContext& r, bool& confirmed);
 
 // The selection screen over the log book in the order of index `indexNumber` (1 to 3): the
 // references in a marking pick list beside an explanation box. Escape prints nothing; Enter
@@ -36,7 +38,9 @@ void PrintConfirmedLabel(ReportContext& r, bool& confirmed);
 void SelectLabels(ReportContext& r, int indexNumber);
 
 // "Shipping Labels": all labels in reference number order, or the selection screen on the
-// current index; CurrentEntry ends on the lowest reference number.
+// current index; CurrentEntry ends on the lowest reference number. Both runs show "Printing
+// label 340 of 1,000" on the help row and stop after the label in hand on Escape (asked first)
+// or at a job cancelled in the run-time error dialog.
 void ShippingLabels(ReportContext& r);
 
 // "cUrrent Entry Shipping Label": CurrentEntry's label, printed again until the operator says it

@@ -280,15 +280,21 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program's ports on a data directory in `tmp`, with `map` as its port map.
+// The program's ports on a data directory in `tmp`, with `map` as its port map; the start-up
+// problems into `problems`, or none expected.
 std::unique_ptr<MappedPrinterPorts> PortsWithMap(const sys::TempDir& tmp,
                                                  std::unique_ptr<sys::FileSystem>& dir,
-                                                 const std::string& map) {
+                                                 const std::string& map,
+                                                 std::vector<std::string>* problems = nullptr) {
   stdfs::create_directory(tmp.File("data"));
   std::ofstream(tmp.File("data/PORTS.MAP"), std::ios::binary) << map;
   dir = sys::MakePosixFileSystem(tmp.File("data"));
   PrinterPortsSetup setup = MakePrinterPorts(*dir);
-  EXPECT_TRUE(setup.Problems.empty()) << setup.Problems[0];
+  if (problems != nullptr) {
+    *problems = setup.Problems;
+  } else {
+    EXPECT_TRUE(setup.Problems.empty()) << setup.Problems[0];
+  }
   return std::move(setup.Ports);
 }
 
@@ -314,10 +320,20 @@ TEST(DeviceOnDisk, AMissingDeviceIsUnavailableAndNeverMade) {
   sys::TempDir tmp;
   ASSERT_FALSE(tmp.path().empty());
   std::unique_ptr<sys::FileSystem> dir;
+  std::vector<std::string> problems;
   auto ports = PortsWithMap(tmp, dir,
                             "LPT1 = device " + tmp.File("nothing") + "\n" +
                                 "LPT2 = device " + tmp.File("no/such/folder/lp0") + "\n" +
-                                "LPT3 = device " + tmp.path() + "\n");
+                                "LPT3 = device " + tmp.path() + "\n",
+                            &problems);
+  // Start-up names each of them; the routes stay.
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].substr(0, 20), "line 1: LPT1 device ");
+  EXPECT_NE(problems[0].find("/nothing\" does not exist"), std::string::npos) << problems[0];
+  EXPECT_EQ(problems[1].substr(0, 24), "line 2: LPT2 device \"...");  // a long path keeps its end
+  EXPECT_NE(problems[1].find("/no/such/folder/lp0\" does not exist"), std::string::npos) << problems[1];
+  EXPECT_EQ(problems[2].substr(0, 20), "line 3: LPT3 device ");
+  EXPECT_NE(problems[2].find("\" is a folder"), std::string::npos) << problems[2];
   std::unique_ptr<PrinterPort> job;
   EXPECT_EQ(ports->Open("LPT1", job), sys::kErrDeviceUnavailable);
   EXPECT_EQ(ports->Open("LPT2", job), sys::kErrDeviceUnavailable);
@@ -325,6 +341,45 @@ TEST(DeviceOnDisk, AMissingDeviceIsUnavailableAndNeverMade) {
   EXPECT_EQ(job, nullptr);
   EXPECT_FALSE(stdfs::exists(tmp.File("nothing")));
   EXPECT_FALSE(stdfs::exists(tmp.File("data/print")));
+}
+
+TEST(DeviceOnDisk, StartUpNamesAFifoAndAPdfFolderMissingOrAFileAndEachPortSaysWhereItPrints) {
+  sys::TempDir tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  ASSERT_EQ(::mkfifo(tmp.File("fifo").c_str(), 0600), 0);
+  std::ofstream(tmp.File("file"), std::ios::binary).flush();
+  std::ofstream(tmp.File("lp"), std::ios::binary).flush();
+  stdfs::create_directory(tmp.File("pdf"));
+  std::unique_ptr<sys::FileSystem> dir;
+  std::vector<std::string> problems;
+  auto ports = PortsWithMap(tmp, dir,
+                            "LPT1 = device " + tmp.File("fifo") + "\n" +   //
+                                "LPT9 = fax\n" +                            // a bad line among them
+                                "LPT2 = pdf " + tmp.File("none") + "\n" +  //
+                                "LPT3 = pdf " + tmp.File("file") + "\n" +  //
+                                "LPT4 = pdf " + tmp.File("pdf") + " page a4\n" +
+                                "LPT5 = device " + tmp.File("lp") + "\n" +  // a plain file will do
+                                "LPT6 = cups Labels\nLPT7 = cups Office render\nLPT8 = spool\n",
+                            &problems);
+  // One list in the order of the lines.
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_EQ(problems[0].substr(0, 20), "line 1: LPT1 device ");
+  EXPECT_NE(problems[0].find("/fifo\" is a FIFO, no printer"), std::string::npos) << problems[0];
+  EXPECT_EQ(problems[1], "line 2: unknown kind \"fax\" (spool, device, cups or pdf)");
+  EXPECT_EQ(problems[2].substr(0, 24), "line 3: LPT2 pdf folder ");
+  EXPECT_NE(problems[2].find("/none\" does not exist"), std::string::npos) << problems[2];
+  EXPECT_EQ(problems[3].substr(0, 24), "line 4: LPT3 pdf folder ");
+  EXPECT_NE(problems[3].find("/file\" is a file"), std::string::npos) << problems[3];
+  const struct {
+    const char* Port;
+    std::string Destination;
+  } cases[] = {
+      {"LPT1", "device " + tmp.File("fifo")},     {"lpt2 ", "PDF folder " + tmp.File("none")},
+      {"LPT4", "PDF folder " + tmp.File("pdf")},  {"LPT6", "CUPS queue Labels"},
+      {"LPT7", "CUPS queue Office (as PDF)"},     {"LPT8", "spool file print/LPT8.prn"},
+      {"LPT9", "spool file print/LPT9.prn"},      {"LP/9", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ports->Destination(c.Port), c.Destination) << c.Port;
 }
 
 TEST(DeviceOnDisk, APipeWithNobodyReadingIsUnavailableAtOnce) {

@@ -1,8 +1,11 @@
 // Routing each port to its back end.
 #include "platform/printer/mapped_printer_ports.h"
 
+#include <errno.h>
+#include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace shiplog::printer {
@@ -46,10 +49,77 @@ int MappedPrinterPorts::OpenPort(const std::string& port, const JobFormat& forma
   return sys::kErrNone;
 }
 
+std::string MappedPrinterPorts::DestinationOf(const std::string& port) const {
+  auto it = map_.Routes.find(port);
+  if (it == map_.Routes.end() || it->second.Kind == PortKind::Spool) return "spool file print/" + port + ".prn";
+  const PortRoute& route = it->second;
+  switch (route.Kind) {
+    case PortKind::Device: return "device " + route.Target;
+    case PortKind::Pdf: return "PDF folder " + route.Target;
+    default: return "CUPS queue " + route.Target + (route.Render ? " (as PDF)" : "");
+  }
+}
+
+namespace {
+
+// The line number a problem text starts with ("line 12: ..."); 0 for a problem of the whole file.
+int ProblemLine(const std::string& problem) {
+  if (problem.rfind("line ", 0) != 0) return 0;
+  int n = 0;
+  for (size_t i = 5; i < problem.size() && problem[i] >= '0' && problem[i] <= '9'; ++i) n = n * 10 + (problem[i] - '0');
+  return n;
+}
+
+// A path as a problem text shows it: quoted, its end kept when it is long.
+std::string QuotedPath(const std::string& path) {
+  constexpr size_t kShown = 20;
+  return "\"" + (path.size() > kShown ? "..." + path.substr(path.size() - kShown) : path) + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> RouteTargetProblems(const PortMap& map, const PortBackends& backends) {
+  std::vector<std::string> problems;
+  auto problem = [&](const PortRoute& route, const std::string& port, const std::string& what) {
+    problems.push_back("line " + std::to_string(route.Line) + ": " + port + " " + what);
+  };
+  for (const auto& [port, route] : map.Routes) {
+    if (route.Kind == PortKind::Pdf) {
+      std::unique_ptr<sys::FileSystem> folder;
+      const int err = backends.PdfFolders ? backends.PdfFolders(route.Target, folder)
+                                          : OpenPdfFolder(route.Target, folder);
+      if (err == sys::kErrPathNotFound) {
+        problem(route, port, "pdf folder " + QuotedPath(route.Target) + " does not exist");
+      } else if (err == sys::kErrPathFileAccess) {
+        problem(route, port, "pdf folder " + QuotedPath(route.Target) + " is a file");
+      } else if (err != sys::kErrNone) {
+        problem(route, port, "pdf folder " + QuotedPath(route.Target) + ": " + sys::RuntimeErrorText(err));
+      }
+    } else if (route.Kind == PortKind::Device && backends.Device == nullptr) {
+      // Only the real devices can be looked at; a test's DeviceIo has no files.
+      struct stat st {};
+      if (::stat(route.Target.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+          problem(route, port, "device " + QuotedPath(route.Target) + " does not exist");
+        }
+      } else if (S_ISDIR(st.st_mode)) {
+        problem(route, port, "device " + QuotedPath(route.Target) + " is a folder");
+      } else if (S_ISFIFO(st.st_mode)) {
+        problem(route, port, "device " + QuotedPath(route.Target) + " is a FIFO, no printer");
+      }
+    }
+  }
+  return problems;
+}
+
 PrinterPortsSetup MakePrinterPorts(sys::FileSystem& dataDir, PortBackends backends) {
   PortMap map = LoadPortMap(dataDir);
   PrinterPortsSetup setup;
   setup.Problems = map.Problems;
+  for (std::string& p : RouteTargetProblems(map, backends)) setup.Problems.push_back(std::move(p));
+  // One list in the order of the map's lines.
+  std::stable_sort(setup.Problems.begin(), setup.Problems.end(),
+                   [](const std::string& a, const std::string& b) { return ProblemLine(a) < ProblemLine(b); });
   setup.Ports = std::make_unique<MappedPrinterPorts>(dataDir, std::move(map), std::move(backends));
   return setup;
 }

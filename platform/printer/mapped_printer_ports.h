@@ -43,6 +43,9 @@ class MappedPrinterPorts : public PrinterPorts {
  protected:
   int OpenPort(const std::string& port, const JobFormat& format,
                std::unique_ptr<PrinterPort>& out) override;
+  // "spool file print/LPT1.prn", "device /dev/usb/lp0", "CUPS queue Labels", "CUPS queue
+  // Office (as PDF)", "PDF folder /srv/shiplog/pdf".
+  std::string DestinationOf(const std::string& port) const override;
 
  private:
   SpoolPrinterPorts spool_;
@@ -57,7 +60,15 @@ struct PrinterPortsSetup {
   std::vector<std::string> Problems;  // "line 3: ...", empty when the map was fine or absent
 };
 
-// Reads PORTS.MAP from the data directory and makes the ports on it. main shows Problems once
+// What can be told of the routes' targets before any job, one text per route in the form of the
+// map's problems ("line 4: LPT4 pdf folder \"/srv/pdf\" does not exist"): a pdf folder that is
+// missing or is a file, and (on the real devices only) a device path that is missing, a folder
+// or a FIFO. The routes stay as the map says: a printer plugged in later prints, and a job on a
+// target still wrong fails in the run-time error dialog, which names the port.
+std::vector<std::string> RouteTargetProblems(const PortMap& map, const PortBackends& backends);
+
+// Reads PORTS.MAP from the data directory and makes the ports on it, its Problems the map's
+// and then RouteTargetProblems. main shows Problems once
 // the screen is up (app/port_map_warning.h) and hands *Ports to the program's context.
 PrinterPortsSetup MakePrinterPorts(sys::FileSystem& dataDir, PortBackends backends = {});
 

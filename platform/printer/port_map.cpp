@@ -53,31 +53,41 @@ std::vector<std::string_view> Words(std::string_view s) {
   return words;
 }
 
-// The last word of `s` (after its last blank) and what comes before it, trimmed.
-std::string_view LastWord(std::string_view s, std::string_view& before) {
-  size_t blank = s.find_last_of(" \t");
-  if (blank == std::string_view::npos) {
-    before = {};
-    return s;
+// The path of a device or pdf line, one word or a double-quoted path with blanks inside, and
+// the words after it: "" and `path` and `after` set, or the problem.
+std::string TakePath(std::string_view target, std::string_view& path, std::string_view& after) {
+  if (!target.empty() && target.front() == '"') {
+    const size_t close = target.find('"', 1);
+    if (close == std::string_view::npos) return "no closing \" after " + Quoted(target.substr(1));
+    path = target.substr(1, close - 1);
+    after = TrimBlanks(target.substr(close + 1));
+    if (!after.empty() && !IsBlank(target[close + 1])) return "no blank after the closing \"";
+    return "";
   }
-  before = TrimBlanks(s.substr(0, blank));
-  return s.substr(blank + 1);
+  size_t end = 0;
+  while (end < target.size() && !IsBlank(target[end])) ++end;
+  path = target.substr(0, end);
+  after = TrimBlanks(target.substr(end));
+  return "";
 }
 
-// Takes "page PAPER" off the end of `target` into `route`: "" when it is not there or names
-// letter or a4, else the problem.
-std::string TakePaper(std::string_view& target, PortRoute& route) {
-  std::string_view beforePaper, beforePage;
-  std::string_view paper = LastWord(target, beforePaper);
-  if (beforePaper.empty()) return "";
-  std::string_view page = LastWord(beforePaper, beforePage);
-  if (ToUpper(page) != "PAGE") return "";
+// What may follow a pdf folder: nothing, or "page letter" or "page a4", taken into `route`.
+std::string TakePaper(std::string_view after, PortRoute& route) {
+  if (after.empty()) return "";
+  const std::vector<std::string_view> words = Words(after);
+  if (ToUpper(words[0]) != "PAGE") {
+    return Quoted(after) + " after the pdf folder (quote paths with blanks)";
+  }
+  if (words.size() == 1) return "page needs a paper (letter or a4)";
   PaperSize size;
-  if (!ParsePaperSize(paper, size) || size == PaperSize::Label) {
-    return Quoted(paper) + " is no paper (letter or a4)";
+  if (!ParsePaperSize(words[1], size) || size == PaperSize::Label) {
+    return Quoted(words[1]) + " is no paper (letter or a4)";
+  }
+  if (words.size() > 2) {
+    return Quoted(after.substr(static_cast<size_t>(words[2].data() - after.data()))) + " after \"page " +
+           std::string(words[1]) + "\"";
   }
   route.Paper = size;
-  target = beforePage;
   return "";
 }
 
@@ -128,12 +138,18 @@ LineResult ReadLine(std::string_view line) {
   } else if (kind == "DEVICE") {
     // The operator's own device file: absolute, so that it never depends on where the program
     // was started.
-    if (target.empty()) {
-      r.Problem = "device needs the path of the device file";
-    } else if (target.front() != '/') {
-      r.Problem = "device path " + Quoted(target) + " is not absolute";
-    }
     r.Route.Kind = PortKind::Device;
+    std::string_view path, after;
+    r.Problem = TakePath(target, path, after);
+    if (!r.Problem.empty()) return r;
+    if (path.empty()) {
+      r.Problem = "device needs the path of the device file";
+    } else if (path.front() != '/') {
+      r.Problem = "device path " + Quoted(path) + " is not absolute";
+    } else if (!after.empty()) {
+      r.Problem = Quoted(after) + " after the device path (quote paths with blanks)";
+    }
+    target = path;
   } else if (kind == "CUPS") {
     // The queue name, then "render" and its "page PAPER".
     r.Route.Kind = PortKind::Cups;
@@ -163,13 +179,22 @@ LineResult ReadLine(std::string_view line) {
     // The operator's own folder, absolute for the same reason as a device file.
     r.Route.Kind = PortKind::Pdf;
     r.Route.Render = true;
-    r.Problem = TakePaper(target, r.Route);
+    std::string_view path, after;
+    r.Problem = TakePath(target, path, after);
     if (!r.Problem.empty()) return r;
-    if (target.empty()) {
+    // "pdf page a4": the paper without a folder.
+    if (ToUpper(path) == "PAGE" && target.front() != '"') {
       r.Problem = "pdf needs the path of a folder";
-    } else if (target.front() != '/') {
-      r.Problem = "pdf folder " + Quoted(target) + " is not absolute";
+      return r;
     }
+    r.Problem = TakePaper(after, r.Route);
+    if (!r.Problem.empty()) return r;
+    if (path.empty()) {
+      r.Problem = "pdf needs the path of a folder";
+    } else if (path.front() != '/') {
+      r.Problem = "pdf folder " + Quoted(path) + " is not absolute";
+    }
+    target = path;
   } else {
     r.Problem = "unknown kind " + Quoted(rest.substr(0, wordEnd)) +
                 " (spool, device, cups or pdf)";

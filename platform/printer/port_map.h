@@ -30,21 +30,22 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 //     LPT3 = cups RawLabelPrinter     a CUPS queue that takes raw jobs
 //     LPT4 = pdf /srv/shiplog/pdf     each job one PDF file in that folder (absolute path)
 //     LPT5 = pdf /srv/pdf page a4     the same on A4 pages (page letter, the default, or a4)
+//     LPT8 = pdf "/srv/my pdfs"       a path with blanks in double quotes
 //     LPT6 = cups Office render       a CUPS queue that gets each job as a PDF
 //     LPT7 = cups Office render page a4
 //
 // Blanks and tabs around the parts do not matter, nor the case of the port name and of the kind
 // word; blank lines and lines of only a comment are skipped; a line may end in CR LF. The port
-// name follows the printer setup's rules (CheckPortName). The device path is absolute, the rest
-// of the line after "device" (blanks inside are part of it); it cannot hold a #. A queue name
-// is 1 to 127 of the characters A-Z a-z 0-9 _ . - . A port not named in the map spools.
-// The pdf folder is absolute like a device path (blanks inside are part of it); the words
-// "page letter" or "page a4" at the end of the line choose the report paper (so a folder path
-// ending in a blank, "page" and one more word is refused as a paper). After a queue name
-// come "render" and then, in render mode only, "page letter" or "page a4". The words render and
-// page and the paper name are in any case. The printer type and whether a job is for labels
-// come from the printer setup with each job (printer_port.h JobFormat), not from the map: label
-// printer jobs get label pages whatever the page word says.
+// name follows the printer setup's rules (CheckPortName). The device path is absolute and one
+// word; a path with blanks inside goes in double quotes ("/srv/my printers/lp"); it cannot hold
+// a # or a double quote. Words after it are refused. A queue name is 1 to 127 of the characters
+// A-Z a-z 0-9 _ . - . A port not named in the map spools. The pdf folder is absolute and
+// written like a device path; after it only "page letter" or "page a4" may come, which chooses
+// the report paper. After a queue name come "render" and then, in render mode only, "page
+// letter" or "page a4". The words render and page and the paper name are in any case. The
+// printer type and whether a job is for labels come from the printer setup with each job
+// (printer_port.h JobFormat), not from the map: label printer jobs get label pages whatever
+// the page word says.
 enum class PortKind { Spool, Device, Cups, Pdf };
 
 struct PortRoute {

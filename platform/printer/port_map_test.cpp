@@ -36,7 +36,7 @@ TEST(PortMapFormat, TheThreeKindsWithCommentsBlankLinesAndAnySpacing) {
       "  lpt2=device /dev/usb/lp0   # the label printer\n"
       "\tLpt3\t=\tCUPS\tRawLabelPrinter\t\r\n"
       "   \t  \n"
-      "COM1 = Device /srv/my printers/dot matrix\n"
+      "COM1 = Device \"/srv/my printers/dot matrix\"\n"
       "LPT4 = cups Office_Raw-2.b";  // no line end after the last line
   PortMap map = ParsePortMap(text);
   EXPECT_EQ(RouteText(map),
@@ -51,7 +51,7 @@ TEST(PortMapFormat, TheThreeKindsWithCommentsBlankLinesAndAnySpacing) {
 TEST(PortMapFormat, PdfFoldersAndRenderQueuesWithTheirPaper) {
   const std::string text =
       "LPT1 = pdf /srv/shiplog/pdf\n"
-      "LPT2 = PDF /srv/my pdf files   page A4  # blanks inside the folder\n"
+      "LPT2 = PDF \"/srv/my pdf files\"   page A4  # blanks inside the folder\n"
       "LPT3 = pdf /srv/pdf Page letter\n"
       "LPT4 = cups Office render\n"
       "LPT5 = cups Office RENDER page a4\r\n"
@@ -111,6 +111,16 @@ TEST(PortMapFormat, LinesThatCannotBeUsedAreNamedByNumberAndRouteNothing) {
       {"LPT2 = shell lpr", "line 2: unknown kind \"shell\" (spool, device, cups or pdf)"},
       {"LPT2 = spool print/LPT2.prn", "line 2: spool takes nothing after it"},
       {"LPT2 = device", "line 2: device needs the path of the device file"},
+      {"LPT2 = device /dev/lp0 extra", "line 2: \"extra\" after the device path (quote paths with blanks)"},
+      {"LPT2 = device /srv/my printers/lp", "line 2: \"printers/lp\" after the device path (quote paths with blanks)"},
+      {"LPT2 = device \"/srv/my lp", "line 2: no closing \" after \"/srv/my lp\""},
+      {"LPT2 = device \"/srv/lp\"x", "line 2: no blank after the closing \""},
+      {"LPT2 = device \"\"", "line 2: device needs the path of the device file"},
+      {"LPT2 = device \"lp 0\"", "line 2: device path \"lp 0\" is not absolute"},
+      {"LPT2 = pdf /tmp page a4 extra", "line 2: \"extra\" after \"page a4\""},
+      {"LPT2 = pdf /tmp extra", "line 2: \"extra\" after the pdf folder (quote paths with blanks)"},
+      {"LPT2 = pdf /srv/my pdf files page a4", "line 2: \"pdf files page a4\" after the pdf folder (quote paths with blanks)"},
+      {"LPT2 = pdf /tmp page", "line 2: page needs a paper (letter or a4)"},
       {"LPT2 = device   # nothing", "line 2: device needs the path of the device file"},
       {"LPT2 = device dev/usb/lp0", "line 2: device path \"dev/usb/lp0\" is not absolute"},
       {"LPT2 = device ./lp0", "line 2: device path \"./lp0\" is not absolute"},

@@ -60,4 +60,10 @@ int PrinterPorts::Open(std::string_view name, const JobFormat& format,
   return sys::kErrNone;
 }
 
+std::string PrinterPorts::Destination(std::string_view name) const {
+  std::string port;
+  if (CheckPortName(name, port) != sys::kErrNone) return "";
+  return DestinationOf(port);
+}
+
 }  // namespace shiplog::printer

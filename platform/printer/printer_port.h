@@ -70,10 +70,17 @@ class PrinterPorts {
   // The same for bytes made for `format` (the printer channel says what it sends).
   int Open(std::string_view name, const JobFormat& format, std::unique_ptr<PrinterPort>& out);
 
+  // Where the port `name` prints, in the operator's words ("CUPS queue Office", "device
+  // /dev/usb/lp0"), for the run-time error dialog; "" for a name CheckPortName refuses or a back
+  // end that does not say.
+  std::string Destination(std::string_view name) const;
+
  protected:
   // The back end's open of a checked port name (upper case letters and digits).
   virtual int OpenPort(const std::string& port, const JobFormat& format,
                        std::unique_ptr<PrinterPort>& out) = 0;
+  // The back end's Destination of a checked port name.
+  virtual std::string DestinationOf(const std::string& /*port*/) const { return ""; }
 
  private:
   class Job;

@@ -27,6 +27,9 @@ class TestPrinterPorts : public PrinterPorts {
   void FailOpen(int nth, int error) { openFaults_[openAttempts_ + nth] = error; }
   void FailWrite(int nth, int error) { writeFaults_[writeAttempts_ + nth] = error; }
 
+  // What Destination says of a port (by its checked name, "LPT1"); "" when not set.
+  void SetDestination(const std::string& port, std::string text) { destinations_[port] = std::move(text); }
+
   // Every job opened so far, in the order of opening.
   const std::vector<Job>& Jobs() const { return jobs_; }
   // All bytes delivered to the port named `name` (any spelling CheckPortName accepts), every
@@ -43,6 +46,10 @@ class TestPrinterPorts : public PrinterPorts {
  protected:
   int OpenPort(const std::string& port, const JobFormat& format,
                std::unique_ptr<PrinterPort>& out) override;
+  std::string DestinationOf(const std::string& port) const override {
+    auto it = destinations_.find(port);
+    return it == destinations_.end() ? "" : it->second;
+  }
 
  private:
   class Port;
@@ -51,6 +58,7 @@ class TestPrinterPorts : public PrinterPorts {
 
   std::vector<Job> jobs_;
   std::map<int, int> openFaults_, writeFaults_;  // attempt number -> error
+  std::map<std::string, std::string> destinations_;
   int openAttempts_ = 0, writeAttempts_ = 0, closes_ = 0;
 };
 
