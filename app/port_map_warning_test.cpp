@@ -172,6 +172,7 @@ TEST(PortMapWarningSession, TheRealProgramNamesEveryBadLineABoxAtATime) {
   std::ofstream(dir.File("PORTS.MAP"), std::ios::binary)
       << "LPT1 = fax\nLPT2 = fax\nLPT3 = fax\nLPT4 = fax\nLPT5 = fax\n"
       << "LPT6 = pdf /tmp page a4 extra\nLPT7 = pdf " << dir.File("no-such-folder") << "\n";
+  testing::GiveTheSiteCharts(dir.path());
   testing::Tmux tmux(dir.path());
   ASSERT_TRUE(tmux.WaitFor("has problems (page 1 of 2):")) << tmux.Pane();
   EXPECT_NE(tmux.Pane().find("line 5: unknown kind"), std::string::npos) << tmux.Pane();
