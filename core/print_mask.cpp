@@ -298,21 +298,11 @@ std::string PrintUsingValues(std::string_view mask, std::span<const MaskValue> v
   return out;
 }
 
-void AppendPrintUsingValues(std::string& out, std::string_view mask, std::span<const MaskValue> values) {
-  size_t at = 0;
-  for (const MaskValue& value : values) {
-    const Field f = FindField(mask, at);
-    if (f.Begin == std::string_view::npos) break;
-    out += mask.substr(at, f.Begin - at);
-    AppendField(out, f, value.Scaled, value.ScaleDecimals);
-    at = f.End;
-  }
-  // The text after the last filled field runs up to the next field, or to the end.
-  const Field next = FindField(mask, at);
-  out += mask.substr(at, next.Begin == std::string_view::npos ? std::string_view::npos : next.Begin - at);
-}
+namespace {
 
-void AppendPrintUsingTotals(std::string& out, std::string_view mask, std::span<const MaskValue> values) {
+// The fields of `mask` filled left to right; with `totals`, a value too wide for its field
+// takes the blanks before it instead of the "%" (AppendPrintUsingTotals).
+void AppendValues(std::string& out, std::string_view mask, std::span<const MaskValue> values, bool totals) {
   size_t at = 0;
   for (const MaskValue& value : values) {
     const Field f = FindField(mask, at);
@@ -320,7 +310,7 @@ void AppendPrintUsingTotals(std::string& out, std::string_view mask, std::span<c
     out += mask.substr(at, f.Begin - at);
     const size_t fieldAt = out.size();
     AppendField(out, f, value.Scaled, value.ScaleDecimals);
-    if (out[fieldAt] == '%') {
+    if (totals && out[fieldAt] == '%') {
       // Too wide: the digits without the mark, over the blanks before the field but one.
       out.erase(fieldAt, 1);
       const size_t width = f.End - f.Begin;
@@ -335,6 +325,16 @@ void AppendPrintUsingTotals(std::string& out, std::string_view mask, std::span<c
   // The text after the last filled field runs up to the next field, or to the end.
   const Field next = FindField(mask, at);
   out += mask.substr(at, next.Begin == std::string_view::npos ? std::string_view::npos : next.Begin - at);
+}
+
+}  // namespace
+
+void AppendPrintUsingValues(std::string& out, std::string_view mask, std::span<const MaskValue> values) {
+  AppendValues(out, mask, values, false);
+}
+
+void AppendPrintUsingTotals(std::string& out, std::string_view mask, std::span<const MaskValue> values) {
+  AppendValues(out, mask, values, true);
 }
 
 }  // namespace shiplog
