@@ -9,6 +9,7 @@
 
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "reports/entering_station_test_support.h"
@@ -47,6 +48,54 @@ TEST(ShellSession, FirstStartCreatesTheFilesAndShowsAnEmptyBrowse) {
   EXPECT_EQ(Cols(row8, 50, 25), "Index  : Reference No    ");
   EXPECT_EQ(Cols(row9, 50, 12), "History: OFF");
   EXPECT_EQ(s.Row(8).substr(15, 7), "       ");  // a blank entry
+}
+
+// A new site's empty charts price every package at 0.00: the start-up says which chart is
+// empty and how to fill it, once, and says nothing once both hold something.
+TEST(ShellSession, EmptyChartsAreToldOnceAtStartUp) {
+  struct Case {
+    bool rates, zones;
+    const char* first;  // the box's first line, or null for no box
+  };
+  const Case cases[] = {
+      {false, false, "The rate chart and the zone chart are empty:"},
+      {true, false, "The zone chart is empty:"},
+      {false, true, "The rate chart is empty:"},
+      {true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first ? c.first : "none");
+    Session s;
+    {
+      data::ChartFiles charts(s.Files());
+      ASSERT_EQ(data::LoadChartFiles(charts), 0);
+      if (c.rates) {
+        charts.RateRecord.Rate[9] = 41000;  // 4.10 for 10 pounds in zone 5
+        ASSERT_EQ(data::WriteRateRecord(charts, 5), 0);
+      }
+      if (c.zones) {
+        charts.ZoneChart[0] = {606, 606, 5, 0, 0, 0};
+        ASSERT_EQ(data::WriteZoneRecord(charts, 1), 0);
+      }
+      data::CloseChartFiles(charts);
+    }
+    s.TellEmptyCharts(true);
+    s.Run("");
+    const std::string screen = s.Screen();
+    if (c.first == nullptr) {
+      EXPECT_EQ(screen.find("WARNING"), std::string::npos) << screen;
+      EXPECT_EQ(s.Row(2).substr(0, 14), "Reference #  :");
+      continue;
+    }
+    EXPECT_NE(screen.find("- WARNING -"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(c.first), std::string::npos) << screen;
+    EXPECT_NE(screen.find("shiplog-files import-rates"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Charts menu"), std::string::npos) << screen;
+    // A key closes it and the log book screen follows; nothing else is asked.
+    s.Run("x");
+    EXPECT_EQ(s.Screen().find("WARNING"), std::string::npos) << s.Screen();
+    EXPECT_EQ(s.Row(2).substr(0, 14), "Reference #  :");
+  }
 }
 
 TEST(ShellSession, MenusOpenWrapAndShowTheirHelp) {
