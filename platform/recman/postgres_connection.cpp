@@ -305,7 +305,7 @@ int16_t CreateRecordFile(PGconn* conn, const std::string& name, const FileSpec& 
 namespace {
 
 // The bytes of a key column as the SQL of the record's bytes `data`, as EncodeKeyColumn makes
-// them: only numbers from the spec reach the text.
+// them: only numbers from the file spec reach the text.
 std::string KeyColumnSql(const KeySpec& key) {
   const std::string raw =
       "substring(data FROM " + std::to_string(key.Position) + " FOR " + std::to_string(key.Length) + ")";

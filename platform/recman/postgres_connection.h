@@ -80,7 +80,7 @@ int16_t LookUpRecordFile(PGconn* conn, const std::string& name, std::string& can
                          uint32_t& oid, FileSpec& spec, std::string* specBytes);
 
 // The structural check of a checked open, run on the server over the record table `table`
-// (quoted, as LookUpRecordFile gives it): every record of the spec's record length and every key
+// (quoted, as LookUpRecordFile gives it): every record of the file spec's record length and every key
 // column what the record's bytes give (the server keeps its own pages sound). 0 sound, 30 a
 // record that is not, or the status of the statement.
 int16_t CheckRecordsOnServer(PGconn* conn, const std::string& table, const FileSpec& spec);
