@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     exitCode = app::RunShiplog(shiplog);
   }
   terminal->Close();
+  if (!terminal->LocaleNote().empty()) std::fprintf(stderr, "%s\n", terminal->LocaleNote().c_str());
   if (!site.Problem.empty()) std::fprintf(stderr, "shiplog: record manager not loaded: %s\n", site.Problem.c_str());
   return exitCode;
 }
