@@ -13,6 +13,7 @@
 #include "data/record_access.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
+#include "platform/system/text_codec.h"
 #include "tools/files/chart_commands.h"
 #include "tools/files/csv.h"
 #include "tools/files/key_check.h"
@@ -115,7 +116,13 @@ int OpenForReading(Command& cmd, const FileArg& file, OpenFile& handle, FileSpec
 
 // --- dump -----------------------------------------------------------------------------------
 
+// The CSV is UTF-8 and the records code page 437: without the C library's converter neither
+// way works.
+constexpr const char* kNoTextConversion =
+    "the C library cannot convert between code page 437 and UTF-8 (iconv CP437)";
+
 int RunDump(Command& cmd, RecordManager& engine, const FileArg& file, int keyNumber) {
+  if (!sys::Cp437TextConversionAvailable()) return cmd.Fail(kExitFile, kNoTextConversion);
   OpenFile handle(engine);
   FileSpec spec;
   const data::RecordLayout* layout = nullptr;
@@ -295,7 +302,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   CsvReader::Result r = reader.Next(header);
   if (r == CsvReader::kEnd) return cmd.Fail(kExitUsage, "the CSV has no header row");
   if (r == CsvReader::kError) {
-    return cmd.Fail(kExitUsage, "line " + std::to_string(reader.RowLine()) + ": " + reader.Error());
+    return cmd.Fail(kExitUsage, reader.ErrorPlace() + ": " + reader.Error());
   }
 
   // Columns are checked before the file is touched, so a wrong CSV changes nothing.
@@ -353,7 +360,8 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
       ++failed;
     };
     if (r == CsvReader::kError) {
-      rowError(reader.Error());
+      cmd.err_ << reader.ErrorPlace() << ": " << reader.Error() << "\n";
+      ++failed;
       continue;
     }
     if (IsBlankRow(row) && header.size() != 1) continue;
