@@ -221,15 +221,16 @@ TEST_F(FilesToolTest, RowErrorsAreReportedByLineAndSkipped) {
 
 // The CSV is UTF-8 and the file code page 437: "Café" is stored as C a f 0x82 and dumped as
 // "Café" again; a field's width counts characters; a character without a code page 437 form is
-// refused by line and column. A file made that way dumps, loads into a new file and dumps again
-// to the same bytes.
+// refused by line and column. A record as the program leaves it (text typed and blank-padded,
+// a field filled in empty with blanks, fields never reached with zero bytes) dumps, loads into
+// a new file and dumps again to the same bytes.
 TEST_F(FilesToolTest, TextIsUtf8InTheCsvAndCodePage437InTheFile) {
   const std::string csv = Crlf({
-      "ReferenceNo,Company,City",
-      "U1,Caf\xc3\xa9 \xe2\x94\x82 \xc2\xbd,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "d",  // 17 characters
-      "U2,5 \xe2\x82\xac Shop,X",
-      "U3,Ok,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "dost",  // 20 characters
-      "U4,Caf\xe9,Latin-1",
+      "ReferenceNo,Company,City,State",
+      "U1,Caf\xc3\xa9 \xe2\x94\x82 \xc2\xbd,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "d, ",  // 17 characters
+      "U2,5 \xe2\x82\xac Shop,X,",
+      "U3,Ok,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "dost,",  // 20 characters
+      "U4,Caf\xe9,Latin-1,",
   });
   RunResult load = Run({"load", "@/shiplog.dat"}, csv);
   EXPECT_EQ(load.code, kExitProblems);
@@ -241,7 +242,7 @@ TEST_F(FilesToolTest, TextIsUtf8InTheCsvAndCodePage437InTheFile) {
 
   RunResult dump = Run({"dump", "@/shiplog.dat"});
   ASSERT_EQ(dump.code, kExitOk) << dump.err;
-  EXPECT_NE(dump.out.find("\r\nU1,,Caf\xc3\xa9 \xe2\x94\x82 \xc2\xbd,,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "d,"),
+  EXPECT_NE(dump.out.find("\r\nU1,,Caf\xc3\xa9 \xe2\x94\x82 \xc2\xbd,,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "d, ,,"),
             std::string::npos)
       << dump.out;
   // The record's bytes, as a file of no known layout shows them in hex: code page 437.
@@ -251,7 +252,11 @@ TEST_F(FilesToolTest, TextIsUtf8InTheCsvAndCodePage437InTheFile) {
   };
   const std::string hex = recordHex("");
   EXPECT_NE(hex.find("43616682" "20" "B3" "20" "AB"), std::string::npos) << hex;  // Caf\x82 \xB3 \xAB
-  EXPECT_NE(hex.find("47726FE17294687273646F726620538164" "20" "00"), std::string::npos) << hex;
+  // City, then State: 30 blanks, then Zip: zero bytes.
+  std::string cityStateZip = "47726FE17294687273646F726620538164" "20";
+  for (int i = 0; i < 30; ++i) cityStateZip += "20";
+  cityStateZip += "00";
+  EXPECT_NE(hex.find(cityStateZip), std::string::npos) << hex;
 
   Write("dump.csv", dump.out);
   fs::create_directory(Path("other"));
