@@ -282,6 +282,7 @@ class BatchLoader {
 
 int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std::string& csvPath,
             std::istream& stdinStream) {
+  if (!sys::Cp437TextConversionAvailable()) return cmd.Fail(kExitFile, kNoTextConversion);
   const KnownFile* known = FindKnownFile(file.name);
   bool existing = file.store.Exists(file.name);
   if (!known && !existing) {

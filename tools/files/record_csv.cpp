@@ -69,9 +69,6 @@ std::string FormatField(const data::FieldDescriptor& field, const uint8_t* recor
     case data::FieldKind::Text: {
       size_t n = field.Width;
       while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-      // Nothing but padding: zero bytes (never filled in) are the empty cell, which loads as
-      // zero bytes again; blanks (filled in empty) one blank, which loads as blanks.
-      if (n == 0 && std::memchr(p, ' ', field.Width) != nullptr) return " ";
       return std::string(reinterpret_cast<const char*>(p), n);
     }
     case data::FieldKind::Int16:
@@ -102,8 +99,7 @@ bool ParseField(const data::FieldDescriptor& field, const std::string& text, uin
                  std::to_string(field.Width) + ")";
         return false;
       }
-      // The empty cell is a field never filled in, as the blank record has it.
-      std::memset(p, text.empty() ? 0 : ' ', field.Width);
+      std::memset(p, ' ', field.Width);
       std::memcpy(p, text.data(), text.size());
       return true;
     case data::FieldKind::Int16:

@@ -16,8 +16,7 @@
 namespace shiplog::files {
 
 // One field's bytes as its CSV text:
-//   text     trailing blanks and zero bytes removed, other bytes as stored; a field of padding
-//            alone is "" when it is all zero bytes (never filled in), " " when it has a blank;
+//   text     trailing blanks and zero bytes removed, other bytes as stored;
 //   int16/32 and flags: signed decimal;
 //   money    dollars with two decimals, four where the amount is not a whole cent ("12.34",
 //            "-0.05", "0.1234");
@@ -25,9 +24,9 @@ namespace shiplog::files {
 //            12-31-9999 (so that no stored value is lost on the way out).
 std::string FormatField(const data::FieldDescriptor& field, const uint8_t* record);
 
-// The text back into the field's bytes. Text is padded with blanks and must fit the width; an
-// empty cell stores zero bytes (a text field never filled in) or 0 (a number, money or day
-// field). False with `reason` set when the text
+// The text back into the field's bytes (code page 437: one byte a character, so the width
+// counts characters). Text is padded with blanks and must fit the width; an
+// empty cell of a number, money or day field stores 0. False with `reason` set when the text
 // is not a value of the field.
 bool ParseField(const data::FieldDescriptor& field, const std::string& text, uint8_t* record,
                 std::string& reason);

@@ -43,9 +43,7 @@ TEST(FilesRecordCsvTest, FormatsEveryKind) {
   } cases[] = {
       {0, {'A', 'b', ' ', 0, ' ', 0}, "Ab"},         // trailing blanks and zeros both go
       {0, {' ', 'x', 0, 'y', 0, 0}, std::string(" x\0y", 4)},        // inner zeros and leading blanks stay
-      {0, {0, 0, 0, 0, 0, 0}, ""},                   // never filled in
-      {0, {' ', ' ', ' ', ' ', ' ', ' '}, " "},      // filled in empty: one blank tells it apart
-      {0, {' ', 0, 0, 0, 0, 0}, " "},
+      {0, {0, 0, 0, 0, 0, 0}, ""},
       {1, {0xFF, 0xFF}, "-1"},
       {1, {0x00, 0x80}, "-32768"},
       {2, {0x07, 0x00}, "7"},                        // any non-zero flag shown as it is
@@ -75,8 +73,7 @@ TEST(FilesRecordCsvTest, ParsesEveryKindAndRefusesBadValues) {
     std::vector<uint8_t> bytes;  // expected at the field's offset when ok
   } cases[] = {
       {0, "Ab", true, {'A', 'b', ' ', ' ', ' ', ' '}},
-      {0, "", true, {0, 0, 0, 0, 0, 0}},            // the empty cell: as the blank record has it
-      {0, " ", true, {' ', ' ', ' ', ' ', ' ', ' '}},
+      {0, "", true, {' ', ' ', ' ', ' ', ' ', ' '}},
       {0, "sixsix", true, {'s', 'i', 'x', 's', 'i', 'x'}},
       {0, "seven!!", false, {}},                     // never truncated
       {1, "-32768", true, {0x00, 0x80}},
