@@ -47,7 +47,9 @@ class Tmux {
   Tmux(const std::string& outDir, const std::string& workDir, const std::string& term,
        const std::string& locale = "C.UTF-8")
       : outDir_(outDir), socket_("shiplog-test-" + std::to_string(getpid())) {
-    std::ofstream(outDir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\n";
+    // The pane's command runs under /bin/sh whatever the user's login shell (a system account's
+    // is nologin).
+    std::ofstream(outDir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\nset -g default-shell /bin/sh\n";
     const std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog";
     // The command goes to tmux in double quotes through popen's shell: \$? keeps the exit code
     // for the pane's shell to expand.
