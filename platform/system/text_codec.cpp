@@ -41,10 +41,11 @@ class Converter {
       char* outPtr = buffer;
       std::size_t outLeft = sizeof buffer;
       const std::size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;  // before append touches it
       out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      if (error != 0 && error != E2BIG) {
         offset = in.size() - inLeft;
-        return errno;
+        return error;
       }
     }
     return 0;
