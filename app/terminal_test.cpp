@@ -94,8 +94,8 @@ TEST(TerminalSession, APosixLocaleDrawsTheFramesWithTheLineDrawingSet) {
   Shell("kill -TERM " + pid);
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(ReadAll(dir.File("stderr")),
-            "shiplog: the locale's character set (ANSI_X3.4-1968) cannot show the screen's frames and "
-            "accented letters, so they were drawn with the terminal's line-drawing characters; run "
+            "shiplog: the locale's character set (ANSI_X3.4-1968) cannot show the screen's box "
+            "characters, so the frames were drawn with the terminal's line-drawing characters; run "
             "shiplog with LANG=C.UTF-8 to see them properly\n");
 }
 

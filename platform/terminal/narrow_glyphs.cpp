@@ -72,8 +72,8 @@ std::string Utf8LocaleFor(std::string_view current, const std::function<bool(con
 
 std::string NarrowLocaleNote(std::string_view codeset, std::string_view suggestion, std::string_view variable) {
   std::string note = "shiplog: the locale's character set (" + std::string(codeset) +
-                     ") cannot show the screen's frames and accented letters, so they were drawn "
-                     "with the terminal's line-drawing characters; ";
+                     ") cannot show the screen's box characters, so the frames were drawn with "
+                     "the terminal's line-drawing characters; ";
   if (suggestion.empty()) {
     note += "run shiplog in a UTF-8 locale to see them properly";
   } else {

@@ -74,8 +74,8 @@ TEST(NarrowGlyphs, TheSuggestedLocaleKeepsTheLanguageWhereItExists) {
 
 TEST(NarrowGlyphs, TheNoteNamesTheCodesetAndTheVariableToSet) {
   EXPECT_EQ(NarrowLocaleNote("ISO-8859-1", "de_DE.UTF-8", "LC_ALL"),
-            "shiplog: the locale's character set (ISO-8859-1) cannot show the screen's frames and accented "
-            "letters, so they were drawn with the terminal's line-drawing characters; run shiplog with "
+            "shiplog: the locale's character set (ISO-8859-1) cannot show the screen's box characters, so "
+            "the frames were drawn with the terminal's line-drawing characters; run shiplog with "
             "LC_ALL=de_DE.UTF-8 to see them properly");
   EXPECT_NE(NarrowLocaleNote("ANSI_X3.4-1968", "", "LANG").find("run shiplog in a UTF-8 locale to see them properly"),
             std::string::npos);
