@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     }
   }
   terminal->Close();
+  if (!terminal->LocaleNote().empty()) std::fprintf(stderr, "%s\n", terminal->LocaleNote().c_str());
   if (!site.Problem.empty()) std::fprintf(stderr, "shiplog: record manager not loaded: %s\n", site.Problem.c_str());
   return exitCode;
 }

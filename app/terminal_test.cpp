@@ -15,6 +15,7 @@ namespace shiplog::app {
 namespace {
 
 using testing::Line;
+using testing::ReadAll;
 using testing::Shell;
 using testing::GiveTheSiteCharts;
 using testing::Tmux;
@@ -46,6 +47,60 @@ TEST(TerminalSession, MenusAndCleanExitInTmux) {
   tmux.Keys("q");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_TRUE(dir.Has("shiplog.dat"));
+  // A UTF-8 locale shows every glyph: no note about the locale.
+  EXPECT_EQ(ReadAll(dir.File("stderr")), "");
+}
+
+// In the POSIX locale of a bare login (LANG empty) the frames are drawn with the terminal's
+// line-drawing set rather than vanishing: tmux's capture shows those cells as their VT100 letters
+// (l q k, x, t q u, m q j) or, depending on the tmux version, as box glyphs. At the end one line
+// on stderr names the locale that would show them properly.
+TEST(TerminalSession, APosixLocaleDrawsTheFramesWithTheLineDrawingSet) {
+  if (Shell("command -v tmux").empty() || Shell("command -v pgrep").empty()) {
+    GTEST_SKIP() << "tmux or pgrep is not installed";
+  }
+  testing::WorkDir dir;
+  GiveTheSiteCharts(dir.path());
+  Tmux tmux(dir.path(), dir.path(), "xterm-256color", "");
+  ASSERT_TRUE(tmux.WaitFor("Functions  Print  Charts  History  DataBases")) << tmux.Pane();
+  ASSERT_TRUE(tmux.WaitFor("ENTER, UPDATE OR REVIEW SHIPLOG ENTRIES.")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  // One frame line as the capture may show it: the letters, or the single-line glyphs.
+  const auto frame = [](const char* left, const char* fill, const char* right, const char* uLeft,
+                        const char* uFill, const char* uRight, int inside) {
+    std::string letters = left, glyphs = uLeft;
+    for (int i = 0; i < inside; ++i) letters += fill, glyphs += uFill;
+    return std::pair{letters + right, glyphs + uRight};
+  };
+  struct Case {
+    int Row;
+    std::pair<std::string, std::string> Text;
+  };
+  const Case cases[] = {
+      {2, frame("l", "q", "k", "\u250c", "\u2500", "\u2510", 32)},
+      {7, frame("t", "q", "u", "\u251c", "\u2500", "\u2524", 32)},
+      {10, frame("m", "q", "j", "\u2514", "\u2500", "\u2518", 32)},
+  };
+  for (const Case& c : cases) {
+    const std::string line = Line(pane, c.Row);
+    const bool letters = line.find(c.Text.first) == 46;
+    const bool glyphs = line.find(c.Text.second) == 46;
+    EXPECT_TRUE(letters || glyphs) << "row " << c.Row << ":\n" << pane;
+  }
+  const std::string side = Line(pane, 3);
+  EXPECT_TRUE(side.find("x  F1     - Search Records       x") == 46 ||
+              side.find("\u2502  F1     - Search Records       \u2502") == 46)
+      << pane;
+  EXPECT_EQ(Line(pane, 20).find("UPS Shipping Charges Summary"), 3u) << pane;
+
+  const std::string pid = tmux.ProgramPid();
+  ASSERT_FALSE(pid.empty());
+  Shell("kill -TERM " + pid);
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(ReadAll(dir.File("stderr")),
+            "shiplog: the locale's character set (ANSI_X3.4-1968) cannot show the screen's box "
+            "characters, so the frames were drawn with the terminal's line-drawing characters; run "
+            "shiplog with LANG=C.UTF-8 to see them properly\n");
 }
 
 TEST(TerminalSession, OnePackageEnteredWithF8AndF10ShowsOnTheBrowse) {

@@ -61,18 +61,24 @@ inline void GiveTheSiteCharts(const std::string& dir) {
   data::CloseChartFiles(charts);
 }
 
-// tmux with shiplog in an 80 x 25 window. The program runs in `workDir` with the given TERM; its
+// tmux with shiplog in an 80 x 25 window. The program runs in `workDir` with the given TERM and
+// LANG `locale` (LC_ALL and LC_CTYPE cleared, so that the test's own environment does not choose
+// the character set; C.UTF-8 is on every Debian system, an empty one is the POSIX locale); its
 // exit code and standard error go to files in `outDir`.
 class Tmux {
  public:
   explicit Tmux(const std::string& dir) : Tmux(dir, dir, "xterm-256color") {}
-  Tmux(const std::string& outDir, const std::string& workDir, const std::string& term)
+  Tmux(const std::string& outDir, const std::string& workDir, const std::string& term,
+       const std::string& locale = "C.UTF-8")
       : outDir_(outDir), socket_("shiplog-test-" + std::to_string(getpid())) {
-    std::ofstream(outDir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\n";
+    // The pane's command runs under /bin/sh whatever the user's login shell (a system account's
+    // is nologin).
+    std::ofstream(outDir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\nset -g default-shell /bin/sh\n";
     const std::string program = std::string(SHIPLOG_BIN_DIR) + "/shiplog";
     // The command goes to tmux in double quotes through popen's shell: \$? keeps the exit code
     // for the pane's shell to expand.
-    const std::string shell = "cd '" + workDir + "' && TERM=" + term + " '" + program + "' 2>'" + outDir +
+    const std::string shell = "cd '" + workDir + "' && TERM=" + term + " LC_ALL= LC_CTYPE= LANG=" + locale +
+                              " '" + program + "' 2>'" + outDir +
                               "/stderr'; echo \\$? > '" + outDir + "/exit_code'";
     Shell(Cmd() + " -f '" + outDir + "/tmux.conf' new-session -d -x 80 -y 25 \"" + shell + "\"");
   }
@@ -161,6 +167,10 @@ class PtyProgram {
       ::close(master_);
       if (::chdir(workDir.c_str()) != 0) ::_exit(126);
       ::setenv("TERM", "xterm-256color", 1);
+      // The character set the program's frames need, whatever the test's own locale is.
+      ::unsetenv("LC_ALL");
+      ::unsetenv("LC_CTYPE");
+      ::setenv("LANG", "C.UTF-8", 1);
       ::execl(program.c_str(), "shiplog", static_cast<char*>(nullptr));
       ::_exit(127);
     }

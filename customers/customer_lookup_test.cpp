@@ -127,6 +127,15 @@ TEST_F(LookupTest, EmptyFileWarnsAndLeavesTheCustomer) {
   EXPECT_EQ(screen.Display().Cells(), before.Cells());
 }
 
+// Customers loaded from a UTF-8 CSV show their accented letters on the look-up page: the file
+// holds them as code page 437, the screen's character set.
+TEST_F(LookupTest, AccentedNamesFromTheCsvShowOnThePage) {
+  Customers("AccountNo,Company,Attention\r\nC001,CAF\xc3\x89 M\xc3\x9cLLER,J\xc3\x9cRGEN\r\n");
+  LookAt("<Enter>", 2);
+  EXPECT_EQ(Entry(1).substr(0, 53), "C001            CAF\x90 M\x9aLLER" + std::string(20, ' ') + "J\x9aRGEN");
+  EXPECT_NE(Row(7).find("CAF\xc3\x89 M\xc3\x9cLLER"), std::string::npos) << Row(7);
+}
+
 TEST_F(LookupTest, SearchDialogAndThePageItLandsOn) {
   Customers(CustomerCsv(40));
   LookAt("");

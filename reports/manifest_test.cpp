@@ -17,6 +17,7 @@
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
+#include "platform/printer/page_layout.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
@@ -477,6 +478,33 @@ TEST_F(ManifestTest, FortyEightEntriesFillOnePageAndTheFortyNinthStartsPageTwo) 
   expected += "\f" + Header("PAGE  2") + Lines({Ground(1049, line)}) + "\f" +
               Lines({Sp(59) + "UPS SHIPPING MANIFEST SUMMARY"});
   ExpectSameBytes(Printed().substr(before, expected.size()), expected);
+}
+
+// A new installation's printer type (0, no control codes) sends the manifest's 132-column lines
+// in normal pitch; its printed pages (the pdf port, shiplog-files render) are laid out condensed
+// and lose no character at the page's edge, on letter and on a4.
+TEST_F(ManifestTest, ItsPagesForPrinterTypeNoneKeepEveryCharacter) {
+  SetRate(5, 10, "4.10");
+  InsertGround(1001, 50, 10);
+  ReportContext ctx = Ctx();
+  ASSERT_EQ(PrintManifest(ctx, "12-20-2026", 12345678), Dollars("205.00"));
+  const std::string bytes = Printed();
+  size_t printable = 0;
+  for (unsigned char c : bytes) printable += c > ' ' && c != 0x7f;
+  for (printer::PaperSize paper : {printer::PaperSize::Letter, printer::PaperSize::A4}) {
+    const printer::PageLayout layout = printer::LayOutPages(bytes, {.PrinterType = 0, .Paper = paper});
+    size_t placed = 0;
+    for (const printer::Page& page : layout.Pages) placed += page.Chars.size();
+    EXPECT_EQ(placed, printable) << printer::PaperSizeName(paper);
+    std::string text;  // page 1's characters, line by line
+    int line = 0;
+    for (const printer::PlacedChar& c : layout.Pages.at(0).Chars) {
+      for (; line < c.Line; ++line) text += '\n';
+      text += static_cast<char>(c.Code);
+    }
+    EXPECT_NE(text.find("UPSSHIPPINGMANIFEST"), std::string::npos) << text;
+    EXPECT_NE(text.find("PAGE1\n"), std::string::npos) << text;  // the right end of its line
+  }
 }
 
 TEST_F(ManifestTest, EveryHundredItemsGetTheirSubtotalAndAnEmptyLine) {

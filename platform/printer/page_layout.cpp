@@ -24,6 +24,17 @@ class Layouter {
 
   void Run(std::string_view bytes) {
     size_t i = 0;
+    for (;;) {
+      RunFrom(bytes, i);
+      const bool last = reached_ || (!bytes.empty() && layout_.Pages.empty());
+      if (last && !FinishPage(i, i)) continue;  // the last page again, condensed
+      return;
+    }
+  }
+
+ private:
+  // Lays the bytes out from `i` to the end, or until a page has to be laid out again.
+  void RunFrom(std::string_view bytes, size_t& i) {
     while (i < bytes.size()) {
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
       if (startsSequence_[c]) {
@@ -36,10 +47,10 @@ class Layouter {
         x_ = 0;
       } else if (c == kLf) {
         Reach();
-        if (++line_ >= layout_.LinesPerPage) EndPage();
+        if (++line_ >= layout_.LinesPerPage && !FinishPage(i, i + 1)) continue;
       } else if (c == kFf) {
-        if (reached_) EndPage();
         x_ = 0;
+        if (reached_ && !FinishPage(i, i + 1)) continue;
       } else if (c == kEsc) {
         i += UnknownEscapeLength(bytes, i);
         continue;
@@ -48,10 +59,8 @@ class Layouter {
       }
       ++i;
     }
-    if (reached_ || (!bytes.empty() && layout_.Pages.empty())) EndPage();
   }
 
- private:
   // The length of the type's control sequence at `i`, 0 when none starts there. The longest
   // match wins (none of the table's sequences is a prefix of another, but a table may change).
   size_t MatchSequence(std::string_view bytes, size_t i) {
@@ -92,12 +101,41 @@ class Layouter {
 
   void Print(unsigned char c) {
     Reach();
-    const float advance = static_cast<float>((condensed_ ? kCondensedAdvance : kNormalAdvance) *
+    const bool narrow = condensed_ || squeezed_;
+    const float advance = static_cast<float>((narrow ? kCondensedAdvance : kNormalAdvance) *
                                              (double_ ? 2 : 1));
-    if (c != ' ' && layout_.MarginLeft + x_ + advance <= layout_.Width + 0.01) {
-      page_.Chars.push_back({line_, x_, advance, c});
+    if (c != ' ') {
+      if (layout_.MarginLeft + x_ + advance <= layout_.Width + 0.01) {
+        page_.Chars.push_back({line_, x_, advance, c});
+      } else if (!condensed_) {
+        overflow_ = true;  // lost in normal pitch: the page is laid out again condensed
+      }
     }
     x_ += advance;
+  }
+
+  // The page is done: `i` is the byte that ended it, `next` where the next page starts. A page
+  // on which a character printed in normal pitch went past the right edge (a 132-column report
+  // for a printer type that sends no pitch sequences) is laid out once more from its start with
+  // normal pitch at the condensed advance, as an operator would switch the printer to condensed
+  // for it; then false, and `i` is the page's first byte. Else the page is kept: true.
+  bool FinishPage(size_t& i, size_t next) {
+    if (overflow_ && !squeezed_) {
+      i = start_.Byte;
+      condensed_ = start_.Condensed;
+      double_ = start_.Double;
+      x_ = start_.X;
+      line_ = 0;
+      reached_ = false;
+      page_ = Page{};
+      squeezed_ = true;
+      overflow_ = false;
+      return false;
+    }
+    EndPage();
+    squeezed_ = overflow_ = false;
+    start_ = {next, condensed_, double_, x_};
+    return true;
   }
 
   // Something reached the page: a form feed now ends it.
@@ -118,6 +156,14 @@ class Layouter {
   int line_ = 0;
   float x_ = 0;
   bool condensed_ = false, double_ = false, reached_ = false;
+  bool squeezed_ = false;  // this page is laid out with normal pitch condensed
+  bool overflow_ = false;  // a character in normal pitch went past the edge on this page
+  // Where the page being laid out began: its first byte and the printer's state there.
+  struct PageStart {
+    size_t Byte = 0;
+    bool Condensed = false, Double = false;
+    float X = 0;
+  } start_;
 };
 
 }  // namespace

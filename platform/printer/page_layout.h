@@ -23,7 +23,10 @@
 //   - CR goes back to column 0, LF goes down a line (in the same column), FF ends the page and
 //     starts the next one at line 0, column 0;
 //   - bytes 0x20 to 0xFF but 0x7F print as their code page 437 glyph (a blank advances only);
-//     a character past the page's right edge is dropped, as the printer would lose it;
+//     a page on which a character in normal pitch would pass the right edge (a report wider
+//     than the page at 10 characters an inch, sent without a pitch sequence: printer type none)
+//     is laid out condensed, normal pitch at the condensed advance; a character past the right
+//     edge even so is dropped, as the printer would lose it;
 //   - a line past the page's last line starts the next page, on its first line;
 //   - any other control byte is skipped; an ESC that starts no sequence of the type is skipped
 //     with its command: the bytes of a PCL sequence (ESC, a byte from '!' to '/', then up to its

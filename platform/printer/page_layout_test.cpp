@@ -114,11 +114,55 @@ TEST(PageLayout, LinesPastThePageLengthGoOnTheNextPage) {
 }
 
 TEST(PageLayout, ACharacterPastThePagesEdgeIsLost) {
-  // Letter: 18 points of margin, 612 wide: 82 characters of 7.2 points fit.
-  PageLayout layout = LayOutPages(std::string(81, 'x') + "YZ", {});
+  // Letter: 18 points of margin, 612 wide: 82 characters of 7.2 points fit, and the page stays
+  // in normal pitch.
+  PageLayout layout = LayOutPages(std::string(82, 'x') + " ", {});
   ASSERT_EQ(layout.Pages.size(), 1u);
   EXPECT_EQ(layout.Pages[0].Chars.size(), 82u);
+  EXPECT_EQ(layout.Pages[0].Chars.back().Advance, 7.2f);
+  // In condensed pitch 141 characters of 4.2 points fit; the rest is lost, as on paper.
+  layout = LayOutPages(Seq(kPrinterEpson, PrinterPurpose::CondensedPitch) + std::string(140, 'x') + "YZ",
+                       {.PrinterType = kPrinterEpson});
+  ASSERT_EQ(layout.Pages.size(), 1u);
+  EXPECT_EQ(layout.Pages[0].Chars.size(), 141u);
   EXPECT_EQ(layout.Pages[0].Chars.back().Code, 'Y');
+}
+
+// A 132-column report sent without pitch sequences (printer type none: the manifest of a new
+// installation) would lose its right part at 10 characters an inch: such a page is laid out
+// condensed, the whole page, and only that page.
+TEST(PageLayout, APageWiderThanThePaperInNormalPitchIsLaidOutCondensed) {
+  const std::string wide = std::string(131, '-') + "E";  // a manifest rule line
+  for (int type : {kPrinterUnknown, 4}) {  // 0 and 4 are the setup's two "none" types
+    const std::string bytes = "UPS SHIPPING MANIFEST\r\n" + wide + "\r\n\fnarrow page\r\n";
+    PageLayout layout = LayOutPages(bytes, {.PrinterType = type});
+    ASSERT_EQ(layout.Pages.size(), 2u) << type;
+    const Page& first = layout.Pages[0];
+    ASSERT_EQ(first.Chars.size(), 19u + 132u) << type;  // nothing lost (blanks place nothing)
+    for (const PlacedChar& c : first.Chars) EXPECT_EQ(c.Advance, 4.2f) << type;
+    EXPECT_EQ(first.Chars.back().Code, 'E');
+    EXPECT_NEAR(first.Chars.back().X, 131 * 4.2, 0.01);
+    EXPECT_EQ(Placed(layout.Pages[1]).substr(0, 24), "0:0.0:7.2:n 0:7.2:7.2:a ") << type;
+  }
+  // A page broken by its length: the first page keeps normal pitch, the wide line's page is
+  // condensed from its first line, and the pages break where they did.
+  std::string bytes;
+  for (int i = 0; i < 63; ++i) bytes += "L\r\n";
+  bytes += "top\r\n" + wide + "\r\n";
+  PageLayout layout = LayOutPages(bytes, {});
+  ASSERT_EQ(layout.Pages.size(), 2u);
+  EXPECT_EQ(layout.Pages[0].Chars.size(), 63u);
+  EXPECT_EQ(layout.Pages[0].Chars.back().Advance, 7.2f);
+  EXPECT_EQ(Placed(layout.Pages[1]).substr(0, 12), "0:0.0:4.2:t ");
+  EXPECT_EQ(layout.Pages[1].Chars.size(), 3u + 132u);
+  // Epson's manifest switches to condensed itself: a normal-pitch line on its page that fits
+  // stays in normal pitch.
+  const std::string epson = "Head\r\n" + Seq(kPrinterEpson, PrinterPurpose::CondensedPitch) + wide + "\r\n";
+  layout = LayOutPages(epson, {.PrinterType = kPrinterEpson});
+  ASSERT_EQ(layout.Pages.size(), 1u);
+  EXPECT_EQ(layout.Pages[0].Chars.front().Advance, 7.2f);
+  EXPECT_EQ(layout.Pages[0].Chars.back().Advance, 4.2f);
+  EXPECT_EQ(layout.Pages[0].Chars.size(), 4u + 132u);
 }
 
 TEST(PageLayout, PaperNames) {

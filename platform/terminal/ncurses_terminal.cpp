@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,6 +26,7 @@
 #include "core/cp437.h"
 #include "platform/terminal/ncurses_guard.h"
 #include "platform/terminal/ncurses_look.h"
+#include "platform/terminal/narrow_glyphs.h"
 
 // Last: its capability macros (lines, columns, ...) would rewrite the names in the headers above.
 #include <term.h>  // setupterm, del_curterm: the terminal type probe before newterm
@@ -174,6 +178,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
   // The mouse only where the terminal description says it reports one (xterm and its kin).
   const char* kmous = tigetstr(const_cast<char*>("kmous"));
   t->mousePresent_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && std::getenv("SHIPLOG_NO_MOUSE") == nullptr;
+  t->SetUpGlyphs();
   refresh();
   // Until its screen has been suspended and resumed once, ncurses sends what it has at every
   // cursor move it makes (as for a program that only uses terminfo): three writes for one
@@ -183,6 +188,50 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
   if (t->mousePresent_) WriteAll(kMouseOn, sizeof kMouseOn - 1);
   t->HandleResize();
   return t;
+}
+
+// In a UTF-8 locale every code is its Unicode glyph. In another the glyph is shown as itself only
+// where the locale's character set has it and it has no line-drawing form (so that a Latin-1
+// locale still shows é); lines, blocks and arrows come from the terminal's alternate character
+// set through ncurses' acs_map (which falls back to ASCII on a terminal without one), and the rest
+// is an ASCII stand-in rather than nothing.
+void NcursesTerminal::SetUpGlyphs() {
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = IsUtf8Codeset(codeset != nullptr ? codeset : "");
+  for (int code = 0; code < 256; ++code) {
+    const uint8_t c = static_cast<uint8_t>(code);
+    glyph_[c] = static_cast<wchar_t>(Cp437ToUnicode(c));
+    glyphAttrs_[c] = A_NORMAL;
+    if (code == 0 || code == 255) glyph_[c] = L' ';
+    if (utf8 || (code >= 0x20 && code < 0x7F)) continue;
+    if (const char letter = AcsLetterOfCp437(c); letter != 0) {
+      const chtype acs = NCURSES_ACS(letter);
+      glyph_[c] = static_cast<wchar_t>(acs & A_CHARTEXT);
+      glyphAttrs_[c] = acs & A_ATTRIBUTES;
+      continue;
+    }
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    if (glyph_[c] == L' ' || std::wcrtomb(bytes, glyph_[c], &state) == static_cast<size_t>(-1)) {
+      glyph_[c] = static_cast<wchar_t>(AsciiStandInOfCp437(c));
+    }
+  }
+  localeNote_.clear();
+  if (utf8) return;
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const auto exists = [](const std::string& name) {
+    const locale_t probe = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
+    if (probe == static_cast<locale_t>(0)) return false;
+    ::freelocale(probe);
+    return true;
+  };
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const char* variable = set("LC_ALL") ? "LC_ALL" : set("LC_CTYPE") ? "LC_CTYPE" : "LANG";
+  localeNote_ = NarrowLocaleNote(codeset != nullptr ? codeset : "", Utf8LocaleFor(current != nullptr ? current : "", exists),
+                                 variable);
 }
 
 NcursesTerminal::~NcursesTerminal() { Close(); }
@@ -247,8 +296,12 @@ void NcursesTerminal::Draw() {
       if (look.Bold) attrs |= A_BOLD;
       if (look.Blink) attrs |= A_BLINK;
       if (look.Reverse) attrs |= A_REVERSE;
-      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), 0};
-      if (cell.Char == 0 || look.Hidden || cell.Char == 255) glyph[0] = L' ';
+      wchar_t glyph[2] = {glyph_[cell.Char], 0};
+      if (look.Hidden) {
+        glyph[0] = L' ';
+      } else {
+        attrs |= static_cast<attr_t>(glyphAttrs_[cell.Char]);
+      }
       cchar_t cc;
       setcchar(&cc, glyph, attrs, static_cast<short>(look.Pair), nullptr);
       mvadd_wch(top_ + row - 1, left_ + col - 1, &cc);

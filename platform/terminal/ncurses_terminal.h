@@ -3,10 +3,13 @@
 // key decoder, centres the screen, handles window resizes (a window too small for the screen shows
 // a message instead and holds input back), refuses a terminal type that cannot place the cursor,
 // and restores the terminal on every way out (normal end, SIGTERM/SIGHUP as a quit request, crash
-// signals). The only code that includes ncurses; it must not draw windows or know about screens.
+// signals). In a locale that is not UTF-8 the box glyphs are the terminal's line-drawing set
+// (narrow_glyphs.h). The only code that includes ncurses; it must not draw windows or know about
+// screens.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -43,6 +46,10 @@ class NcursesTerminal : public Terminal {
   void IdleWait(int maxMs) override;
   bool QuitRequested() override;
 
+  // Empty in a UTF-8 locale; else the one line for stderr, once the terminal is given back, that
+  // says the frames were drawn with the line-drawing set and which locale would show them.
+  const std::string& LocaleNote() const { return localeNote_; }
+
  private:
   NcursesTerminal() = default;
   void Pump();                 // reads what input is waiting, decodes it, handles resizes
@@ -50,6 +57,7 @@ class NcursesTerminal : public Terminal {
   void Draw();                 // draws the last display memory (or the too-small message)
   void ApplyMouse(const MouseEvent& e);
   void InputGone();            // the terminal is gone (end of input, hang-up, EIO): a quit request
+  void SetUpGlyphs();          // the character and attribute shown for each code page 437 code
   bool Delivering() const { return fits_; }  // events reach the program only while the screen fits
 
   InputDecoder decoder_;
@@ -68,6 +76,9 @@ class NcursesTerminal : public Terminal {
   int top_ = 0, left_ = 0;
   bool fits_ = true;
   bool inputGone_ = false;  // standard input is no longer read once the terminal is gone
+  std::array<wchar_t, 256> glyph_{};         // what each code is drawn as
+  std::array<uint64_t, 256> glyphAttrs_{};   // and the attributes that go with it (line drawing)
+  std::string localeNote_;
 };
 
 }  // namespace shiplog::term

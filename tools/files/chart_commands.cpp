@@ -13,6 +13,7 @@
 #include "platform/recman/engine_setting.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/runtime_errors.h"
+#include "platform/system/text_codec.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
@@ -448,6 +449,11 @@ int RunChartCommand(const std::vector<std::string>& args, std::istream& in, std:
   const std::string csvPath = positional.size() > 1 ? positional[1] : "-";
   // The charts of the site the directory's setting names: its own files, or the PostgreSQL
   // database its RECMAN.CFG points at, as the program reads them.
+  // The CSV is UTF-8 and the chart files code page 437: without the C library's converter a
+  // chart's text would go through unconverted.
+  if (!sys::Cp437TextConversionAvailable()) {
+    return r.Fail(kExitFile, "the C library cannot convert between code page 437 and UTF-8 (iconv CP437)");
+  }
   recman::Site site = recman::OpenSite(dirName);
   if (!site.Problem.empty()) return r.Fail(kExitFile, dirName + ": " + site.Problem);
   std::unique_ptr<sys::FileSystem>& dir = site.Files;

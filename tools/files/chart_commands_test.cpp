@@ -193,6 +193,23 @@ TEST_F(ChartCommandsTest, AnImportOfAnExportGivesTheSameBytes) {
             "Dest. ZIP,Ground,3 Day Select,2nd Day Air,Next Day Air\r\n004-005,5,35,12,22\r\n006-");
 }
 
+// The shipper's text comes in as UTF-8 and is stored as code page 437 (what the program shows
+// and prints); the export writes it as UTF-8 again. Widths count characters.
+TEST_F(ChartCommandsTest, ShipperTextIsUtf8InTheCsvAndCodePage437InTheFile) {
+  const std::string name = "Caf\xc3\xa9 M\xc3\xbcller \xc2\xbd Pre\xc3\xa7o";  // 19 characters, 23 bytes
+  const std::string city = std::string(38, 'x') + "\xc3\x9f\xc3\xa9";        // 40 characters, 42 bytes
+  RunResult r = Run({"import-shipper", "@"}, "ShipperName,ShipperCityStateZip\r\n" + name + "," + city + "\r\n");
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::string setup = Read("upsshipr.dat");
+  ASSERT_EQ(setup.size(), 300u);
+  EXPECT_EQ(setup.substr(44, 20), "Caf\x82 M\x81ller \xab Pre\x87o ");
+  EXPECT_EQ(setup.substr(124, 40), std::string(38, 'x') + "\xe1\x82");
+  r = Run({"export-shipper", "@"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("," + name + ","), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("," + city + ","), std::string::npos) << r.out;
+}
+
 // Any fault in the input leaves every file exactly as it was, for each import.
 TEST_F(ChartCommandsTest, AFaultyInputWritesNothing) {
   ImportAll();
@@ -241,6 +258,15 @@ TEST_F(ChartCommandsTest, AFaultyInputWritesNothing) {
        "CodCharge\n",
        kExitProblems,
        "the CSV has no row of values under its header\n"},
+      // Text is UTF-8 and must have a code page 437 form.
+      {{"import-shipper", "@"},
+       "ShipperName,ShipperAddress\nCaf\xc3\xa9,1 \xe2\x82\xac Street\n",
+       kExitProblems,
+       "line 2, column 2: \"\xe2\x82\xac\" (U+20AC) has no code page 437 form\n"},
+      {{"import-zones-canada", "@"},
+       "Postal,Zone\nA0A,51\nB\xff" "B,52\n",
+       kExitProblems,
+       "line 3, column 1: the byte \\xFF is not UTF-8 text\n"},
   };
   for (const Case& c : cases) {
     RunResult r = Run(c.args, c.csv);

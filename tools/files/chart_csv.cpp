@@ -155,7 +155,7 @@ bool FirstRowHeader(CsvReader& reader, CsvRow& header, size_t& headerLine, CsvCh
     if (r == CsvReader::kEnd) return true;
     if (r == CsvReader::kError) {
       check.columnsFault = true;
-      check.problems.push_back({reader.RowLine(), 0, reader.Error()});
+      check.problems.push_back({reader.RowLine(), reader.ErrorColumn(), reader.Error()});
       return false;
     }
     if (IsBlankRow(row)) continue;
@@ -173,7 +173,7 @@ bool NextBodyRow(CsvReader& reader, CsvRow& row, size_t& line, CsvCheck& check) 
     if (r == CsvReader::kEnd) return false;
     line = reader.RowLine();
     if (r != CsvReader::kError) return true;
-    check.problems.push_back({line, 0, reader.Error()});
+    check.problems.push_back({line, reader.ErrorColumn(), reader.Error()});
   }
 }
 

@@ -1,6 +1,11 @@
 // RFC 4180 reading and writing for the record file utility.
 #include "tools/files/csv.h"
 
+#include <cstdio>
+
+#include "core/cp437.h"
+#include "platform/system/text_codec.h"
+
 namespace shiplog::files {
 
 int CsvReader::Get() {
@@ -34,6 +39,7 @@ void CsvReader::SkipRestOfLine() {
 CsvReader::Result CsvReader::Next(CsvRow& row) {
   row.clear();
   error_.clear();
+  errorColumn_ = 0;
   if (Peek() < 0) return kEnd;
   rowLine_ = line_;
   for (;;) {
@@ -73,8 +79,45 @@ CsvReader::Result CsvReader::Next(CsvRow& row) {
     row.push_back(std::move(field));
     if (c == ',') continue;
     if (c == '\r' && Peek() == '\n') Get();
-    return kRow;
+    return ToCodePage437(row) ? kRow : kError;
   }
+}
+
+// Each field of a whole row from UTF-8 to code page 437; false with the error and its column
+// at the first field that cannot be.
+bool CsvReader::ToCodePage437(CsvRow& row) {
+  std::string converted;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const sys::TextConversion c = sys::Utf8ToCp437Text(row[i], converted);
+    if (c.Fault == sys::TextFault::kNone) {
+      row[i].swap(converted);
+      continue;
+    }
+    errorColumn_ = i + 1;
+    const std::string& text = row[i];
+    if (c.Fault == sys::TextFault::kNoCp437Form) {
+      size_t pos = c.Offset;
+      char32_t codePoint = 0;
+      DecodeUtf8(text, pos, codePoint);
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+      error_ = "\"" + text.substr(c.Offset, pos - c.Offset) + "\" (" + code + ") has no code page 437 form";
+    } else if (c.Fault == sys::TextFault::kNotUtf8) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "\\x%02X", static_cast<unsigned char>(text[c.Offset]));
+      error_ = std::string("the byte ") + byte + " is not UTF-8 text";
+    } else {
+      error_ = "the C library cannot convert text to code page 437 (iconv CP437)";
+    }
+    return false;
+  }
+  return true;
+}
+
+std::string CsvReader::ErrorPlace() const {
+  std::string place = "line " + std::to_string(rowLine_);
+  if (errorColumn_ != 0) place += ", column " + std::to_string(errorColumn_);
+  return place;
 }
 
 std::string CsvField(const std::string& field) {
@@ -100,9 +143,12 @@ void SkipByteOrderMark(std::istream& in) {
 }
 
 void WriteCsvRow(std::ostream& out, const CsvRow& row) {
+  std::string utf8;
   for (size_t i = 0; i < row.size(); ++i) {
     if (i) out.put(',');
-    out << CsvField(row[i]);
+    // The quotes, commas and line ends are ASCII, the same byte in both: quoting first is safe.
+    const std::string field = CsvField(row[i]);
+    out << (sys::Cp437ToUtf8Text(field, utf8) ? utf8 : field);
   }
   out << "\r\n";
 }

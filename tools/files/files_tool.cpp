@@ -14,6 +14,7 @@
 #include "data/record_access.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
+#include "platform/system/text_codec.h"
 #include "tools/files/chart_commands.h"
 #include "tools/files/csv.h"
 #include "tools/files/key_check.h"
@@ -116,7 +117,13 @@ int OpenForReading(Command& cmd, const FileArg& file, OpenFile& handle, FileSpec
 
 // --- dump -----------------------------------------------------------------------------------
 
+// The CSV is UTF-8 and the records code page 437: without the C library's converter neither
+// way works.
+constexpr const char* kNoTextConversion =
+    "the C library cannot convert between code page 437 and UTF-8 (iconv CP437)";
+
 int RunDump(Command& cmd, RecordManager& engine, const FileArg& file, int keyNumber) {
+  if (!sys::Cp437TextConversionAvailable()) return cmd.Fail(kExitFile, kNoTextConversion);
   OpenFile handle(engine);
   FileSpec spec;
   const data::RecordLayout* layout = nullptr;
@@ -276,6 +283,7 @@ class BatchLoader {
 
 int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std::string& csvPath,
             std::istream& stdinStream) {
+  if (!sys::Cp437TextConversionAvailable()) return cmd.Fail(kExitFile, kNoTextConversion);
   const KnownFile* known = FindKnownFile(file.name);
   bool existing = file.store.Exists(file.name);
   if (!known && !existing) {
@@ -297,7 +305,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
   CsvReader::Result r = reader.Next(header);
   if (r == CsvReader::kEnd) return cmd.Fail(kExitUsage, "the CSV has no header row");
   if (r == CsvReader::kError) {
-    return cmd.Fail(kExitUsage, "line " + std::to_string(reader.RowLine()) + ": " + reader.Error());
+    return cmd.Fail(kExitUsage, reader.ErrorPlace() + ": " + reader.Error());
   }
 
   // Columns are checked before the file is touched, so a wrong CSV changes nothing.
@@ -354,7 +362,7 @@ int RunLoad(Command& cmd, RecordManager& engine, const FileArg& file, const std:
                          reason);
     };
     if (r == CsvReader::kError) {
-      problem(0, reader.Error());
+      problem(reader.ErrorColumn(), reader.Error());
       continue;
     }
     if (IsBlankRow(row) && header.size() != 1) continue;

@@ -276,10 +276,65 @@ TEST_F(FilesToolTest, AByteOrderMarkBeforeTheHeaderIsSkipped) {
   ASSERT_EQ(load.code, kExitOk) << load.err;
   EXPECT_EQ(load.out, "1 records loaded\n");
   EXPECT_EQ(Run({"dump", "@/shiplog.dat"}).out.substr(0, 12), "ReferenceNo,");
-  // Only a whole mark at the very start: anything else stays part of the name.
+  // Only a whole mark at the very start: a part of one stays in the header, which is then no
+  // UTF-8 text.
   load = Run({"load", "@/UPSCust.Dat"}, "\xEF\xBB" + Crlf({"AccountNo", "C1"}));
   EXPECT_EQ(load.code, kExitUsage);
-  EXPECT_EQ(load.err, "shiplog-files: unknown column \"\xEF\xBB" "AccountNo\" for CustomerRecord records\n");
+  EXPECT_EQ(load.err, "shiplog-files: line 1, column 1: the byte \\xEF is not UTF-8 text\n");
+}
+
+// The CSV is UTF-8 and the file code page 437: "Café" is stored as C a f 0x82 and dumped as
+// "Café" again; a field's width counts characters; a character without a code page 437 form is
+// refused by line and column. The dump loads into a new file that dumps to the same bytes, and
+// the text fields hold the same code page 437 bytes there.
+TEST_F(FilesToolTest, TextIsUtf8InTheCsvAndCodePage437InTheFile) {
+  const char* const header = "ReferenceNo,Company,City,State";
+  const char* const good =
+      "U1,Caf\xc3\xa9 \xe2\x94\x82 \xc2\xbd,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "d,";  // 17 characters
+  const std::string csv = Crlf({
+      header,
+      good,
+      "U2,5 \xe2\x82\xac Shop,X,",
+      "U3,Ok,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "dost,",  // 20 characters
+      "U4,Caf\xe9,Latin-1,",
+  });
+  // A CSV with faults stores nothing; each is named by line and column.
+  RunResult load = Run({"load", "@/shiplog.dat"}, csv);
+  EXPECT_EQ(load.code, kExitProblems);
+  EXPECT_EQ(load.out, "");
+  EXPECT_EQ(load.err,
+            "line 3, column 2: \"\xe2\x82\xac\" (U+20AC) has no code page 437 form\n"
+            "line 4, column 3: City: text of 20 characters is longer than the field (18)\n"
+            "line 5, column 2: the byte \\xE9 is not UTF-8 text\n"
+            "shiplog-files: nothing written\n");
+  load = Run({"load", "@/shiplog.dat"}, Crlf({header, good}));
+  EXPECT_EQ(load.code, kExitOk) << load.err;
+  EXPECT_EQ(load.out, "1 records loaded\n");
+
+  RunResult dump = Run({"dump", "@/shiplog.dat"});
+  ASSERT_EQ(dump.code, kExitOk) << dump.err;
+  EXPECT_NE(dump.out.find("\r\nU1,,Caf\xc3\xa9 \xe2\x94\x82 \xc2\xbd,,Gro\xc3\x9fr\xc3\xb6hrsdorf S\xc3\xbc" "d,,,"),
+            std::string::npos)
+      << dump.out;
+  // The record's bytes, as a file of no known layout shows them in hex: code page 437.
+  auto recordHex = [&](const std::string& dir) {
+    fs::copy_file(Path(dir + "shiplog.dat"), Path(dir + "raw.dat"), fs::copy_options::overwrite_existing);
+    return Run({"dump", "@/" + dir + "raw.dat"}).out;
+  };
+  const std::string hex = recordHex("");
+  EXPECT_NE(hex.find("43616682" "20" "B3" "20" "AB"), std::string::npos) << hex;  // Caf\x82 \xB3 \xAB
+  EXPECT_NE(hex.find("47726FE17294687273646F726620538164" "20"), std::string::npos) << hex;
+
+  Write("dump.csv", dump.out);
+  fs::create_directory(Path("other"));
+  RunResult again = Run({"load", "@/other/shiplog.dat", "@/dump.csv"});
+  ASSERT_EQ(again.code, kExitOk) << again.err;
+  EXPECT_EQ(Run({"dump", "@/other/shiplog.dat"}).out, dump.out);
+  // The fields the first CSV left out are zero bytes there and blanks here (an empty cell is
+  // stored as blanks); the text is the same bytes.
+  const std::string otherHex = recordHex("other/");
+  EXPECT_NE(otherHex.find("43616682" "20" "B3" "20" "AB"), std::string::npos) << otherHex;
+  EXPECT_NE(otherHex.find("47726FE17294687273646F726620538164" "20"), std::string::npos) << otherHex;
 }
 
 TEST_F(FilesToolTest, BadHeadersLoadNothing) {

@@ -24,11 +24,11 @@ namespace shiplog::files {
 //            12-31-9999 (so that no stored value is lost on the way out).
 std::string FormatField(const data::FieldDescriptor& field, const uint8_t* record);
 
-// The text back into the field's bytes. Text is padded with blanks and must fit the width; an
-// empty cell of a number, money or day field stores 0. The value must keep the field's rule
-// (data::FieldRule: a text without control bytes, a Required one not blank, a number within
-// its values), as a form would have stored it. False with `reason` set when the text is not a
-// value of the field.
+// The text back into the field's bytes (code page 437: one byte a character, so the width
+// counts characters). Text is padded with blanks and must fit the width; an empty cell of a
+// number, money or day field stores 0. The value must keep the field's rule (data::FieldRule: a
+// text without control bytes, a Required one not blank, a number within its values), as a form
+// would have stored it. False with `reason` set when the text is not a value of the field.
 bool ParseField(const data::FieldDescriptor& field, const std::string& text, uint8_t* record,
                 std::string& reason);
 

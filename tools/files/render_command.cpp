@@ -3,9 +3,14 @@
 
 #include <fstream>
 
+#include "data/chart_files.h"
 #include "platform/printer/page_layout.h"
 #include "platform/printer/pdf_render.h"
+#include "platform/recman/engine_setting.h"
 #include "platform/system/bounded_read.h"
+#include "platform/system/file_services.h"
+#include "platform/system/record_file.h"
+#include "platform/system/runtime_errors.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
@@ -31,19 +36,46 @@ bool ParseNumber(const std::string& text, int low, int high, int& value) {
 
 }  // namespace
 
+int RenderPrinterTypeIn(const std::string& directory, printer::PaperSize paper, std::string& note) {
+  note.clear();
+  const std::string fallback = "; the bytes are read as printer type " + std::to_string(kRenderDefaultType) +
+                               " (Epson)";
+  recman::Site site = recman::OpenSite(directory);
+  if (!site.Problem.empty()) {
+    note = "the printer setup cannot be read: " + site.Problem + fallback;
+    return kRenderDefaultType;
+  }
+  const char* name = data::kPrinterSetupFileName;
+  if (sys::FileExists(*site.Files, name) == 0) return kRenderDefaultType;  // not a data directory
+  std::unique_ptr<sys::FixedRecordFile> file;
+  data::PrinterSetup setup{};
+  int rc = sys::FixedRecordFile::Open(*site.Files, name, sizeof setup, false, file);
+  if (rc == sys::kErrNone) rc = file->Read(1, &setup);
+  if (rc != sys::kErrNone) {
+    note = std::string(name) + " cannot be read (" + sys::RuntimeErrorText(rc) + ")" + fallback;
+    return kRenderDefaultType;
+  }
+  const int type = paper == printer::PaperSize::Label ? setup.LabelPrinterType : setup.StandardPrinterType;
+  if (type < 0 || type > 4) {
+    note = std::string(name) + " holds printer type " + std::to_string(type) + ", not 0 to 4" + fallback;
+    return kRenderDefaultType;
+  }
+  return type;
+}
+
 std::string RenderUsageText() {
   return "  render FILE OUT [--type N] [--page letter|a4|label] [--label-lines N] [--png[=PAGE]]\n"
          "                        the printed pages of spool file FILE as a PDF in OUT, or one\n"
          "                        page (default 1) as a PNG; --type is the printer type the\n"
-         "                        bytes are for (0-4, default 1 Epson), --label-lines the label\n"
-         "                        height of label pages (default 36, 6 inches); FILE and OUT\n"
-         "                        are paths\n";
+         "                        bytes are for (0-4; default the printer setup's in a data\n"
+         "                        directory, else 1 Epson), --label-lines the label height of\n"
+         "                        label pages (default 36, 6 inches); FILE and OUT are paths\n";
 }
 
 int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
   printer::PageFormat format;
-  format.PrinterType = kRenderDefaultType;
+  bool typeGiven = false;
   bool png = false;
   int pngPage = 1;
   // An option's value: "--opt VALUE" or "--opt=VALUE".
@@ -71,6 +103,7 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
       if (!value(i, "--type", v) || !ParseNumber(v, 0, 4, format.PrinterType)) {
         return Fail(err, kExitUsage, "--type needs a printer type 0 to 4");
       }
+      typeGiven = true;
     } else if (is(a, "--page")) {
       if (!value(i, "--page", v) || !printer::ParsePaperSize(v, format.Paper)) {
         return Fail(err, kExitUsage, "--page needs letter, a4 or label");
@@ -103,6 +136,11 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     case sys::BoundedReadResult::CannotRead: return Fail(err, kExitFile, from + ": cannot be read");
   }
 
+  if (!typeGiven) {
+    std::string note;
+    format.PrinterType = RenderPrinterTypeIn(".", format.Paper, note);
+    if (!note.empty()) err << "shiplog-files: render: " << note << "\n";
+  }
   const printer::PageLayout layout = printer::LayOutPages(bytes, format);
   // No page is no document: OUT is left as it was rather than given a blank page.
   if (layout.Pages.empty()) return Fail(err, kExitProblems, from + ": no printed pages, nothing written");

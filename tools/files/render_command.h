@@ -2,18 +2,30 @@
 // it holds, into a PDF of every page or a PNG of one page, so that an operator can look at a
 // label or a manifest before paper is spent. The pages are the pdf port's
 // (platform/printer/page_layout.h): the printer type's control sequences interpreted, letter,
-// a4 or label pages.
+// a4 or label pages. Without --type, run in a data directory, the printer type comes from its
+// printer setup.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/printer/page_layout.h"
+
 namespace shiplog::files {
 
-// The printer type a spool file is read as without --type: Epson, the type the setup offers
-// first. The pitch sequences of the other types are told with --type 2 (LaserJet) or 3 (Okidata).
+// The printer type a spool file is read as without --type outside a data directory: Epson, the
+// type the setup offers first. The pitch sequences of the other types are told with --type 2
+// (LaserJet) or 3 (Okidata).
 inline constexpr int kRenderDefaultType = 1;
+
+// The printer type a spool file is read as without --type when render runs in `directory`: in a
+// data directory (its printer setup upsprtr.dat, among its own files or in the site database its
+// RECMAN.CFG names) the type of the logical printer that prints on such paper: the standard
+// printer's for letter and a4 pages, the label printer's for label pages. Elsewhere
+// kRenderDefaultType. A setup that cannot be read, or holds a type outside 0 to 4, gives
+// kRenderDefaultType too, with a line for stderr in `note` (else empty).
+int RenderPrinterTypeIn(const std::string& directory, printer::PaperSize paper, std::string& note);
 
 // Runs "render FILE OUT [--type N] [--page letter|a4|label] [--label-lines N] [--png[=PAGE]]";
 // `args` are the arguments after "render". The exit codes are the tool's (files_tool.h).

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "data/chart_records.h"
 #include "platform/printer/page_layout.h"
 #include "platform/printer/pdf_test_support.h"
+#include "platform/printer/printer_codes.h"
 #include "platform/system/temp_dir.h"
+#include "tools/files/files_test_support.h"
 #include "tools/files/files_tool.h"
 
 namespace shiplog::files {
@@ -125,6 +130,98 @@ TEST_F(RenderCommand, AnInputWithoutPagesWritesNothing) {
   EXPECT_FALSE(std::ifstream(tmp_.File("new.pdf")).good());
   EXPECT_FALSE(std::ifstream(tmp_.File("new.png")).good());
   EXPECT_EQ(Read("kept.pdf"), "before");
+}
+
+// upsprtr.dat with the standard printer of type `standard` and the label printer of `label`.
+std::string PrinterSetupBytes(int16_t standard, int16_t label) {
+  data::PrinterSetup setup{};
+  std::memcpy(setup.StandardPrinterPort, "LPT1", 4);
+  std::memcpy(setup.CodPrinterPort, "LPT1", 4);
+  std::memcpy(setup.LabelPrinterPort, "LPT1", 4);
+  setup.StandardPrinterType = standard;
+  setup.CodPrinterType = 1;
+  setup.LabelPrinterType = label;
+  return std::string(reinterpret_cast<const char*>(&setup), sizeof setup);
+}
+
+// Without --type, a data directory's printer setup says how its spool files are read: the
+// standard printer's type for report paper, the label printer's for label pages.
+TEST(RenderPrinterType, FromTheDirectorysPrinterSetup) {
+  using printer::PaperSize;
+  const struct {
+    const char* Setup;  // nullptr: no upsprtr.dat
+    std::string Bytes;
+    PaperSize Paper;
+    int Type;
+    const char* Note;  // in the note, "" for none
+  } cases[] = {
+      {nullptr, "", PaperSize::Letter, kRenderDefaultType, ""},
+      {"upsprtr.dat", PrinterSetupBytes(0, 3), PaperSize::Letter, 0, ""},
+      {"upsprtr.dat", PrinterSetupBytes(0, 3), PaperSize::A4, 0, ""},
+      {"upsprtr.dat", PrinterSetupBytes(2, 3), PaperSize::Label, 3, ""},
+      {"UPSPRTR.DAT", PrinterSetupBytes(4, 1), PaperSize::Letter, 4, ""},  // a DOS name in any case
+      {"upsprtr.dat", "LPT1", PaperSize::Letter, 0, ""},  // short: the rest reads as zeros, as in the program
+      {"upsprtr.dat", PrinterSetupBytes(9, 1), PaperSize::Letter, kRenderDefaultType,
+       "upsprtr.dat holds printer type 9, not 0 to 4; the bytes are read as printer type 1 (Epson)"},
+      {"RECMAN.CFG", "engine = oracle\n", PaperSize::Letter, kRenderDefaultType,
+       "the printer setup cannot be read: "},
+  };
+  for (const auto& c : cases) {
+    sys::TempDir dir;
+    if (c.Setup != nullptr) std::ofstream(dir.File(c.Setup), std::ios::binary) << c.Bytes;
+    std::string note;
+    EXPECT_EQ(RenderPrinterTypeIn(dir.path(), c.Paper, note), c.Type) << (c.Setup ? c.Setup : "none");
+    if (*c.Note == '\0') {
+      EXPECT_EQ(note, "");
+    } else {
+      EXPECT_EQ(note.rfind(c.Note, 0), 0u) << note;
+    }
+  }
+}
+
+// The manifest of a new installation (printer type none: no pitch sequences), previewed from
+// its data directory: the 132-column lines are laid out condensed and nothing is cut at the
+// page's edge; --type still overrides the setup.
+class RenderInDataDirectory : public ScratchDirToolTest {};
+
+TEST_F(RenderInDataDirectory, TheManifestOfPrinterTypeNoneFitsTheLetterPage) {
+  if (!printer::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
+  Write("upsprtr.dat", PrinterSetupBytes(0, 0));
+  ASSERT_TRUE(std::filesystem::create_directory(Path("print")));
+  const std::string rule = "UPS SHIPPING MANIFEST" + std::string(100, ' ') + "PAGE:    1";
+  Write("print/LPT1.prn", rule + "\r\n" + std::string(119, '-') + " LASTCOLUMN\r\n\f");
+  std::string out;
+  const std::string tool = std::string(SHIPLOG_BIN_DIR) + "/shiplog-files";
+  ASSERT_EQ(Shell("'" + tool + "' render print/LPT1.prn manifest.pdf 2>&1", out), 0) << out;
+  EXPECT_EQ(out, "manifest.pdf: 1 page (letter)\n");
+  std::ifstream in(Path("manifest.pdf"), std::ios::binary);
+  const auto pages = printer::testing::ReadPdfPages(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(pages.size(), 1u);
+  const printer::testing::PdfWord* manifest = printer::testing::FindWord(pages[0], "MANIFEST");
+  ASSERT_NE(manifest, nullptr);
+  EXPECT_NEAR(manifest->XMax - manifest->XMin, 8 * printer::kCondensedAdvance, 0.6);
+  const printer::testing::PdfWord* last = printer::testing::FindWord(pages[0], "LASTCOLUMN");
+  ASSERT_NE(last, nullptr);
+  EXPECT_LE(last->XMax, pages[0].Width);
+
+  // A setup of type Epson read without --type, against a LaserJet file: its PCL pitch sequence
+  // is skipped as an unknown escape, so the short page stays in normal pitch.
+  Write("upsprtr.dat", PrinterSetupBytes(1, 1));
+  Write("print/LPT2.prn", std::string(printer::ControlSequence(2, printer::PrinterPurpose::CondensedPitch)) + "SHORT\r\n");
+  ASSERT_EQ(Shell("'" + tool + "' render print/LPT2.prn short.pdf 2>&1", out), 0) << out;
+  std::ifstream shortIn(Path("short.pdf"), std::ios::binary);
+  const auto shortPages = printer::testing::ReadPdfPages(std::string(std::istreambuf_iterator<char>(shortIn), {}));
+  ASSERT_EQ(shortPages.size(), 1u);
+  const printer::testing::PdfWord* word = printer::testing::FindWord(shortPages[0], "SHORT");
+  ASSERT_NE(word, nullptr);
+  EXPECT_NEAR(word->XMax - word->XMin, 5 * printer::kNormalAdvance, 0.6);
+  ASSERT_EQ(Shell("'" + tool + "' render print/LPT2.prn laser.pdf --type 2 2>&1", out), 0) << out;
+  std::ifstream laserIn(Path("laser.pdf"), std::ios::binary);
+  const auto laserPages = printer::testing::ReadPdfPages(std::string(std::istreambuf_iterator<char>(laserIn), {}));
+  ASSERT_EQ(laserPages.size(), 1u);
+  word = printer::testing::FindWord(laserPages[0], "SHORT");
+  ASSERT_NE(word, nullptr);
+  EXPECT_NEAR(word->XMax - word->XMin, 5 * printer::kCondensedAdvance, 0.6);
 }
 
 }  // namespace
