@@ -88,6 +88,7 @@ Form::Form(Screen& screen, ScreenConfig& editorConfig, Dialogs& dialogs,
       style_(style) {}
 
 void Form::ShowHelp(int index) {
+  if (style_.HelpRow < 1) return;  // a small window's form has no help line
   const FormField& field = Field(index);
   PrintAt(screen_, PadRight(field.HelpName, 80), style_.HelpRow, 1, style_.HelpNameAttr);
   PrintAt(screen_, field.HelpText, style_.HelpRow, style_.HelpTextColumn, style_.HelpTextAttr);
