@@ -16,6 +16,7 @@
 #include "data/file_specs.h"
 #include "data/record_manager_error.h"
 #include "screens/screen_images.h"
+#include "tui/address_fields.h"
 #include "tui/command_table.h"
 #include "tui/dialogs.h"
 #include "tui/fields_rules.h"
@@ -217,36 +218,17 @@ int16_t EditCity(CustomerScreenContext& c, CustomerFormState& form) {
   return exitCode;
 }
 
-int16_t EditState(CustomerScreenContext& c, CustomerFormState& form) {
-  CustomerRecord& cur = c.Customers.CurrentCustomer;
-  bool longForm = cur.State[2] != ' ' && cur.State[2] != '\0';
-  for (;;) {
-    if (longForm) return form.Fields.EditField(kFieldState);
-    tui::EditOverrides shortForm;
-    shortForm.Width = 2;
-    const int16_t exitCode = form.Fields.EditField(kFieldState, shortForm);
-    if (exitCode == tui::ExitCodeF(2)) {
-      longForm = true;
-      continue;
-    }
-    // A two-letter code is stored as typed input is: the rest of the field in blanks.
-    for (size_t i = 2; i < sizeof cur.State; ++i) cur.State[i] = ' ';
-    if (exitCode != tui::kExitCodeEsc &&
-        tui::StateCodeCheck(Trim(FieldText(cur.State).substr(0, 2))) == 0) {
-      Beep(c);
-      continue;
-    }
-    return exitCode;
-  }
+// The field's own exit keys (F2 included) in both forms; Up needs a good code as Enter does; a
+// two-letter code is stored as typed input is: the rest of the field in blanks.
+constexpr tui::StateFieldOptions kCustomerStateOptions{.CheckOnUp = true, .BlankRest = true};
+
+int16_t EditState(CustomerScreenContext&, CustomerFormState& form) {
+  return tui::EditStateField(form.Fields, kFieldState, kCustomerStateOptions);
 }
 
 int16_t EditZip(CustomerScreenContext& c, CustomerFormState& form) {
-  tui::EditOverrides mask;
-  if (charges::IsCanadianAddress(FieldText(c.Customers.CurrentCustomer.State))) {
-    mask.Mask = tui::kMaskPostalCode;
-    mask.CaseWord = 1;
-  }
-  return form.Fields.EditField(kFieldZip, mask);
+  return tui::EditZipField(form.Fields, kFieldZip,
+                           charges::IsCanadianAddress(FieldText(c.Customers.CurrentCustomer.State)));
 }
 
 int16_t EditZone(CustomerScreenContext& c, CustomerFormState& form) {
