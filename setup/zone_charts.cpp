@@ -37,7 +37,6 @@ constexpr int kCanadaExitFlags = tui::kExitUp | tui::kExitDown | tui::kExitEnter
                                  tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10);
 
 constexpr std::string_view kInitializeQuestion = "Initalize chart";
-constexpr int kEscKey = 27;
 
 // Screen place of an entry's place on its page (1-based), 24 rows to a block.
 int RowOf(int place) { return (place - 1) % kRowsPerBlock + 1; }
@@ -189,7 +188,7 @@ void EditUsZoneChart(reports::ReportContext& ctx) {
       default: { int16_t v = e.NextDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 18, exitCode); e.NextDayZone = v; } break;
     }
     ShowUsEntry(ctx, page, place);
-    if (exitCode == 0) {
+    if (exitCode == tui::kExitCodeClick) {
       const int clickRow = editorCfg.Ascii, clickColumn = editorCfg.Scan;
       if (clickRow >= 1 && clickRow <= kRowsPerBlock && clickColumn >= 3 && clickColumn <= 77) {
         const int block = (clickColumn - 1) / kUsBlockWidth;
@@ -271,7 +270,7 @@ void EditCanadaZoneChart(reports::ReportContext& ctx) {
       default: { int16_t v = e.CanadaZone; changed |= EditNumber(ctx, editorCfg, true, kCanadaExitFlags, 2, 89, v, row, c + 10, exitCode); e.CanadaZone = v; } break;
     }
     ShowCanadaEntry(ctx, entry);
-    if (exitCode == 0) {
+    if (exitCode == tui::kExitCodeClick) {
       const int clickRow = editorCfg.Ascii, clickColumn = editorCfg.Scan;
       if (clickRow >= 1 && clickRow <= kRowsPerBlock && clickColumn >= 3 && clickColumn <= 78) {
         const int block = (clickColumn - 1) / kCanadaBlockWidth;
@@ -348,7 +347,7 @@ void PrintUsZoneChart(reports::ReportContext& ctx) {
       line += ThreeDigits(e.ZipLow) + "-" + ThreeDigits(e.ZipHigh) + UsZones(e);
     }
     channel.Line(line + " ");
-    if (tui::GetKey(ctx.Screen) == kEscKey) break;
+    if (tui::GetKey(ctx.Screen) == tui::kKeyEscAscii) break;
   }
   channel.FormFeed();
   channel.Close();
@@ -379,7 +378,7 @@ void PrintCanadaZoneChart(reports::ReportContext& ctx) {
               PrintUsingInt("##", e.CanadaZone);
     }
     channel.Line(line + " ");
-    if (tui::GetKey(ctx.Screen) == kEscKey) break;
+    if (tui::GetKey(ctx.Screen) == tui::kKeyEscAscii) break;
   }
   channel.FormFeed();
   channel.Close();
