@@ -14,11 +14,14 @@ inline constexpr int16_t kEscExit = 7;
 
 }  // namespace
 
-Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int flags, int width,
-                      int decimals, Money maximum, Money minimum, Money& value, int row,
-                      int column, int16_t& exitCode, int editFg, int editBg, int fg, int bg) {
+Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg,
+                      const tui::MoneyFieldRequest& request, Money& value, int16_t& exitCode) {
+  const auto [row, column, editFg, editBg, fg, bg] = request.Place;
+  const int flags = request.Flags;
+  const int width = request.Width;
   tui::InitScreenConfig(screen, editorCfg);
-  tui::MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
+  tui::MoneyFieldMachine field(flags, width, request.Decimals, request.Maximum, request.Minimum,
+                               value);
   // The event goes into a config of its own: the field's display settings stay as they are.
   tui::ScreenConfig event{};
   // A value Enter refuses says the range on the help row until the next key, as in MoneyField.

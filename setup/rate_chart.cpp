@@ -103,8 +103,13 @@ void EditRateChart(reports::ReportContext& c) {
     const Money before = cell;
     Money value = before;
     int16_t code = 0;
-    MouseMoneyField(c.Screen, editor, kCellExitFlags, kCellWidth, kCellDecimals, kEditMaximum, 0,
-                    value, RateCellRow(weight), RateCellColumn(weight), code, 0, 7, 7, 0);
+    MouseMoneyField(c.Screen, editor,
+                    {.Place = {.Row = RateCellRow(weight), .Column = RateCellColumn(weight)},
+                     .Flags = kCellExitFlags,
+                     .Width = kCellWidth,
+                     .Decimals = kCellDecimals,
+                     .Maximum = kEditMaximum},
+                    value, code);
     cell = value;
     if (value != before) changed = true;
 

@@ -108,12 +108,14 @@ void ShowSaved(reports::ReportContext& ctx) {
 bool EditNumber(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, bool mouse, int flags,
                 int width, int maximum, int16_t& stored, int row, int column, int16_t& exitCode) {
   Money value = MoneyFromDollars(stored);
+  const tui::MoneyFieldRequest request{.Place = {row, column, kEditFg, kEditBg, kFinalFg, kFinalBg},
+                                       .Flags = flags,
+                                       .Width = width,
+                                       .Maximum = MoneyFromDollars(maximum)};
   if (mouse) {
-    MouseMoneyField(ctx.Screen, editorCfg, flags, width, 0, MoneyFromDollars(maximum), 0, value,
-                    row, column, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
+    MouseMoneyField(ctx.Screen, editorCfg, request, value, exitCode);
   } else {
-    tui::MoneyField(ctx.Screen, editorCfg, flags, width, 0, MoneyFromDollars(maximum), 0, value,
-                    row, column, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
+    tui::MoneyField(ctx.Screen, editorCfg, request, value, exitCode);
   }
   const auto typed = static_cast<int16_t>(value / kMoneyScale);
   if (typed == stored) return false;
@@ -128,8 +130,8 @@ bool EditPrefix(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, char*
                 int column, int16_t& exitCode) {
   const std::string before = Shown(std::string_view(stored, 3));
   std::string value = before;
-  tui::TextField(ctx.Screen, editorCfg, kCanadaExitFlags, 3, value, column, row, tui::kCaseUpper,
-                 exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
+  tui::TextField(ctx.Screen, editorCfg, {row, column, kEditFg, kEditBg, kFinalFg, kFinalBg},
+                 kCanadaExitFlags, 3, tui::kCaseUpper, value, exitCode);
   return value != before ? (std::memcpy(stored, value.data(), 3), true) : false;
 }
 
