@@ -529,13 +529,13 @@ void CustomerDatabase(CustomerScreenContext& c) {
     tui::Menu(c.Report.Screen, cfg, menu);
     menuNumber = cfg.MenuNumber;
     const CustomerShortcut* key = tui::ShortcutOf(shortcuts, cfg.Scan);
-    if (key != nullptr && key->Command != CustomerCommand::None) {
-      RunCustomerCommand(c, key->Command, {});
+    if (key != nullptr && key->Cmd != CustomerCommand::None) {
+      RunCustomerCommand(c, key->Cmd, {});
       continue;
     }
     // An item chosen, or F8 on the menu position (nothing on the bar).
     if (const auto* item = tui::CommandAt(table, menuNumber, cfg.ItemNumber)) {
-      if (!RunCustomerCommand(c, item->Command, item->Conditions)) return;
+      if (!RunCustomerCommand(c, item->Cmd, item->When)) return;
     }
   }
 }

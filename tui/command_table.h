@@ -17,45 +17,45 @@ struct NoConditions {};
 
 // One title or item: its text, help line, hot letter (position from 1 within Text), the command
 // it runs and when it may run.
-template <typename Cmd, typename When = NoConditions>
+template <typename CommandT, typename ConditionsT = NoConditions>
 struct CommandEntry {
   std::string Text;
   std::string Help;
   int HotLetter = 1;
-  Cmd Command{};
-  When Conditions{};
+  CommandT Cmd{};
+  ConditionsT When{};
 };
 
-template <typename Cmd, typename When = NoConditions>
+template <typename CommandT, typename ConditionsT = NoConditions>
 struct CommandColumn {
-  CommandEntry<Cmd, When> Title;
-  std::vector<CommandEntry<Cmd, When>> Items;
+  CommandEntry<CommandT, ConditionsT> Title;
+  std::vector<CommandEntry<CommandT, ConditionsT>> Items;
 };
 
-// A key that ends the menu at once (its scan code) and the command it runs; Cmd{} for a key that
-// only ends the menu, whose caller then acts on the menu position as for a chosen item.
-template <typename Cmd>
+// A key that ends the menu at once (its scan code) and the command it runs; CommandT{} for a key
+// that only ends the menu, whose caller then acts on the menu position as for a chosen item.
+template <typename CommandT>
 struct CommandShortcut {
   int Scan = 0;
-  Cmd Command{};
+  CommandT Cmd{};
 };
 
 // The menu of a table: its titles and items, and Enter then the shortcuts' keys, in the table's
 // order, as exit keys.
-template <typename Cmd, typename When>
-MenuDescription CommandMenu(std::span<const CommandColumn<Cmd, When>> columns,
-                            std::span<const CommandShortcut<Cmd>> shortcuts) {
+template <typename CommandT, typename ConditionsT>
+MenuDescription CommandMenu(std::span<const CommandColumn<CommandT, ConditionsT>> columns,
+                            std::span<const CommandShortcut<CommandT>> shortcuts) {
   MenuDescription menu;
-  for (const CommandColumn<Cmd, When>& column : columns) {
+  for (const CommandColumn<CommandT, ConditionsT>& column : columns) {
     MenuTitle title{column.Title.Text, column.Title.Help,
                     static_cast<int16_t>(column.Title.HotLetter), {}};
-    for (const CommandEntry<Cmd, When>& item : column.Items) {
+    for (const CommandEntry<CommandT, ConditionsT>& item : column.Items) {
       title.Items.push_back({item.Text, item.Help, static_cast<int16_t>(item.HotLetter), false});
     }
     menu.Menus.push_back(std::move(title));
   }
   menu.ExitKeys = {"\r"};
-  for (const CommandShortcut<Cmd>& key : shortcuts) {
+  for (const CommandShortcut<CommandT>& key : shortcuts) {
     menu.ExitKeys.push_back(std::string(1, '\0') + static_cast<char>(key.Scan));
   }
   return menu;
@@ -63,8 +63,8 @@ MenuDescription CommandMenu(std::span<const CommandColumn<Cmd, When>> columns,
 
 // The item of column and item (from 1, as the menu gives them); nullptr outside the table (the
 // bar, item 0, or a position past the end).
-template <typename Cmd, typename When>
-const CommandEntry<Cmd, When>* CommandAt(std::span<const CommandColumn<Cmd, When>> columns,
+template <typename CommandT, typename ConditionsT>
+const CommandEntry<CommandT, ConditionsT>* CommandAt(std::span<const CommandColumn<CommandT, ConditionsT>> columns,
                                          int column, int item) {
   if (column < 1 || column > static_cast<int>(columns.size())) return nullptr;
   const auto& items = columns[static_cast<size_t>(column) - 1].Items;
@@ -73,9 +73,9 @@ const CommandEntry<Cmd, When>* CommandAt(std::span<const CommandColumn<Cmd, When
 }
 
 // The shortcut of a scan code; nullptr when the key is none of them.
-template <typename Cmd>
-const CommandShortcut<Cmd>* ShortcutOf(std::span<const CommandShortcut<Cmd>> shortcuts, int scan) {
-  for (const CommandShortcut<Cmd>& key : shortcuts) {
+template <typename CommandT>
+const CommandShortcut<CommandT>* ShortcutOf(std::span<const CommandShortcut<CommandT>> shortcuts, int scan) {
+  for (const CommandShortcut<CommandT>& key : shortcuts) {
     if (key.Scan == scan) return &key;
   }
   return nullptr;

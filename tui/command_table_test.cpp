@@ -45,15 +45,15 @@ TEST(CommandTableTest, PositionsAndKeysFindTheirCommands) {
   };
   for (const auto& c : cases) {
     const auto* item = CommandAt<Cmd, When>(kTable, c.Column, c.Item);
-    EXPECT_EQ(item ? item->Command : Cmd::None, c.Expected) << c.Column << "," << c.Item;
+    EXPECT_EQ(item ? item->Cmd : Cmd::None, c.Expected) << c.Column << "," << c.Item;
   }
-  EXPECT_TRUE((CommandAt<Cmd, When>(kTable, 1, 2)->Conditions.Needs));
-  EXPECT_FALSE((CommandAt<Cmd, When>(kTable, 1, 1)->Conditions.Needs));
+  EXPECT_TRUE((CommandAt<Cmd, When>(kTable, 1, 2)->When.Needs));
+  EXPECT_FALSE((CommandAt<Cmd, When>(kTable, 1, 1)->When.Needs));
 
   ASSERT_NE(ShortcutOf<Cmd>(kKeys, kKeyF1Scan), nullptr);
-  EXPECT_EQ(ShortcutOf<Cmd>(kKeys, kKeyF1Scan)->Command, Cmd::Find);
+  EXPECT_EQ(ShortcutOf<Cmd>(kKeys, kKeyF1Scan)->Cmd, Cmd::Find);
   ASSERT_NE(ShortcutOf<Cmd>(kKeys, kKeyF8Scan), nullptr);
-  EXPECT_EQ(ShortcutOf<Cmd>(kKeys, kKeyF8Scan)->Command, Cmd::None);
+  EXPECT_EQ(ShortcutOf<Cmd>(kKeys, kKeyF8Scan)->Cmd, Cmd::None);
   EXPECT_EQ(ShortcutOf<Cmd>(kKeys, kKeyEnterScan), nullptr);
 }
 
