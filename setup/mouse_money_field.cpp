@@ -7,13 +7,6 @@
 #include "tui/fields_rules.h"
 
 namespace shiplog::setup {
-namespace {
-
-inline constexpr int kEscFlag = 32;
-inline constexpr int16_t kEscExit = 7;
-
-}  // namespace
-
 Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg,
                       const tui::MoneyFieldRequest& request, Money& value, int16_t& exitCode) {
   const auto [row, column, editFg, editBg, fg, bg] = request.Place;
@@ -47,12 +40,12 @@ Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg,
       // A press: wait until the button is let go, so that the next field does not see it again.
       tui::WaitMouseRelease(screen);
       if (event.LeftButton != 0) {
-        code = 0;
+        code = tui::kExitCodeClick;
         clicked = true;
         break;
       }
-      if ((flags & kEscFlag) != 0) {
-        code = kEscExit;
+      if ((flags & tui::kExitEsc) != 0) {
+        code = tui::kExitCodeEsc;
         break;
       }
       continue;
