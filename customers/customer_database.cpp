@@ -1,6 +1,6 @@
 // The customer database screen and the customer form: the browse loop on its own pull-down
-// menu, and the form on a field table with the rules of the account, city, state, ZIP and zone
-// fields.
+// menu (a command table and one switch over its commands), and the form on a field table with
+// the rules of the account, city, state, ZIP and zone fields.
 #include "customers/customer_database.h"
 
 #include <array>
