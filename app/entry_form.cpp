@@ -20,6 +20,7 @@
 #include "data/record_manager_error.h"
 #include "reports/runtime_error.h"
 #include "screens/screen_images.h"
+#include "tui/address_fields.h"
 #include "tui/fields.h"
 #include "tui/fields_rules.h"
 #include "tui/form.h"
@@ -260,35 +261,18 @@ int16_t EditCompany(Shiplog& s, EntryFormState& form) {
   return exitCode;
 }
 
-int16_t EditState(Shiplog& s, EntryFormState& form) {
-  data::ShipmentRecord& e = s.CurrentEntry;
-  bool longForm = e.State[2] != ' ' && e.State[2] != '\0';
-  for (;;) {
-    if (longForm) return form.Fields.EditField(kFieldState);
-    tui::EditOverrides shortForm;
-    shortForm.Width = 2;
-    shortForm.ExitFlags = tui::kFlagsFormF2 | tui::ExitFlagF(9);
-    const int16_t exitCode = form.Fields.EditField(kFieldState, shortForm);
-    if (exitCode == tui::ExitCodeF(2)) {
-      longForm = true;
-      continue;
-    }
-    if (exitCode != tui::kExitCodeEsc && exitCode != tui::kExitCodeUp &&
-        tui::StateCodeCheck(Trim(FieldText(e.State).substr(0, 2))) == 0) {
-      Beep(s);
-      continue;
-    }
-    return exitCode;
-  }
+// The two-letter form also ends with F9; Up goes back to the field above with whatever was
+// typed, and the code stays as typed beside what the record held.
+constexpr tui::StateFieldOptions kEntryStateOptions{
+    .ShortExitFlags = tui::kFlagsFormF2 | tui::ExitFlagF(9), .CheckOnUp = false};
+
+int16_t EditState(Shiplog&, EntryFormState& form) {
+  return tui::EditStateField(form.Fields, kFieldState, kEntryStateOptions);
 }
 
 int16_t EditZip(Shiplog& s, EntryFormState& form) {
-  tui::EditOverrides mask;
-  if (charges::IsCanadianAddress(FieldText(s.CurrentEntry.State))) {
-    mask.Mask = tui::kMaskPostalCode;
-    mask.CaseWord = tui::kCaseUpper;
-  }
-  return form.Fields.EditField(kFieldZip, mask);
+  return tui::EditZipField(form.Fields, kFieldZip,
+                           charges::IsCanadianAddress(FieldText(s.CurrentEntry.State)));
 }
 
 int16_t EditZone(Shiplog& s, EntryFormState& form) {

@@ -89,11 +89,7 @@ bool FindMenuItem(Command cmd, int& column, int& item) {
 }
 
 const MenuEntry* MenuItemAt(int column, int item) {
-  const std::vector<MenuColumn>& menu = MainMenu();
-  if (column < 1 || column > static_cast<int>(menu.size())) return nullptr;
-  const std::vector<MenuEntry>& items = menu[static_cast<size_t>(column) - 1].Items;
-  if (item < 1 || item > static_cast<int>(items.size())) return nullptr;
-  return &items[static_cast<size_t>(item) - 1];
+  return tui::CommandAt(std::span<const MenuColumn>(MainMenu()), column, item);
 }
 
 }  // namespace shiplog::app

@@ -1,13 +1,14 @@
 // The main menu bar of the log book screen as the program's command table: five columns of
 // titles and items with their help lines and hot letters, the command each item runs with the
 // conditions it runs under, and the shortcut keys that end the menu at once and run a command.
-// Owns only the texts and the table; the menu procedure (tui/menu.h) draws and runs the menu,
-// app/commands.h runs the commands.
+// Owns only the texts and the table (in the shape of tui/command_table.h); the menu procedure
+// (tui/menu.h) draws and runs the menu, app/commands.h runs the commands.
 #pragma once
 
 #include <span>
-#include <string>
 #include <vector>
+
+#include "tui/command_table.h"
 
 namespace shiplog::app {
 
@@ -36,27 +37,14 @@ struct CommandConditions {
   bool NeedsLogBook = false;  // refused with a message while the log book cannot be opened
 };
 
-struct MenuEntry {
-  std::string Text;
-  std::string Help;
-  int HotLetter = 1;  // position from 1 within Text
-  Command Cmd = Command::None;
-  CommandConditions When = {};
-};
-
-struct MenuColumn {
-  MenuEntry Title;
-  std::vector<MenuEntry> Items;
-};
+using MenuEntry = tui::CommandEntry<Command, CommandConditions>;
+using MenuColumn = tui::CommandColumn<Command, CommandConditions>;
 
 // The five columns, in order: Functions, Print, Charts, History, DataBases.
 const std::vector<MenuColumn>& MainMenu();
 
 // A key that ends the menu at once and runs its command.
-struct Shortcut {
-  int Scan;
-  Command Cmd;
-};
+using Shortcut = tui::CommandShortcut<Command>;
 // F1 search, F5 previous, F6 next, F8 new entry: in the order the menu is given them as exit
 // keys (after Enter).
 std::span<const Shortcut> MainMenuShortcuts();

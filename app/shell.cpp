@@ -32,22 +32,8 @@ namespace {
   throw ProgramEnd{1};
 }
 
-std::string KeyText(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-
-
 tui::MenuDescription BuildMainMenu() {
-  tui::MenuDescription menu;
-  for (const MenuColumn& column : MainMenu()) {
-    tui::MenuTitle title{column.Title.Text, column.Title.Help,
-                         static_cast<int16_t>(column.Title.HotLetter), {}};
-    for (const MenuEntry& item : column.Items) {
-      title.Items.push_back({item.Text, item.Help, static_cast<int16_t>(item.HotLetter), false});
-    }
-    menu.Menus.push_back(std::move(title));
-  }
-  menu.ExitKeys = {"\r"};
-  for (const Shortcut& key : MainMenuShortcuts()) menu.ExitKeys.push_back(KeyText(key.Scan));
-  return menu;
+  return tui::CommandMenu(std::span<const MenuColumn>(MainMenu()), MainMenuShortcuts());
 }
 
 // A chart or settings file shorter than its records, told once at start-up: the program reads

@@ -1,11 +1,13 @@
 // The COD tag charge calculator window.
 #include "charges/cod_calculator.h"
 
+#include <cstddef>
+
 #include "charges/charge.h"
 #include "charges/charge_summary.h"
 #include "core/print_mask.h"
-#include "tui/fields.h"
 #include "tui/fields_rules.h"
+#include "tui/form.h"
 
 namespace shiplog::charges {
 
@@ -16,6 +18,31 @@ constexpr int kValueColumn = 31;
 constexpr int kShippingRow = 11, kMerchandiseRow = 12, kHandlingRow = 13, kTotalRow = 14;
 
 bool InCodRange(Money m) { return m >= 0 && m <= kCodAmountMaximum; }
+
+// The two amounts the operator types.
+struct CodAmounts {
+  Money Merchandise = 0;
+  Money Handling = 0;
+};
+
+constexpr tui::FormField CodAmountField(int row, size_t offset) {
+  tui::FormField f;
+  f.Row = row;
+  f.Column = kValueColumn;
+  f.Width = 7;
+  f.Kind = tui::FieldKind::Money;
+  f.Store = tui::MoneyAt(offset);
+  f.ExitFlags = tui::kFlagsForm;
+  f.Decimals = 2;
+  f.Minimum = 0;
+  f.Maximum = kCodAmountMaximum;
+  return f;
+}
+
+const tui::FormField kCodFields[2] = {
+    CodAmountField(kMerchandiseRow, offsetof(CodAmounts, Merchandise)),
+    CodAmountField(kHandlingRow, offsetof(CodAmounts, Handling)),
+};
 
 }  // namespace
 
@@ -55,38 +82,39 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
   tui::PrintAt(screen, kCodExitHint, 16, 20, 0);
   tui::PrintAt(screen, PrintUsingMoney(kChargePicture, shipping), kShippingRow, kValueColumn, 0);
 
-  Money amounts[2] = {0, 0};  // merchandise total, handling
-  const int rows[2] = {kMerchandiseRow, kHandlingRow};
-  tui::PrintAt(screen, PrintUsingMoney(kChargePicture, amounts[1]), kHandlingRow, kValueColumn, 0);
-
-  // Edited light grey on black; left in the window's own colours.
-  const int finalFg = color ? 4 : 0;
-  int field = 0;
-  Money result = package.CodAmount;
-  for (;;) {
-    const Money total = AddMoney(AddMoney(shipping, amounts[0]), amounts[1]);
+  CodAmounts amounts;
+  tui::PrintAt(screen, PrintUsingMoney(kChargePicture, amounts.Handling), kHandlingRow,
+               kValueColumn, 0);
+  const auto showTotal = [&] {
+    const Money total = AddMoney(AddMoney(shipping, amounts.Merchandise), amounts.Handling);
     tui::PrintAt(screen, PrintUsingMoney(kChargePicture, total), kTotalRow, kValueColumn, 0);
-    int16_t exitCode = 0;
-    tui::MoneyField(screen, dialogs.EditorConfig, tui::kFlagsForm, 7, 2, kCodAmountMaximum, 0,
-                    amounts[field], rows[field], kValueColumn, exitCode, 7, 0, finalFg, 7);
-    if (exitCode == tui::kExitCodeEsc) break;
-    if (exitCode == tui::ExitCodeF(10)) {
-      // A COD amount lies from 0.00 to 9999.99; the editor lets a value outside its range leave
-      // with an arrow key, so both amounts and their sum are checked before they are returned.
-      const Money sum = AddMoney(AddMoney(shipping, amounts[0]), amounts[1]);
-      if (InCodRange(amounts[0]) && InCodRange(amounts[1]) && InCodRange(sum)) {
-        result = sum;
-        package.CodAmount = sum;
-        if (accepted != nullptr) *accepted = true;
-        break;
-      }
-      tui::PlaySound(screen, tui::kBeepSound);
-      if (InCodRange(amounts[field]) && !InCodRange(amounts[1 - field])) field = 1 - field;
-      continue;
+  };
+  showTotal();
+
+  // Edited light grey on black; left in the window's own colours. No help line.
+  const tui::FormStyle style{.EditFg = 7, .EditBg = 0, .FinalFg = color ? 4 : 0, .FinalBg = 7,
+                             .HelpRow = 0};
+  tui::Form form(screen, dialogs.EditorConfig, dialogs, kCodFields, &amounts, style);
+  Money result = package.CodAmount;
+  tui::FormHandlers handlers;
+  // Up, Down and Enter all move to the other of the two fields: the form's wrap does it.
+  handlers.AfterField = [&](tui::Form&) { showTotal(); };
+  handlers.Save = [&](tui::Form& f) {
+    // A COD amount lies from 0.00 to 9999.99; the editor lets a value outside its range leave
+    // with an arrow key, so both amounts and their sum are checked before they are returned.
+    const Money sum = AddMoney(AddMoney(shipping, amounts.Merchandise), amounts.Handling);
+    const Money values[2] = {amounts.Merchandise, amounts.Handling};
+    if (InCodRange(values[0]) && InCodRange(values[1]) && InCodRange(sum)) {
+      result = sum;
+      package.CodAmount = sum;
+      if (accepted != nullptr) *accepted = true;
+      return tui::FormStep::Done;
     }
-    // Up, Down and Enter all move to the other of the two fields.
-    field = 1 - field;
-  }
+    tui::PlaySound(screen, tui::kBeepSound);
+    if (InCodRange(values[f.Current]) && !InCodRange(values[1 - f.Current])) f.Next();
+    return tui::FormStep::Stay;
+  };
+  tui::RunForm(form, handlers);
 
   tui::RestoreWindow(screen, whole);
   return result;

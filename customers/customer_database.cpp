@@ -1,11 +1,13 @@
 // The customer database screen and the customer form: the browse loop on its own pull-down
-// menu, and the form on a field table with the rules of the account, city, state, ZIP and zone
-// fields.
+// menu (a command table and one switch over its commands), and the form on a field table with
+// the rules of the account, city, state, ZIP and zone fields.
 #include "customers/customer_database.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "charges/zone_lookup.h"
 #include "core/money.h"
@@ -14,6 +16,8 @@
 #include "data/file_specs.h"
 #include "data/record_manager_error.h"
 #include "screens/screen_images.h"
+#include "tui/address_fields.h"
+#include "tui/command_table.h"
 #include "tui/dialogs.h"
 #include "tui/fields_rules.h"
 #include "tui/form.h"
@@ -31,11 +35,6 @@ constexpr int kIndexNameRow = 8;
 constexpr int kIndexNameColumn = 57;
 constexpr uint8_t kIndexNameAttr = 0x04;
 constexpr int kStepKeyLength = 30;
-
-constexpr int kScanF1 = 59;
-constexpr int kScanF5 = 63;
-constexpr int kScanF6 = 64;
-constexpr int kScanF8 = 66;
 
 enum CustomerField {
   kFieldAccountNo = 0,
@@ -219,36 +218,17 @@ int16_t EditCity(CustomerScreenContext& c, CustomerFormState& form) {
   return exitCode;
 }
 
-int16_t EditState(CustomerScreenContext& c, CustomerFormState& form) {
-  CustomerRecord& cur = c.Customers.CurrentCustomer;
-  bool longForm = cur.State[2] != ' ' && cur.State[2] != '\0';
-  for (;;) {
-    if (longForm) return form.Fields.EditField(kFieldState);
-    tui::EditOverrides shortForm;
-    shortForm.Width = 2;
-    const int16_t exitCode = form.Fields.EditField(kFieldState, shortForm);
-    if (exitCode == tui::ExitCodeF(2)) {
-      longForm = true;
-      continue;
-    }
-    // A two-letter code is stored as typed input is: the rest of the field in blanks.
-    for (size_t i = 2; i < sizeof cur.State; ++i) cur.State[i] = ' ';
-    if (exitCode != tui::kExitCodeEsc &&
-        tui::StateCodeCheck(Trim(FieldText(cur.State).substr(0, 2))) == 0) {
-      Beep(c);
-      continue;
-    }
-    return exitCode;
-  }
+// The field's own exit keys (F2 included) in both forms; Up needs a good code as Enter does; a
+// two-letter code is stored as typed input is: the rest of the field in blanks.
+constexpr tui::StateFieldOptions kCustomerStateOptions{.CheckOnUp = true, .BlankRest = true};
+
+int16_t EditState(CustomerScreenContext&, CustomerFormState& form) {
+  return tui::EditStateField(form.Fields, kFieldState, kCustomerStateOptions);
 }
 
 int16_t EditZip(CustomerScreenContext& c, CustomerFormState& form) {
-  tui::EditOverrides mask;
-  if (charges::IsCanadianAddress(FieldText(c.Customers.CurrentCustomer.State))) {
-    mask.Mask = tui::kMaskPostalCode;
-    mask.CaseWord = 1;
-  }
-  return form.Fields.EditField(kFieldZip, mask);
+  return tui::EditZipField(form.Fields, kFieldZip,
+                           charges::IsCanadianAddress(FieldText(c.Customers.CurrentCustomer.State)));
 }
 
 int16_t EditZone(CustomerScreenContext& c, CustomerFormState& form) {
@@ -346,36 +326,59 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
   return tui::FormStep::Done;
 }
 
-const tui::MenuDescription& CustomerMenu() {
-  static const tui::MenuDescription menu = [] {
-    tui::MenuDescription m;
-    m.Menus.push_back({"Functions",
-                       "ENTER, UPDATE OR DELETE CUSTOMER FROM DATABASE.",
-                       1,
-                       {{"Enter New Customer", "ENTER A NEW CUSTOMER INTO THE DATABASE.", 1, false},
-                        {"Delete Current Customer",
-                         "DELETE THE CURRENT CUSTOMER FROM THE DATABASE.", 1, false},
-                        {"Update Current Customer",
-                         "UPDATE THE CURRENT CUSTOMER FROM THE DATABASE.", 1, false},
-                        {"Change Customer Index",
-                         "SWITCH BETWEEN DIFFERENT CUSTOMER INDEXES TO SORT INFORMATION SHOWN ON "
-                         "SCREEN.",
-                         1, false},
-                        {"Quit to Main Menu", "EXIT CUSTOMER DATA BASE AND RETURN TO MAIN MENU.",
-                         1, false}}});
-    m.Menus.push_back(
-        {"Print",
-         "PRINT LIST OF CUSTOMERS.",
-         1,
-         {{"Customers List", "PRINT LIST OF CUSTOMER USING CURRENT INDEX.", 1, false},
-          {"Mailing Labels", "PRINT MAILING LABELS OF CUSTOMER USING CURRENT INDEX.", 1, false},
-          {"Label Setup", "SETUP MAILLING LABEL FORM.", 1, false}}});
-    auto key = [](int scan) { return std::string(1, '\0') + static_cast<char>(scan); };
-    m.ExitKeys = {"\r", key(kScanF1), key(kScanF5), key(kScanF6), key(kScanF8)};
-    return m;
-  }();
-  return menu;
+// The commands of the customer screen's menu and keys.
+enum class CustomerCommand {
+  None,
+  // Functions
+  EnterNew, DeleteCurrent, UpdateCurrent, ChangeIndex, Quit,
+  // Print
+  PrintList, PrintLabels, LabelSetup,
+  // Keys of the browse
+  LookUp, Previous, Next,
+};
+
+// When a command may run: NeedsCustomer does nothing while the blank customer is current.
+struct CustomerConditions {
+  bool NeedsCustomer = false;
+};
+
+using CustomerColumn = tui::CommandColumn<CustomerCommand, CustomerConditions>;
+using CustomerShortcut = tui::CommandShortcut<CustomerCommand>;
+
+constexpr CustomerConditions kNeedsCustomer{.NeedsCustomer = true};
+
+const std::vector<CustomerColumn>& CustomerMenuTable() {
+  static const std::vector<CustomerColumn> kMenu = {
+      {{"Functions", "ENTER, UPDATE OR DELETE CUSTOMER FROM DATABASE."},
+       {{"Enter New Customer", "ENTER A NEW CUSTOMER INTO THE DATABASE.", 1,
+         CustomerCommand::EnterNew},
+        {"Delete Current Customer", "DELETE THE CURRENT CUSTOMER FROM THE DATABASE.", 1,
+         CustomerCommand::DeleteCurrent, kNeedsCustomer},
+        {"Update Current Customer", "UPDATE THE CURRENT CUSTOMER FROM THE DATABASE.", 1,
+         CustomerCommand::UpdateCurrent, kNeedsCustomer},
+        {"Change Customer Index",
+         "SWITCH BETWEEN DIFFERENT CUSTOMER INDEXES TO SORT INFORMATION SHOWN ON SCREEN.", 1,
+         CustomerCommand::ChangeIndex, kNeedsCustomer},
+        {"Quit to Main Menu", "EXIT CUSTOMER DATA BASE AND RETURN TO MAIN MENU.", 1,
+         CustomerCommand::Quit}}},
+      {{"Print", "PRINT LIST OF CUSTOMERS."},
+       {{"Customers List", "PRINT LIST OF CUSTOMER USING CURRENT INDEX.", 1,
+         CustomerCommand::PrintList, kNeedsCustomer},
+        {"Mailing Labels", "PRINT MAILING LABELS OF CUSTOMER USING CURRENT INDEX.", 1,
+         CustomerCommand::PrintLabels},
+        {"Label Setup", "SETUP MAILLING LABEL FORM.", 1, CustomerCommand::LabelSetup}}},
+  };
+  return kMenu;
 }
+
+// The main program's exit keys. F8 has no command here: it ends the menu, and a pull-down open
+// on an item then runs that item as Enter would.
+constexpr CustomerShortcut kCustomerShortcuts[] = {
+    {tui::kKeyF1Scan, CustomerCommand::LookUp},
+    {tui::kKeyF5Scan, CustomerCommand::Previous},
+    {tui::kKeyF6Scan, CustomerCommand::Next},
+    {tui::kKeyF8Scan, CustomerCommand::None},
+};
 
 void ShowBrowse(CustomerScreenContext& c) {
   tui::ShowScreenImage(c.Report.Screen, screens::CustomerBrowseScreen(), 1, 1);
@@ -465,9 +468,56 @@ void EditCustomer(CustomerScreenContext& c, int mode) {
   if (!(saved && form.Mode == kCustomerModeUpdate)) ReadBack(c, form.Remembered);
 }
 
+namespace {
+
+// Runs one command of the customer screen; false when it is Quit.
+bool RunCustomerCommand(CustomerScreenContext& c, CustomerCommand cmd, CustomerConditions when) {
+  CustomerRecord& cur = c.Customers.CurrentCustomer;
+  if (when.NeedsCustomer && data::IsNoCustomer(cur)) return true;
+  const int index = c.Customers.CurrentCustomerIndex;
+  const CustomerPrintCommands& p = c.Print;
+  switch (cmd) {
+    case CustomerCommand::None: break;
+    case CustomerCommand::EnterNew: EditCustomer(c, kCustomerModeNew); break;
+    case CustomerCommand::DeleteCurrent: DeleteCurrentCustomer(c); break;
+    case CustomerCommand::UpdateCurrent:
+      tui::ShowScreenImage(c.Report.Screen, screens::CustomerFormScreen(), 1, 1);
+      ShowCustomer(c, false);
+      EditCustomer(c, kCustomerModeUpdate);
+      break;
+    case CustomerCommand::ChangeIndex: ChangeIndex(c); break;
+    case CustomerCommand::Quit: return false;
+    case CustomerCommand::PrintList:
+      if (p.PrintCustomerListing) p.PrintCustomerListing(c.Report, index);
+      break;
+    case CustomerCommand::PrintLabels:
+      if (p.PrintMailingLabels) p.PrintMailingLabels(c.Report, index);
+      break;
+    case CustomerCommand::LabelSetup:
+      if (p.EditLabelSetup) p.EditLabelSetup(c.Report);
+      break;
+    // The look-up and the steps work from a customer with a company.
+    case CustomerCommand::LookUp:
+      if (HasCompany(c)) {
+        LookupCustomer(c.Report.Dialogs, c.Report.Access, c.FileName, c.Customers, index);
+      }
+      break;
+    case CustomerCommand::Previous:
+    case CustomerCommand::Next:
+      if (HasCompany(c)) Step(c, KeyOf(c), cmd == CustomerCommand::Previous ? "PV" : "NX", cur);
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CustomerDatabase(CustomerScreenContext& c) {
   tui::ScreenConfig& cfg = c.Report.MainConfig;
   CustomerRecord& cur = c.Customers.CurrentCustomer;
+  const std::span<const CustomerColumn> table = CustomerMenuTable();
+  const std::span<const CustomerShortcut> shortcuts = kCustomerShortcuts;
+  const tui::MenuDescription menu = tui::CommandMenu(table, shortcuts);
   c.Customers.CurrentCustomerIndex = 1;
   int16_t menuNumber = 1;
   if (Step(c, 0, "LO", cur) != 0) cur = data::BlankCustomerRecord();
@@ -476,61 +526,16 @@ void CustomerDatabase(CustomerScreenContext& c) {
     cfg.Top = 1;
     cfg.MenuNumber = menuNumber;
     cfg.ItemNumber = 0;
-    tui::Menu(c.Report.Screen, cfg, CustomerMenu());
+    tui::Menu(c.Report.Screen, cfg, menu);
     menuNumber = cfg.MenuNumber;
-    const int item = cfg.ItemNumber;
-    const int scan = cfg.Scan;
-    if (scan == kScanF1) {
-      if (HasCompany(c)) {
-        LookupCustomer(c.Report.Dialogs, c.Report.Access, c.FileName, c.Customers,
-                       c.Customers.CurrentCustomerIndex);
-      }
+    const CustomerShortcut* key = tui::ShortcutOf(shortcuts, cfg.Scan);
+    if (key != nullptr && key->Cmd != CustomerCommand::None) {
+      RunCustomerCommand(c, key->Cmd, {});
       continue;
     }
-    if (scan == kScanF5 || scan == kScanF6) {
-      if (HasCompany(c)) Step(c, KeyOf(c), scan == kScanF5 ? "PV" : "NX", cur);
-      continue;
-    }
-    const bool hasCustomer = !data::IsNoCustomer(cur);
-    const int index = c.Customers.CurrentCustomerIndex;
-    if (menuNumber == 1) {
-      switch (item) {
-        case 1:
-          EditCustomer(c, kCustomerModeNew);
-          break;
-        case 2:
-          if (hasCustomer) DeleteCurrentCustomer(c);
-          break;
-        case 3:
-          if (hasCustomer) {
-            tui::ShowScreenImage(c.Report.Screen, screens::CustomerFormScreen(), 1, 1);
-            ShowCustomer(c, false);
-            EditCustomer(c, kCustomerModeUpdate);
-          }
-          break;
-        case 4:
-          if (hasCustomer) ChangeIndex(c);
-          break;
-        case 5:
-          return;
-        default:
-          break;
-      }
-    } else if (menuNumber == 2) {
-      const CustomerPrintCommands& p = c.Print;
-      switch (item) {
-        case 1:
-          if (hasCustomer && p.PrintCustomerListing) p.PrintCustomerListing(c.Report, index);
-          break;
-        case 2:
-          if (p.PrintMailingLabels) p.PrintMailingLabels(c.Report, index);
-          break;
-        case 3:
-          if (p.EditLabelSetup) p.EditLabelSetup(c.Report);
-          break;
-        default:
-          break;
-      }
+    // An item chosen, or F8 on the menu position (nothing on the bar).
+    if (const auto* item = tui::CommandAt(table, menuNumber, cfg.ItemNumber)) {
+      if (!RunCustomerCommand(c, item->Cmd, item->When)) return;
     }
   }
 }

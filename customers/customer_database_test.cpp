@@ -467,6 +467,29 @@ TEST_F(CustomerScreenTest, ThePrintMenuRunsTheCallersCommands) {
   EXPECT_EQ(printCalls, (std::vector<std::string>{"list 3"}));
 }
 
+// F8 is one of the menu's exit keys without a command of its own here: with a pull-down open it
+// runs the highlighted item as Enter does; on the bar it does nothing.
+TEST_F(CustomerScreenTest, F8RunsTheHighlightedItemAsEnterDoes) {
+  screenContext.Print = {Listing, Labels, LabelSetup};
+  SeedThree();
+  const struct {
+    const char* Keys;
+    std::vector<std::string> Calls;
+  } cases[] = {
+      {"<F8>" "fq", {}},
+      {"<Right><Down><Down><Down><Enter>" "fq", {"setup"}},
+      {"<Right><Down><Down><Down><F8>" "fq", {"setup"}},
+      {"<Right><Down><Down><F8>" "fq", {"labels 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    printCalls.clear();
+    Run(c.Keys);
+    EXPECT_EQ(printCalls, c.Calls);
+    TearDownState();
+  }
+}
+
 TEST_F(CustomerScreenTest, PrintItemsWithoutCommandsDoNothing) {
   SeedThree();
   Run("pc" "pm" "pl" "fq");

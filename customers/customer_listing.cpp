@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/money.h"
@@ -15,7 +17,7 @@
 #include "reports/printer_control.h"
 #include "reports/runtime_error.h"
 #include "tui/dialogs.h"
-#include "tui/fields.h"
+#include "tui/form.h"
 #include "tui/progress_line.h"
 #include "tui/screen.h"
 
@@ -34,11 +36,6 @@ constexpr int kListingLinesPerPage = 50;
 constexpr int kLabelSlots = 4;
 // End of file from the record manager.
 constexpr int16_t kStatusEndOfFile = 9;
-// Up, Down, Enter, Esc and F10 end a label setup field.
-constexpr int kLabelFieldFlags = 32821;
-constexpr int16_t kExitUp = 1;
-constexpr int16_t kExitEsc = 7;
-constexpr int16_t kExitF10 = 17;
 
 std::string B(size_t n) { return std::string(n, ' '); }
 
@@ -129,6 +126,34 @@ int16_t& SetupValue(data::LabelSetup& setup, int field) {
 }
 
 constexpr std::array<std::array<int, 2>, 4> kSetupRanges = {{{1, 4}, {5, 12}, {30, 60}, {0, 10}}};
+
+// The label setup window's four whole numbers, edited at column 50 of rows 4 to 7 (Up, Down,
+// Enter, Esc and F10 end a field), typed light grey on black and left black on grey. The
+// window has no help line.
+constexpr tui::FormStyle kLabelSetupStyle{.EditFg = 7, .EditBg = 0, .FinalFg = 0, .FinalBg = 7,
+                                          .HelpRow = 0};
+
+std::span<const tui::FormField> LabelSetupFields() {
+  static const std::array<tui::FormField, 4> fields = [] {
+    const size_t offsets[4] = {offsetof(data::LabelSetup, LabelsAcross),
+                               offsetof(data::LabelSetup, LabelLines),
+                               offsetof(data::LabelSetup, LabelWidth),
+                               offsetof(data::LabelSetup, LeftOffset)};
+    std::array<tui::FormField, 4> f{};
+    for (size_t i = 0; i < f.size(); ++i) {
+      f[i].Row = 4 + static_cast<int>(i);
+      f[i].Column = 50;
+      f[i].Width = 3;
+      f[i].Kind = tui::FieldKind::Money;
+      f[i].Store = tui::Int16At(offsets[i]);
+      f[i].ExitFlags = tui::kFlagsForm;
+      f[i].Minimum = MoneyFromDollars(kSetupRanges[i][0]);
+      f[i].Maximum = MoneyFromDollars(kSetupRanges[i][1]);
+    }
+    return f;
+  }();
+  return fields;
+}
 
 }  // namespace
 
@@ -260,25 +285,19 @@ void EditLabelSetup(reports::ReportContext& r) {
   for (int f = 0; f < 4; ++f) tui::PrintAt(r.Screen, kLabelSetupPrompts[f], 4 + f, 16, 0x7E);
   tui::PrintAt(r.Screen, kLabelSetupKeys, 9, 19, 0x7C);
 
-  int field = 0;
-  for (;;) {
-    int16_t& value = SetupValue(setup, field);
-    Money money = MoneyFromDollars(value);
-    int16_t exitCode = 0;
-    tui::MoneyField(r.Screen, r.Dialogs.EditorConfig, kLabelFieldFlags, 3, 0,
-                    MoneyFromDollars(kSetupRanges[field][1]), MoneyFromDollars(kSetupRanges[field][0]),
-                    money, 4 + field, 50, exitCode, 7, 0, 0, 7);
-    value = static_cast<int16_t>(std::clamp<Money>(money / kMoneyScale, INT16_MIN, INT16_MAX));
-    field = exitCode == kExitUp ? (field + 3) % 4 : (field + 1) % 4;
-    if (exitCode == kExitF10) {
-      if (tui::AskYesNo(r.Dialogs, kLabelSetupConfirm) == 1) {
-        reports::RetryUntilDone(r.Errors, [&] { return data::WriteLabelSetup(r.Files, setup); });
-        break;
-      }
-    } else if (exitCode == kExitEsc) {
-      break;
+  tui::Form form(r.Screen, r.Dialogs.EditorConfig, r.Dialogs, LabelSetupFields(), &setup,
+                 kLabelSetupStyle);
+  tui::FormHandlers handlers;
+  handlers.Save = [&](tui::Form& f) {
+    if (tui::AskYesNo(r.Dialogs, kLabelSetupConfirm) != 1) {
+      f.Next();  // No goes on at the next field
+      return tui::FormStep::Stay;
     }
-  }
+    reports::RetryUntilDone(r.Errors, [&] { return data::WriteLabelSetup(r.Files, setup); });
+    return tui::FormStep::Done;
+  };
+  // Esc drops the edits without a question.
+  tui::RunForm(form, handlers);
   if (saved) tui::RestoreWindow(r.Screen, whole);
 }
 

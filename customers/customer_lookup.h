@@ -21,9 +21,10 @@ inline constexpr int kLookupChosen = 1;       // CurrentCustomer is the chosen c
 inline constexpr int kLookupNoChoice = 0;     // left with Esc or the right button: blank customer
 inline constexpr int kLookupNoCustomers = -1; // empty file or empty index: the warning was shown
 
-// Scan field of the main ScreenConfig after a look-up with and without a choice.
-inline constexpr int16_t kLookupChosenScan = 28;
-inline constexpr int16_t kLookupNoChoiceScan = 1;
+// Scan field of the main ScreenConfig after a look-up with and without a choice: Enter's and
+// Esc's scan codes.
+inline constexpr int16_t kLookupChosenScan = tui::kKeyEnterScan;
+inline constexpr int16_t kLookupNoChoiceScan = tui::kKeyEscScan;
 
 // The look-up on customer index `index` (1 to 5) of the file `fileName` (as the program names
 // it, "UPSCust.Dat"; the open file is found under that name):

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/dates.h"
 #include "core/money.h"
+#include "tui/key_wait.h"
 
 namespace shiplog::data {
 namespace {
@@ -84,10 +84,6 @@ constexpr StatusText kStatusTexts[] = {
     {92, "Transaction Full"},
 };
 
-constexpr int kScanI = 23;
-constexpr int kScanO = 24;
-constexpr int kSecondsPerDay = 24 * 60 * 60;
-
 }  // namespace
 
 std::string_view RecordManagerStatusText(int status) {
@@ -134,27 +130,16 @@ int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& s
   tui::PrintAt(screen, "- Press Any Key to Continue -", cfg.Bottom - 2, 26, tui::ColorAttr(12, 7));
 
   tui::DiscardKeys(screen);
-  const std::string start = tui::TimeOfDay(screen);
   std::string keyText;
-  for (;;) {
-    tui::PollEvent(screen, cfg, keyText);
-    if (!keyText.empty()) break;
-    int32_t elapsed = SecondsBetween(tui::TimeOfDay(screen), start);
-    // A wait that passes midnight goes on counting from the day before, so the box still
-    // closes about a minute after it appeared.
-    if (elapsed < 0) elapsed += kSecondsPerDay;
-    if (elapsed > kRecordManagerErrorWaitSeconds) break;
-    // The program is ending (a quit request its handler did not end here, as in the closing
-    // steps): the box closes as when its minute runs out.
-    if (tui::QuitRequested(screen)) break;
-    tui::IdleWait(screen);
-  }
+  // The box closes a little after its minute even without a key, and at once when the program
+  // is ending (a quit request its handler did not end here, as in the closing steps).
+  tui::WaitKeyForSeconds(screen, cfg, kRecordManagerErrorWaitSeconds, keyText);
   tui::DiscardKeys(screen);
 
   const int closedBy = keyText.empty() ? 0 : cfg.Scan;
-  if (closedBy == kScanI) {
+  if (closedBy == tui::ScanCodeOfChar('I')) {
     status = 0;
-  } else if (closedBy == kScanO) {
+  } else if (closedBy == tui::ScanCodeOfChar('O')) {
     ResetStation(access, -1, kResetStationNumber);
     status = -1;
   }

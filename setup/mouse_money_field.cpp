@@ -7,18 +7,14 @@
 #include "tui/fields_rules.h"
 
 namespace shiplog::setup {
-namespace {
-
-inline constexpr int kEscFlag = 32;
-inline constexpr int16_t kEscExit = 7;
-
-}  // namespace
-
-Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int flags, int width,
-                      int decimals, Money maximum, Money minimum, Money& value, int row,
-                      int column, int16_t& exitCode, int editFg, int editBg, int fg, int bg) {
+Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg,
+                      const tui::MoneyFieldRequest& request, Money& value, int16_t& exitCode) {
+  const auto [row, column, editFg, editBg, fg, bg] = request.Place;
+  const int flags = request.Flags;
+  const int width = request.Width;
   tui::InitScreenConfig(screen, editorCfg);
-  tui::MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
+  tui::MoneyFieldMachine field(flags, width, request.Decimals, request.Maximum, request.Minimum,
+                               value);
   // The event goes into a config of its own: the field's display settings stay as they are.
   tui::ScreenConfig event{};
   // A value Enter refuses says the range on the help row until the next key, as in MoneyField.
@@ -44,12 +40,12 @@ Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int fla
       // A press: wait until the button is let go, so that the next field does not see it again.
       tui::WaitMouseRelease(screen);
       if (event.LeftButton != 0) {
-        code = 0;
+        code = tui::kExitCodeClick;
         clicked = true;
         break;
       }
-      if ((flags & kEscFlag) != 0) {
-        code = kEscExit;
+      if ((flags & tui::kExitEsc) != 0) {
+        code = tui::kExitCodeEsc;
         break;
       }
       continue;

@@ -6,16 +6,16 @@
 #include <cstdint>
 
 #include "core/money.h"
+#include "tui/fields.h"
 #include "tui/screen.h"
 
 namespace shiplog::setup {
 
-// As tui::MoneyField (same arguments, row before column), reading keys and the mouse: a right
+// As tui::MoneyField (the same request, its RangeText unused), reading keys and the mouse: a right
 // click ends the edit as Esc (exit 7) when Esc is allowed, else it is ignored; a left click ends
 // it with exit code 0 and leaves the click's column in editorCfg.Scan and its row in
 // editorCfg.Ascii (the input event) for the caller. A click does not check the range.
-Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg, int flags, int width,
-                      int decimals, Money maximum, Money minimum, Money& value, int row,
-                      int column, int16_t& exitCode, int editFg, int editBg, int fg, int bg);
+Money MouseMoneyField(tui::Screen& screen, tui::ScreenConfig& editorCfg,
+                      const tui::MoneyFieldRequest& request, Money& value, int16_t& exitCode);
 
 }  // namespace shiplog::setup

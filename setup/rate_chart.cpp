@@ -11,6 +11,7 @@
 #include "reports/printer_control.h"
 #include "screens/screen_images.h"
 #include "setup/mouse_money_field.h"
+#include "tui/fields_rules.h"
 #include "tui/form.h"
 #include "tui/screen_image.h"
 
@@ -24,14 +25,15 @@ constexpr Money kHighestRate = 9999900;   // 999.99: above it a rate is shown an
 constexpr Money kEditMaximum = 9990000;   // 999.00: what Enter lets leave the cell
 constexpr std::string_view kZeroAllQuestion = "Zero All Fields";
 
-// Exit flags and codes of the cell editor: Up, PgUp, Down, PgDn, Enter, Esc, F5, F6, F8, F9, F10.
-constexpr int kCellExitFlags = 1 | 2 | 4 | 8 | 16 | 32 | 1024 | 2048 | 8192 | 16384 | 32768;
-constexpr int16_t kExitClick = 0, kExitUp = 1, kExitPgUp = 2, kExitDown = 3, kExitPgDn = 4,
-                  kExitEnter = 5, kExitEsc = 7, kExitF5 = 12, kExitF6 = 13, kExitF8 = 15,
-                  kExitF9 = 16, kExitF10 = 17;
+// Exit flags of the cell editor: Up, PgUp, Down, PgDn, Enter, Esc, F5, F6, F8, F9, F10.
+constexpr int kCellExitFlags = tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn |
+                               tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(5) |
+                               tui::ExitFlagF(6) | tui::ExitFlagF(8) | tui::ExitFlagF(9) |
+                               tui::ExitFlagF(10);
 
 bool ZoneChange(int16_t code) {
-  return code == kExitPgUp || code == kExitF5 || code == kExitPgDn || code == kExitF6;
+  return code == tui::kExitCodePgUp || code == tui::ExitCodeF(5) || code == tui::kExitCodePgDn ||
+         code == tui::ExitCodeF(6);
 }
 
 Money ShownRate(Money rate) { return rate > kHighestRate || rate < 0 ? 0 : rate; }
@@ -101,12 +103,17 @@ void EditRateChart(reports::ReportContext& c) {
     const Money before = cell;
     Money value = before;
     int16_t code = 0;
-    MouseMoneyField(c.Screen, editor, kCellExitFlags, kCellWidth, kCellDecimals, kEditMaximum, 0,
-                    value, RateCellRow(weight), RateCellColumn(weight), code, 0, 7, 7, 0);
+    MouseMoneyField(c.Screen, editor,
+                    {.Place = {.Row = RateCellRow(weight), .Column = RateCellColumn(weight)},
+                     .Flags = kCellExitFlags,
+                     .Width = kCellWidth,
+                     .Decimals = kCellDecimals,
+                     .Maximum = kEditMaximum},
+                    value, code);
     cell = value;
     if (value != before) changed = true;
 
-    if ((code == kExitEsc || ZoneChange(code)) && changed) {
+    if ((code == tui::kExitCodeEsc || ZoneChange(code)) && changed) {
       if (tui::AskYesNo(c.Dialogs, tui::kSaveBeforeExitQuestion) == 1) {
         WriteRates(c, zone);
         changed = false;
@@ -114,29 +121,29 @@ void EditRateChart(reports::ReportContext& c) {
     }
 
     switch (code) {
-      case kExitClick: {
+      case tui::kExitCodeClick: {
         const int at = RateWeightAt(editor.Ascii, editor.Scan);
         if (at != 0) weight = at;
         break;
       }
-      case kExitF8:
+      case tui::ExitCodeF(8):
         if (tui::AskYesNo(c.Dialogs, kZeroAllQuestion) == 1) {
           std::fill(std::begin(c.Charts.RateRecord.Rate), std::end(c.Charts.RateRecord.Rate), 0);
           ShowRateGrid(c, zone);
         }
         break;
-      case kExitUp:
+      case tui::kExitCodeUp:
         --weight;
         break;
-      case kExitEnter:
-      case kExitDown:
+      case tui::kExitCodeEnter:
+      case tui::kExitCodeDown:
         ++weight;
         break;
-      case kExitPgDn:
-      case kExitF6:
-      case kExitPgUp:
-      case kExitF5: {
-        const bool forward = code == kExitPgDn || code == kExitF6;
+      case tui::kExitCodePgDn:
+      case tui::ExitCodeF(6):
+      case tui::kExitCodePgUp:
+      case tui::ExitCodeF(5): {
+        const bool forward = code == tui::kExitCodePgDn || code == tui::ExitCodeF(6);
         const int next = forward ? NextRateZone(zone) : PreviousRateZone(zone);
         if (next != zone) {
           zone = next;
@@ -145,15 +152,15 @@ void EditRateChart(reports::ReportContext& c) {
         }
         break;
       }
-      case kExitEsc:
+      case tui::kExitCodeEsc:
         return;
-      case kExitF9:
+      case tui::ExitCodeF(9):
         PrintRateCharts(c);
         // The print leaves the buffer to be read again: unsaved edits of this zone are gone.
         ReadRates(c, zone);
         ShowRateGrid(c, zone);
         break;
-      case kExitF10:
+      case tui::ExitCodeF(10):
         changed = false;
         WriteRates(c, zone);
         c.Dialogs.ClearMessageLines();
@@ -212,7 +219,7 @@ class RateChartPrint {
     for (const std::string& l : lines) channel_.Line(l);
   }
   // True when the operator pressed Esc: one key, read without waiting.
-  bool EscPressed() { return tui::GetKey(c_.Screen) == 27; }
+  bool EscPressed() { return tui::GetKey(c_.Screen) == tui::kKeyEscAscii; }
 
   // Rows 1 to 70 (until Esc), the headings again after weight 45. False when Esc ended them.
   template <typename RowFn>

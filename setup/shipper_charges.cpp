@@ -197,10 +197,18 @@ int16_t EditPickupRecord(reports::ReportContext& ctx, tui::Form& form, bool& inR
   ShipperSetup& s = ctx.Charts.ShipperSetup;
   Money value = static_cast<Money>(s.NextPickupRecordNo) * kMoneyScale;
   int16_t exitCode = 0;
-  tui::MoneyField(ctx.Screen, ctx.Dialogs.EditorConfig, field.ExitFlags, field.Width, 0,
-                  field.Maximum, field.Minimum, value, field.Row, field.Column, exitCode,
-                  kChargesStyle.EditFg, kChargesStyle.EditBg, kChargesStyle.FinalFg,
-                  kChargesStyle.FinalBg);
+  tui::MoneyField(ctx.Screen, ctx.Dialogs.EditorConfig,
+                  {.Place = {.Row = field.Row,
+                             .Column = field.Column,
+                             .EditFg = kChargesStyle.EditFg,
+                             .EditBg = kChargesStyle.EditBg,
+                             .Fg = kChargesStyle.FinalFg,
+                             .Bg = kChargesStyle.FinalBg},
+                   .Flags = field.ExitFlags,
+                   .Width = field.Width,
+                   .Minimum = field.Minimum,
+                   .Maximum = field.Maximum},
+                  value, exitCode);
   inRange = value >= field.Minimum && value <= field.Maximum;
   if (inRange) s.NextPickupRecordNo = static_cast<int32_t>(value / kMoneyScale);
   return exitCode;

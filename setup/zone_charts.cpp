@@ -37,7 +37,6 @@ constexpr int kCanadaExitFlags = tui::kExitUp | tui::kExitDown | tui::kExitEnter
                                  tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10);
 
 constexpr std::string_view kInitializeQuestion = "Initalize chart";
-constexpr int kEscKey = 27;
 
 // Screen place of an entry's place on its page (1-based), 24 rows to a block.
 int RowOf(int place) { return (place - 1) % kRowsPerBlock + 1; }
@@ -109,12 +108,14 @@ void ShowSaved(reports::ReportContext& ctx) {
 bool EditNumber(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, bool mouse, int flags,
                 int width, int maximum, int16_t& stored, int row, int column, int16_t& exitCode) {
   Money value = MoneyFromDollars(stored);
+  const tui::MoneyFieldRequest request{.Place = {row, column, kEditFg, kEditBg, kFinalFg, kFinalBg},
+                                       .Flags = flags,
+                                       .Width = width,
+                                       .Maximum = MoneyFromDollars(maximum)};
   if (mouse) {
-    MouseMoneyField(ctx.Screen, editorCfg, flags, width, 0, MoneyFromDollars(maximum), 0, value,
-                    row, column, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
+    MouseMoneyField(ctx.Screen, editorCfg, request, value, exitCode);
   } else {
-    tui::MoneyField(ctx.Screen, editorCfg, flags, width, 0, MoneyFromDollars(maximum), 0, value,
-                    row, column, exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
+    tui::MoneyField(ctx.Screen, editorCfg, request, value, exitCode);
   }
   const auto typed = static_cast<int16_t>(value / kMoneyScale);
   if (typed == stored) return false;
@@ -129,8 +130,8 @@ bool EditPrefix(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, char*
                 int column, int16_t& exitCode) {
   const std::string before = Shown(std::string_view(stored, 3));
   std::string value = before;
-  tui::TextField(ctx.Screen, editorCfg, kCanadaExitFlags, 3, value, column, row, tui::kCaseUpper,
-                 exitCode, kEditFg, kEditBg, kFinalFg, kFinalBg);
+  tui::TextField(ctx.Screen, editorCfg, {row, column, kEditFg, kEditBg, kFinalFg, kFinalBg},
+                 kCanadaExitFlags, 3, tui::kCaseUpper, value, exitCode);
   return value != before ? (std::memcpy(stored, value.data(), 3), true) : false;
 }
 
@@ -189,7 +190,7 @@ void EditUsZoneChart(reports::ReportContext& ctx) {
       default: { int16_t v = e.NextDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 18, exitCode); e.NextDayZone = v; } break;
     }
     ShowUsEntry(ctx, page, place);
-    if (exitCode == 0) {
+    if (exitCode == tui::kExitCodeClick) {
       const int clickRow = editorCfg.Ascii, clickColumn = editorCfg.Scan;
       if (clickRow >= 1 && clickRow <= kRowsPerBlock && clickColumn >= 3 && clickColumn <= 77) {
         const int block = (clickColumn - 1) / kUsBlockWidth;
@@ -271,7 +272,7 @@ void EditCanadaZoneChart(reports::ReportContext& ctx) {
       default: { int16_t v = e.CanadaZone; changed |= EditNumber(ctx, editorCfg, true, kCanadaExitFlags, 2, 89, v, row, c + 10, exitCode); e.CanadaZone = v; } break;
     }
     ShowCanadaEntry(ctx, entry);
-    if (exitCode == 0) {
+    if (exitCode == tui::kExitCodeClick) {
       const int clickRow = editorCfg.Ascii, clickColumn = editorCfg.Scan;
       if (clickRow >= 1 && clickRow <= kRowsPerBlock && clickColumn >= 3 && clickColumn <= 78) {
         const int block = (clickColumn - 1) / kCanadaBlockWidth;
@@ -348,7 +349,7 @@ void PrintUsZoneChart(reports::ReportContext& ctx) {
       line += ThreeDigits(e.ZipLow) + "-" + ThreeDigits(e.ZipHigh) + UsZones(e);
     }
     channel.Line(line + " ");
-    if (tui::GetKey(ctx.Screen) == kEscKey) break;
+    if (tui::GetKey(ctx.Screen) == tui::kKeyEscAscii) break;
   }
   channel.FormFeed();
   channel.Close();
@@ -379,7 +380,7 @@ void PrintCanadaZoneChart(reports::ReportContext& ctx) {
               PrintUsingInt("##", e.CanadaZone);
     }
     channel.Line(line + " ");
-    if (tui::GetKey(ctx.Screen) == kEscKey) break;
+    if (tui::GetKey(ctx.Screen) == tui::kKeyEscAscii) break;
   }
   channel.FormFeed();
   channel.Close();

@@ -200,15 +200,18 @@ void InputDialog(Dialogs& d, std::string& value, int fieldLength) {
   int16_t exitCode = 0;
   if (value == kMaskDate || value == TodayDate(screen)) {
     if (value == kMaskDate) value.clear();
-    MaskedField(screen, d.EditorConfig, kFlagsEnterOnly, value, left + 4, 14, kTypeDate, exitCode,
-                kMaskDate, 7, 0, 0, 7);
+    MaskedField(screen, d.EditorConfig,
+                {.Row = 14, .Column = left + 4, .EditFg = 7, .EditBg = 0, .Fg = 0, .Bg = 7},
+                kFlagsEnterOnly, kMaskDate, kTypeDate, value, exitCode);
   } else if (value == kMaskPhone) {
     value.clear();
-    MaskedField(screen, d.EditorConfig, kFlagsEnterOnly, value, left + 4, 14, kCaseAsTyped,
-                exitCode, kMaskPhone, 7, 0, 0, 7);
+    MaskedField(screen, d.EditorConfig,
+                {.Row = 14, .Column = left + 4, .EditFg = 7, .EditBg = 0, .Fg = 0, .Bg = 7},
+                kFlagsEnterOnly, kMaskPhone, kCaseAsTyped, value, exitCode);
   } else {
-    TextField(screen, d.EditorConfig, kFlagsEnterOnly, fieldLength, value, left + 4, 14, kCaseUpper,
-              exitCode, 7, 0, 0, 7);
+    TextField(screen, d.EditorConfig,
+              {.Row = 14, .Column = left + 4, .EditFg = 7, .EditBg = 0, .Fg = 0, .Bg = 7},
+              kFlagsEnterOnly, fieldLength, kCaseUpper, value, exitCode);
   }
   RestoreWindow(screen, cfg);
 }

@@ -48,9 +48,9 @@ int WaitKey(Screen& screen) {
   }
 }
 
-int16_t TextField(Screen& screen, ScreenConfig& editorCfg, int flags, int length, std::string& value,
-                  int column, int row, int caseWord, int16_t& exitCode, int editFg, int editBg,
-                  int fg, int bg) {
+int16_t TextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,
+                  int length, int caseWord, std::string& value, int16_t& exitCode) {
+  const auto [row, column, editFg, editBg, fg, bg] = place;
   InitScreenConfig(screen, editorCfg);
   TextFieldMachine field(flags, length, value, caseWord);
   const uint8_t editAttr = ColorAttr(editFg, editBg);
@@ -77,9 +77,9 @@ int16_t TextField(Screen& screen, ScreenConfig& editorCfg, int flags, int length
   return exitCode;
 }
 
-int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::string& value,
-                    int column, int row, int typeWord, int16_t& exitCode, std::string_view mask,
-                    int editFg, int editBg, int fg, int bg) {
+int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,
+                    std::string_view mask, int typeWord, std::string& value, int16_t& exitCode) {
+  const auto [row, column, editFg, editBg, fg, bg] = place;
   InitScreenConfig(screen, editorCfg);
   MaskedFieldMachine field(flags, value, mask, typeWord);
   if (field.AllLiteral()) {
@@ -110,13 +110,14 @@ int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::str
   return exitCode;
 }
 
-Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,
-                 Money maximum, Money minimum, Money& value, int row, int column,
-                 int16_t& exitCode, int editFg, int editBg, int fg, int bg,
-                 std::string_view rangeText) {
+Money MoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
+                 Money& value, int16_t& exitCode) {
+  const auto [row, column, editFg, editBg, fg, bg] = request.Place;
+  const int width = request.Width;
   InitScreenConfig(screen, editorCfg);
-  MoneyFieldMachine field(flags, width, decimals, maximum, minimum, value);
-  field.RangeText = std::string(rangeText);
+  MoneyFieldMachine field(request.Flags, width, request.Decimals, request.Maximum, request.Minimum,
+                          value);
+  field.RangeText = std::string(request.RangeText);
   HelpRowNotice notice(screen);
   editorCfg.Top = static_cast<int16_t>(row);
   editorCfg.Left = static_cast<int16_t>(column);

@@ -14,27 +14,44 @@
 
 namespace shiplog::tui {
 
-// Text field of `length` characters at (row, column). editorCfg is the editors' own ScreenConfig,
-// initialised at every call. Returns the exit code (also in exitCode); value comes back padded
-// or cut to the length.
-int16_t TextField(Screen& screen, ScreenConfig& editorCfg, int flags, int length, std::string& value,
-                  int column, int row, int caseWord, int16_t& exitCode, int editFg, int editBg,
-                  int fg, int bg);
+// Where an editor runs and in which colours: the field at (Row, Column), typed in EditFg on
+// EditBg, left in Fg on Bg. Every editor takes its place first, row before column.
+struct FieldPlace {
+  int Row = 0;
+  int Column = 0;
+  int EditFg = 0;
+  int EditBg = 7;
+  int Fg = 7;
+  int Bg = 0;
+};
+
+// Text field of `length` characters. editorCfg is the editors' own ScreenConfig, initialised at
+// every call. Returns the exit code (also in exitCode); value comes back padded or cut to the
+// length.
+int16_t TextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,
+                  int length, int caseWord, std::string& value, int16_t& exitCode);
 
 // Masked field driven by `mask` (one position per mask character). When every mask character is
 // a literal it returns at once with exitCode unchanged. Type 3 validates a date on Enter.
-int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, int flags, std::string& value,
-                    int column, int row, int typeWord, int16_t& exitCode, std::string_view mask,
-                    int editFg, int editBg, int fg, int bg);
+int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,
+                    std::string_view mask, int typeWord, std::string& value, int16_t& exitCode);
 
-// Money field of `width` positions with `decimals` decimals at (row, column): note the order,
-// row before column. Enter only leaves with a value within minimum..maximum; a value refused
-// says the range on the help row (rangeText, or "Enter a number from MIN to MAX."). Returns the
-// final value, also written into value.
-Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,
-                 Money maximum, Money minimum, Money& value, int row, int column,
-                 int16_t& exitCode, int editFg, int editBg, int fg, int bg,
-                 std::string_view rangeText = {});
+// What a money field edits: Width positions with Decimals decimals, Minimum to Maximum.
+struct MoneyFieldRequest {
+  FieldPlace Place;
+  int Flags = 0;
+  int Width = 0;
+  int Decimals = 0;
+  Money Minimum = 0;
+  Money Maximum = 0;
+  // What the help row says when Enter refuses a value; empty: "Enter a number from MIN to MAX."
+  std::string_view RangeText{};
+};
+
+// Money field. Enter only leaves with a value within Minimum..Maximum; a value refused says the
+// range on the help row. Returns the final value, also written into value.
+Money MoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
+                 Money& value, int16_t& exitCode);
 
 // The help row (row 25) lent to an editor for why a key was refused: Show saves the row as it
 // was the first time and writes the text; Clear puts the row back. The editors clear it on the

@@ -43,7 +43,8 @@ TEST_F(FieldEditorTest, TextFieldShowsEditingThenFinalColours) {
   Script("xy");
   // Without an exit key the editor keeps waiting: the script runs out, and the screen shows the
   // field as it is while editing.
-  EXPECT_THROW(TextField(screen, editors, kFlagsForm, 5, value, 10, 4, kCaseUpper, exitCode, 0, 7, 7, 0),
+  EXPECT_THROW(TextField(screen, editors, {.Row = 4, .Column = 10}, kFlagsForm, 5, kCaseUpper,
+                         value, exitCode),
                term::ScriptExhausted);
   EXPECT_EQ(Cols(4, 10, 5), "XY   ");
   EXPECT_EQ(Attrs(4, 10, 5), "7070707070");
@@ -53,7 +54,9 @@ TEST_F(FieldEditorTest, TextFieldShowsEditingThenFinalColours) {
   term.ClearPending();
   Script("<Ins>q<Down>");
   value = "ab";
-  EXPECT_EQ(TextField(screen, editors, kFlagsForm, 5, value, 10, 4, kCaseAsTyped, exitCode, 0, 7, 7, 0), 3);
+  EXPECT_EQ(TextField(screen, editors, {.Row = 4, .Column = 10}, kFlagsForm, 5, kCaseAsTyped, value,
+                      exitCode),
+            3);
   EXPECT_EQ(exitCode, 3);
   EXPECT_EQ(value, "qab  ");
   EXPECT_EQ(Cols(4, 9, 7), " qab   ");
@@ -64,8 +67,9 @@ TEST_F(FieldEditorTest, InsertModeUsesTheBlockCursor) {
   std::string value;
   int16_t exitCode = 0;
   Script("<Ins>");
-  EXPECT_THROW(TextField(screen, editors, kFlagsForm, 5, value, 1, 1, 0, exitCode, 0, 7, 7, 0),
-               term::ScriptExhausted);
+  EXPECT_THROW(
+      TextField(screen, editors, {.Row = 1, .Column = 1}, kFlagsForm, 5, 0, value, exitCode),
+      term::ScriptExhausted);
   EXPECT_EQ(screen.Display().CursorStart, 0);
   EXPECT_EQ(screen.Display().CursorEnd, 15);
 }
@@ -77,11 +81,12 @@ TEST_F(FieldEditorTest, CapsLockHeldUpperCases) {
   std::string value;
   int16_t exitCode = 0;
   Script("ab<Enter>");
-  TextField(screen, editors, kFlagsForm, 4, value, 1, 1, kCaseLower, exitCode, 0, 7, 7, 0);
+  TextField(screen, editors, {.Row = 1, .Column = 1}, kFlagsForm, 4, kCaseLower, value, exitCode);
   EXPECT_EQ(value, "AB  ");
   Script("zz<Enter>");
   value.clear();
-  MaskedField(screen, editors, kFlagsForm, value, 1, 2, kCaseAsTyped, exitCode, "&&", 0, 7, 7, 0);
+  MaskedField(screen, editors, {.Row = 2, .Column = 1}, kFlagsForm, "&&", kCaseAsTyped, value,
+              exitCode);
   EXPECT_EQ(value, "ZZ");
 }
 
@@ -91,7 +96,7 @@ TEST_F(FieldEditorTest, EditorsStartFromDefaultsEveryCall) {
   editors.ErrorSound = 99;
   editors.FrameStyle = 5;
   Script("<Enter>");
-  TextField(screen, editors, kFlagsForm, 4, value, 1, 1, 0, exitCode, 0, 7, 7, 0);
+  TextField(screen, editors, {.Row = 1, .Column = 1}, kFlagsForm, 4, 0, value, exitCode);
   EXPECT_EQ(editors.ErrorSound, 11);
   EXPECT_EQ(editors.FrameStyle, 1);
 }
@@ -100,7 +105,9 @@ TEST_F(FieldEditorTest, MaskedFieldShowsLiteralsAndBeepsOnRefusedKeys) {
   std::string value;
   int16_t exitCode = 0;
   Script("80a05551234<F3><Enter>");
-  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 20, 6, 0, exitCode, kMaskPhone, 0, 7, 7, 0), 5);
+  EXPECT_EQ(MaskedField(screen, editors, {.Row = 6, .Column = 20}, kFlagsForm, kMaskPhone, 0, value,
+                        exitCode),
+            5);
   EXPECT_EQ(value, "(800) 555-1234");
   EXPECT_EQ(Cols(6, 20, 14), "(800) 555-1234");
   EXPECT_EQ(Attrs(6, 20, 2), "0707");
@@ -110,7 +117,9 @@ TEST_F(FieldEditorTest, MaskedFieldShowsLiteralsAndBeepsOnRefusedKeys) {
 TEST_F(FieldEditorTest, AllLiteralMaskReturnsAtOnce) {
   std::string value = "abc";
   int16_t exitCode = 42;
-  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 1, 1, 0, exitCode, "---", 0, 7, 7, 0), 42);
+  EXPECT_EQ(
+      MaskedField(screen, editors, {.Row = 1, .Column = 1}, kFlagsForm, "---", 0, value, exitCode),
+      42);
   EXPECT_EQ(exitCode, 42);
   EXPECT_EQ(Row(1), std::string(80, ' '));
 }
@@ -119,7 +128,9 @@ TEST_F(FieldEditorTest, DateFieldRefusesAnInvalidDateOnEnter) {
   std::string value;
   int16_t exitCode = 0;
   Script("02302023<Enter>02292024<Enter>");
-  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 1, 1, kTypeDate, exitCode, kMaskDate, 0, 7, 7, 0), 5);
+  EXPECT_EQ(MaskedField(screen, editors, {.Row = 1, .Column = 1}, kFlagsForm, kMaskDate, kTypeDate,
+                        value, exitCode),
+            5);
   EXPECT_EQ(value, "02-29-2024");
   EXPECT_EQ(Beeps(), 1);
 }
@@ -146,7 +157,9 @@ TEST(FieldEditorHelpRowTest, ARefusedDateOrRangeSaysWhyUntilTheNextKey) {
   ASSERT_TRUE(term.PushScript("13-01-2025<Enter><Wait 50><Home>01<Enter>", &error)) << error;
   std::string value;
   int16_t exitCode = 0;
-  EXPECT_EQ(MaskedField(screen, editors, kFlagsForm, value, 1, 1, kTypeDate, exitCode, kMaskDate, 0, 7, 7, 0), 5);
+  EXPECT_EQ(MaskedField(screen, editors, {.Row = 1, .Column = 1}, kFlagsForm, kMaskDate, kTypeDate,
+                        value, exitCode),
+            5);
   EXPECT_EQ(value, "01-01-2025");
   // The screen shown while the editor waited, then the row as it was once the edit ended.
   const std::vector<std::string> dateRows = {
@@ -157,8 +170,12 @@ TEST(FieldEditorHelpRowTest, ARefusedDateOrRangeSaysWhyUntilTheNextKey) {
   term.HelpRows.clear();
   ASSERT_TRUE(term.PushScript("26<Enter><Wait 50><Bksp><Enter>", &error)) << error;
   Money height = MoneyFromDollars(6);
-  EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 3, 0, MoneyFromDollars(25), 0, height, 1, 1, exitCode,
-                       0, 7, 7, 0),
+  EXPECT_EQ(MoneyField(screen, editors,
+                       {.Place = {.Row = 1, .Column = 1},
+                        .Flags = kFlagsForm,
+                        .Width = 3,
+                        .Maximum = MoneyFromDollars(25)},
+                       height, exitCode),
             MoneyFromDollars(2));
   const std::vector<std::string> rangeRows = {PadRight("Enter a number from 0 to 25.", 80)};
   EXPECT_EQ(term.HelpRows, rangeRows);
@@ -169,8 +186,13 @@ TEST_F(FieldEditorTest, MoneyFieldShowsThePictureWithBlankPadding) {
   Money value = MoneyFromCents(1999);
   int16_t exitCode = 0;
   Script("<Bksp><Bksp>5");
-  EXPECT_THROW(MoneyField(screen, editors, kFlagsForm, 7, 2, MoneyFromDollars(999), 0, value, 3, 20,
-                          exitCode, 0, 7, 7, 0),
+  EXPECT_THROW(MoneyField(screen, editors,
+                          {.Place = {.Row = 3, .Column = 20},
+                           .Flags = kFlagsForm,
+                           .Width = 7,
+                           .Decimals = 2,
+                           .Maximum = MoneyFromDollars(999)},
+                          value, exitCode),
                term::ScriptExhausted);
   EXPECT_EQ(Cols(3, 20, 7), "   1.95");
   EXPECT_EQ(Attrs(3, 20, 7), "70707070707070");
@@ -179,8 +201,13 @@ TEST_F(FieldEditorTest, MoneyFieldShowsThePictureWithBlankPadding) {
 
   term.ClearPending();
   Script("<End>123<Enter>");  // End keeps 19.99 for editing; the 3 finds the six positions full
-  EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 7, 2, MoneyFromDollars(9999), 0, value, 3, 20,
-                       exitCode, 0, 7, 7, 0),
+  EXPECT_EQ(MoneyField(screen, editors,
+                       {.Place = {.Row = 3, .Column = 20},
+                        .Flags = kFlagsForm,
+                        .Width = 7,
+                        .Decimals = 2,
+                        .Maximum = MoneyFromDollars(9999)},
+                       value, exitCode),
             MoneyFromCents(199912));
   EXPECT_EQ(value, MoneyFromCents(199912));
   EXPECT_EQ(exitCode, 5);
@@ -193,8 +220,13 @@ TEST_F(FieldEditorTest, MoneyFieldKeepsTheEditGoingOutsideItsRange) {
   Money value = 0;
   int16_t exitCode = 0;
   Script("90<Enter><Bksp><Enter>");
-  EXPECT_EQ(MoneyField(screen, editors, kFlagsForm, 2, 0, MoneyFromDollars(89), MoneyFromDollars(2),
-                       value, 1, 1, exitCode, 0, 7, 7, 0),
+  EXPECT_EQ(MoneyField(screen, editors,
+                       {.Place = {.Row = 1, .Column = 1},
+                        .Flags = kFlagsForm,
+                        .Width = 2,
+                        .Minimum = MoneyFromDollars(2),
+                        .Maximum = MoneyFromDollars(89)},
+                       value, exitCode),
             MoneyFromDollars(9));
   EXPECT_EQ(exitCode, 5);
   EXPECT_EQ(Beeps(), 1);

@@ -57,6 +57,16 @@ void WriteFlag(void* record, const FieldStore& store, int16_t flag) {
              static_cast<int16_t>(flag != 0 ? (v | store.Mask) : (v & ~store.Mask)));
 }
 
+// Where a field's editor runs, in the form's colours.
+FieldPlace PlaceOf(const FormField& field, const FormStyle& style) {
+  return {.Row = field.Row,
+          .Column = field.Column,
+          .EditFg = style.EditFg,
+          .EditBg = style.EditBg,
+          .Fg = style.FinalFg,
+          .Bg = style.FinalBg};
+}
+
 }  // namespace
 
 std::string FieldDisplayText(const FormField& field, const void* record) {
@@ -88,6 +98,7 @@ Form::Form(Screen& screen, ScreenConfig& editorConfig, Dialogs& dialogs,
       style_(style) {}
 
 void Form::ShowHelp(int index) {
+  if (style_.HelpRow < 1) return;  // a small window's form has no help line
   const FormField& field = Field(index);
   PrintAt(screen_, PadRight(field.HelpName, 80), style_.HelpRow, 1, style_.HelpNameAttr);
   PrintAt(screen_, field.HelpText, style_.HelpRow, style_.HelpTextColumn, style_.HelpTextAttr);
@@ -111,8 +122,8 @@ int16_t Form::EditYesNo(const FormField& field, const EditOverrides& overrides) 
   int16_t exitCode = 0;
   for (;;) {
     std::string value = flag != 0 ? "Y" : "N";
-    TextField(screen_, editorConfig_, flags, 1, value, field.Column, field.Row, kCaseUpper,
-              exitCode, style_.EditFg, style_.EditBg, style_.FinalFg, style_.FinalBg);
+    TextField(screen_, editorConfig_, PlaceOf(field, style_), flags, 1, kCaseUpper, value,
+              exitCode);
     if (overrides.RefuseYes && value == "Y") {
       PlaySound(screen_, kBeepSound);
       continue;
@@ -137,9 +148,8 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
     case FieldKind::Text: {
       const size_t width = static_cast<size_t>(overrides.Width > 0 ? overrides.Width : field.Width);
       std::string value = ReadText(record_, field.Store).substr(0, width);
-      TextField(screen_, editorConfig_, flags, static_cast<int>(width), value, field.Column,
-                field.Row, caseWord, exitCode, style_.EditFg, style_.EditBg, style_.FinalFg,
-                style_.FinalBg);
+      TextField(screen_, editorConfig_, PlaceOf(field, style_), flags, static_cast<int>(width),
+                caseWord, value, exitCode);
       // Only the edited width is written: a short form leaves the rest of the text as it was.
       std::memcpy(Bytes(record_, field.Store), value.data(), std::min(width, field.Store.Size));
       break;
@@ -153,8 +163,8 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
         PrintAt(screen_, std::string(field.Store.Size, ' '), field.Row, field.Column,
                 style_.ShowAttr);
       }
-      MaskedField(screen_, editorConfig_, flags, value, field.Column, field.Row, caseWord,
-                  exitCode, mask, style_.EditFg, style_.EditBg, style_.FinalFg, style_.FinalBg);
+      MaskedField(screen_, editorConfig_, PlaceOf(field, style_), flags, mask, caseWord, value,
+                  exitCode);
       const std::string stored = PadRight(value, field.Store.Size);
       std::memcpy(Bytes(record_, field.Store), stored.data(), field.Store.Size);
       break;
@@ -166,9 +176,15 @@ int16_t Form::EditField(int index, const EditOverrides& overrides) {
       for (;;) {
         Money value = whole ? static_cast<Money>(ReadInt16(record_, field.Store)) * kMoneyScale
                             : ReadMoney(record_, field.Store);
-        MoneyField(screen_, editorConfig_, flags, field.Width, field.Decimals, field.Maximum,
-                   field.Minimum, value, field.Row, field.Column, exitCode, style_.EditFg,
-                   style_.EditBg, style_.FinalFg, style_.FinalBg, field.RangeText);
+        MoneyField(screen_, editorConfig_,
+                   {.Place = PlaceOf(field, style_),
+                    .Flags = flags,
+                    .Width = field.Width,
+                    .Decimals = field.Decimals,
+                    .Minimum = field.Minimum,
+                    .Maximum = field.Maximum,
+                    .RangeText = field.RangeText},
+                   value, exitCode);
         if (!field.RangeOnEveryExit || (value >= field.Minimum && value <= field.Maximum)) {
           if (whole) {
             WriteInt16(record_, field.Store, static_cast<int16_t>(value / kMoneyScale));

@@ -84,7 +84,7 @@ struct FormStyle {
   int EditFg = 0, EditBg = 7;    // while a field is edited
   int FinalFg = 7, FinalBg = 0;  // once it is left
   uint8_t ShowAttr = 7;          // values written by ShowFormValues
-  int HelpRow = 25;
+  int HelpRow = 25;              // 0: no help line (a small window over another screen)
   uint8_t HelpNameAttr = 12;     // the name, padded to 80 columns
   int HelpTextColumn = 14;
   uint8_t HelpTextAttr = 7;
@@ -120,7 +120,7 @@ class Form {
   int16_t EditField(int index, const EditOverrides& overrides = {});
   int16_t EditCurrent(const EditOverrides& overrides = {}) { return EditField(Current, overrides); }
 
-  // The help line of field `index` on the style's help row.
+  // The help line of field `index` on the style's help row; nothing without a help row.
   void ShowHelp(int index);
   // Why a value was refused, on the help row in place of the help line until the next field's
   // help line is shown. Nothing without a help row (a range refused on every exit then borrows

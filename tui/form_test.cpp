@@ -223,6 +223,23 @@ TEST_F(FormTest, TheHelpLineNamesTheField) {
   EXPECT_EQ(term::DisplayRowAttrs(screen.Display(), 25).substr(26, 2), "07");
 }
 
+// A small window's form (no help row) leaves row 25 to the screen under it, while the loop
+// runs as well as when a field is shown.
+TEST_F(FormTest, WithoutAHelpRowTheRowUnderTheWindowStays) {
+  PrintAt(screen, PadRight("the screen under the window", 80), 25, 1, 0x1E);
+  const std::string text = term::DisplayRowText(screen.Display(), 25);
+  const std::string attrs = term::DisplayRowAttrs(screen.Display(), 25);
+  FormStyle style;
+  style.HelpRow = 0;
+  Form form(screen, dialogs.EditorConfig, dialogs, fields, &record, style);
+  form.ShowHelp(0);
+  Script("<Enter><Esc>");
+  RunForm(form, {});
+  EXPECT_EQ(form.Current, 1);
+  EXPECT_EQ(term::DisplayRowText(screen.Display(), 25), text);
+  EXPECT_EQ(term::DisplayRowAttrs(screen.Display(), 25), attrs);
+}
+
 // The loop over the sample, recording what its handlers were asked to do.
 struct LoopRun {
   std::vector<int> Visited;

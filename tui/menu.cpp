@@ -272,7 +272,7 @@ void MenuRun::Run() {
       const bool exitKey = std::find(exitKeys_.begin(), exitKeys_.end(), keyText) != exitKeys_.end();
       if (!open_) {
         int hotMenu = 0;
-        for (int m = 1; m <= count && keyScan != 0 && ascii != 13 && ascii != 27; ++m) {
+        for (int m = 1; m <= count && keyScan != 0 && ascii != kKeyEnterAscii && ascii != kKeyEscAscii; ++m) {
           if (titles_[static_cast<size_t>(m - 1)].HotScan == keyScan) {
             hotMenu = m;
             break;
@@ -296,7 +296,7 @@ void MenuRun::Run() {
       } else {
         const int menu = bar_.Current();
         int hotItem = 0;
-        for (int i = 1; i <= items_.Count() && keyScan != 0 && ascii != 13 && ascii != 27; ++i) {
+        for (int i = 1; i <= items_.Count() && keyScan != 0 && ascii != kKeyEnterAscii && ascii != kKeyEscAscii; ++i) {
           if (!Disabled(menu, i) && !Separator(menu, i) &&
               HotScan(At(choices_, menu, i), At(hot_, menu, i)) == keyScan) {
             hotItem = i;
