@@ -21,15 +21,10 @@ constexpr Money kHighestRate = 9999900;   // 999.99: above it a rate is shown an
 constexpr std::string_view kCellMask = "###.##";
 constexpr std::string_view kZeroAllQuestion = "Zero All Fields";
 
-// Exit codes of the cell editor beyond the grid's own moves.
-constexpr int16_t kExitPgUp = tui::kExitCodePgUp, kExitPgDn = tui::kExitCodePgDn,
-                  kExitF5 = tui::ExitCodeF(5), kExitF6 = tui::ExitCodeF(6),
-                  kExitF8 = tui::ExitCodeF(8), kExitF9 = tui::ExitCodeF(9);
-
 // One cell a weight: the money field with the mouse, 6 wide, 2 decimals, 0.00 to 999.00 (what
 // Enter lets leave the cell), in five columns of 15 weights from row 5 and column 5, 13 apart.
 constexpr tui::GridCell kRateCell[] = {
-    {.Offset = 0, .Width = 6, .Decimals = 2, .Maximum = 9990000, .Mouse = true},
+    {.Offset = 0, .Width = 6, .Decimals = 2, .Maximum = MoneyFromDollars(999), .Mouse = true},
 };
 constexpr tui::GridLayout kRateGrid{
     .Cells = kRateCell,
@@ -49,7 +44,8 @@ constexpr tui::GridLayout kRateGrid{
 };
 
 bool ZoneChange(int16_t code) {
-  return code == kExitPgUp || code == kExitF5 || code == kExitPgDn || code == kExitF6;
+  return code == tui::kExitCodePgUp || code == tui::ExitCodeF(5) || code == tui::kExitCodePgDn ||
+         code == tui::ExitCodeF(6);
 }
 
 Money ShownRate(Money rate) { return rate > kHighestRate || rate < 0 ? 0 : rate; }
@@ -76,9 +72,9 @@ int PreviousRateZone(int zone) {
   return *(it - 1);
 }
 
-int RateCellRow(int weight) { return tui::GridCursor(kRateGrid).RowOf(weight); }
+int RateCellRow(int weight) { return tui::GridRowOf(kRateGrid, weight); }
 
-int RateCellColumn(int weight) { return tui::GridCursor(kRateGrid).BlockColumnOf(weight); }
+int RateCellColumn(int weight) { return tui::GridBlockColumnOf(kRateGrid, weight); }
 
 int RateWeightAt(int row, int column) { return tui::GridCellAt(kRateGrid, row, column).Place; }
 
@@ -130,19 +126,19 @@ void EditRateChart(reports::ReportContext& c) {
   h.OtherExit = [&](tui::Grid&, int16_t code) {
     if (ZoneChange(code)) {
       askSave();
-      const bool forward = code == kExitPgDn || code == kExitF6;
+      const bool forward = code == tui::kExitCodePgDn || code == tui::ExitCodeF(6);
       const int next = forward ? NextRateZone(zone) : PreviousRateZone(zone);
       if (next != zone) {
         zone = next;
         ReadRates(c, zone);
         ShowRateGrid(c, zone);
       }
-    } else if (code == kExitF8) {
+    } else if (code == tui::ExitCodeF(8)) {
       if (tui::AskYesNo(c.Dialogs, kZeroAllQuestion) == 1) {
         std::fill(std::begin(c.Charts.RateRecord.Rate), std::end(c.Charts.RateRecord.Rate), 0);
         ShowRateGrid(c, zone);
       }
-    } else if (code == kExitF9) {
+    } else if (code == tui::ExitCodeF(9)) {
       PrintRateCharts(c);
       // The print leaves the buffer to be read again: unsaved edits of this zone are gone.
       ReadRates(c, zone);

@@ -77,12 +77,6 @@ constexpr tui::GridLayout kCanadaGrid{
                  tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10),
 };
 
-// Screen place of an entry's place on its page (1-based), 24 rows to a block.
-int RowOf(int place) { return (place - 1) % kRowsPerBlock + 1; }
-int BlockColumnOf(int place, int blockWidth) {
-  return 1 + blockWidth * ((place - 1) / kRowsPerBlock);
-}
-
 // A prefix as three digits with leading zeros.
 std::string ThreeDigits(int value) {
   char text[16];
@@ -113,18 +107,23 @@ data::CanadaZoneEntry& CanadaEntry(reports::ReportContext& ctx, int number) {
 
 void ShowUsEntry(reports::ReportContext& ctx, int page, int place) {
   const data::ZoneChartEntry& e = UsEntry(ctx, kUsPerPage * page + place);
-  const int row = RowOf(place), c = BlockColumnOf(place, kUsBlockWidth);
-  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipLow), row, c + 1, kValueAttr);
-  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipHigh), row, c + 5, kValueAttr);
-  tui::PrintAt(ctx.Screen, UsZones(e), row, c + 9, kValueAttr);
+  const int row = tui::GridRowOf(kUsGrid, place), c = tui::GridBlockColumnOf(kUsGrid, place);
+  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipLow), row, c + kUsCells[0].Offset, kValueAttr);
+  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipHigh), row, c + kUsCells[1].Offset, kValueAttr);
+  // The four zones through one picture, from the first zone's cell.
+  tui::PrintAt(ctx.Screen, UsZones(e), row, c + kUsCells[2].Offset, kValueAttr);
 }
 
 void ShowCanadaEntry(reports::ReportContext& ctx, int number) {
   const data::CanadaZoneEntry& e = CanadaEntry(ctx, number);
-  const int row = RowOf(number), c = BlockColumnOf(number, kCanadaBlockWidth);
-  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalLow)), row, c + 2, kValueAttr);
-  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalHigh)), row, c + 6, kValueAttr);
-  tui::PrintAt(ctx.Screen, PrintUsingInt("##", e.CanadaZone), row, c + 10, kValueAttr);
+  const int row = tui::GridRowOf(kCanadaGrid, number);
+  const int c = tui::GridBlockColumnOf(kCanadaGrid, number);
+  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalLow)), row, c + kCanadaCells[0].Offset,
+               kValueAttr);
+  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalHigh)), row, c + kCanadaCells[1].Offset,
+               kValueAttr);
+  tui::PrintAt(ctx.Screen, PrintUsingInt("##", e.CanadaZone), row, c + kCanadaCells[2].Offset,
+               kValueAttr);
 }
 
 void ShowSaved(reports::ReportContext& ctx) {

@@ -5,6 +5,14 @@
 
 namespace shiplog::tui {
 
+int GridRowOf(const GridLayout& layout, int place) {
+  return layout.FirstRow + (place - 1) % layout.RowsPerBlock;
+}
+
+int GridBlockColumnOf(const GridLayout& layout, int place) {
+  return layout.FirstColumn + layout.BlockWidth * ((place - 1) / layout.RowsPerBlock);
+}
+
 GridSpot GridCellAt(const GridLayout& layout, int row, int column) {
   if (row < layout.PressTop || row > layout.PressBottom) return {};
   if (column < layout.PressLeft || column > layout.PressRight) return {};
@@ -24,13 +32,6 @@ GridSpot GridCellAt(const GridLayout& layout, int row, int column) {
   return {};
 }
 
-int GridCursor::RowOf(int place) const {
-  return layout_.FirstRow + (place - 1) % layout_.RowsPerBlock;
-}
-
-int GridCursor::BlockColumnOf(int place) const {
-  return layout_.FirstColumn + layout_.BlockWidth * ((place - 1) / layout_.RowsPerBlock);
-}
 
 int GridCursor::Column() const { return BlockColumn() + CurrentCell().Offset; }
 

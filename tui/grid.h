@@ -67,6 +67,10 @@ struct GridSpot {
   int Cell = 0;
 };
 
+// The screen row and the block column of entry place `place` (1 to Entries) on the layout.
+int GridRowOf(const GridLayout& layout, int place);
+int GridBlockColumnOf(const GridLayout& layout, int place);
+
 // The cell a press at (row, column) reaches on the layout, or Place 0.
 GridSpot GridCellAt(const GridLayout& layout, int row, int column);
 
@@ -81,10 +85,8 @@ class GridCursor {
   int Cell() const { return cell_; }
   // The entry over all pages, 1-based: Entries × page + place.
   int Entry() const { return layout_.Entries * page_ + place_; }
-  int RowOf(int place) const;
-  int BlockColumnOf(int place) const;
-  int Row() const { return RowOf(place_); }
-  int BlockColumn() const { return BlockColumnOf(place_); }
+  int Row() const { return GridRowOf(layout_, place_); }
+  int BlockColumn() const { return GridBlockColumnOf(layout_, place_); }
   // The screen column where the current cell is edited.
   int Column() const;
   const GridCell& CurrentCell() const { return layout_.Cells[static_cast<size_t>(cell_)]; }

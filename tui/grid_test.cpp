@@ -107,8 +107,8 @@ TEST(GridCursor, PlacesOnTheScreenAndPresses) {
   const struct { int Place, Row, BlockColumn; } places[] = {
       {1, 2, 3}, {3, 4, 3}, {4, 2, 11}, {5, 3, 11}};
   for (const auto& p : places) {
-    EXPECT_EQ(at.RowOf(p.Place), p.Row) << p.Place;
-    EXPECT_EQ(at.BlockColumnOf(p.Place), p.BlockColumn) << p.Place;
+    EXPECT_EQ(GridRowOf(kLayout, p.Place), p.Row) << p.Place;
+    EXPECT_EQ(GridBlockColumnOf(kLayout, p.Place), p.BlockColumn) << p.Place;
   }
   EXPECT_TRUE(at.PressAt(3, 15));
   EXPECT_EQ(at.Place(), 5);
