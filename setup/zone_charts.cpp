@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,24 @@ constexpr uint8_t kValueAttr = 7;
 constexpr std::string_view kInitializeQuestion = "Initalize chart";
 constexpr int kEscKey = 27;
 
+// Both zone grids: blocks of 24 rows from row 1 and column 1, presses in rows 1 to 24 from
+// column 3 to `pressRight`.
+constexpr tui::GridLayout ZoneGrid(std::span<const tui::GridCell> cells, int entries, int pages,
+                                   int blockWidth, int pressRight, int exitFlags) {
+  return {.Cells = cells,
+          .Entries = entries,
+          .Pages = pages,
+          .RowsPerBlock = kRowsPerBlock,
+          .BlockWidth = blockWidth,
+          .PressTop = 1,
+          .PressBottom = kRowsPerBlock,
+          .PressLeft = 3,
+          .PressRight = pressRight,
+          .ExitFlags = exitFlags};
+}
+
 // A US entry: the two prefixes with the mouse (3 wide, 0 to 999), the four zones without it
-// (2 wide, 0 to 99), no decimals. Presses count in rows 1 to 24 and columns 3 to 77.
+// (2 wide, 0 to 99), no decimals; two pages of 96, presses up to column 77.
 constexpr tui::GridCell kUsCells[] = {
     {.Offset = 1, .Width = 3, .Maximum = MoneyFromDollars(999), .Mouse = true},
     {.Offset = 5, .Width = 3, .Maximum = MoneyFromDollars(999), .Mouse = true},
@@ -41,41 +58,23 @@ constexpr tui::GridCell kUsCells[] = {
     {.Offset = 15, .Width = 2, .Maximum = MoneyFromDollars(99)},
     {.Offset = 18, .Width = 2, .Maximum = MoneyFromDollars(99)},
 };
-constexpr tui::GridLayout kUsGrid{
-    .Cells = kUsCells,
-    .Entries = kUsPerPage,
-    .Pages = 2,
-    .RowsPerBlock = kRowsPerBlock,
-    .BlockWidth = kUsBlockWidth,
-    .PressTop = 1,
-    .PressBottom = kRowsPerBlock,
-    .PressLeft = 3,
-    .PressRight = 77,
-    .ExitFlags = tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn |
-                 tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(8) | tui::ExitFlagF(9) |
-                 tui::ExitFlagF(10),
-};
+constexpr tui::GridLayout kUsGrid =
+    ZoneGrid(kUsCells, kUsPerPage, 2, kUsBlockWidth, 77,
+             tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn | tui::kExitEnter |
+                 tui::kExitEsc | tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10));
 
 // A Canadian entry: the two prefixes as 3 upper-case characters (the high one shows 4, and a
-// press on the fourth reaches it too), the zone with the mouse (2 wide, 0 to 89). Presses count
-// in rows 1 to 24 and columns 3 to 78.
+// press on the fourth reaches it too), the zone with the mouse (2 wide, 0 to 89); one page,
+// presses up to column 78.
 constexpr tui::GridCell kCanadaCells[] = {
     {.Offset = 2, .Width = 3, .Kind = tui::GridCellKind::Text},
     {.Offset = 6, .Width = 3, .Kind = tui::GridCellKind::Text, .PressWidth = 4},
     {.Offset = 10, .Width = 2, .Maximum = MoneyFromDollars(89), .Mouse = true},
 };
-constexpr tui::GridLayout kCanadaGrid{
-    .Cells = kCanadaCells,
-    .Entries = data::kCanadaZoneChartEntries,
-    .RowsPerBlock = kRowsPerBlock,
-    .BlockWidth = kCanadaBlockWidth,
-    .PressTop = 1,
-    .PressBottom = kRowsPerBlock,
-    .PressLeft = 3,
-    .PressRight = 78,
-    .ExitFlags = tui::kExitUp | tui::kExitDown | tui::kExitEnter | tui::kExitEsc |
-                 tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10),
-};
+constexpr tui::GridLayout kCanadaGrid =
+    ZoneGrid(kCanadaCells, data::kCanadaZoneChartEntries, 1, kCanadaBlockWidth, 78,
+             tui::kExitUp | tui::kExitDown | tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(8) |
+                 tui::ExitFlagF(9) | tui::ExitFlagF(10));
 
 // A prefix as three digits with leading zeros.
 std::string ThreeDigits(int value) {

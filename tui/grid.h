@@ -75,7 +75,8 @@ int GridBlockColumnOf(const GridLayout& layout, int place);
 GridSpot GridCellAt(const GridLayout& layout, int row, int column);
 
 // The grid's cursor without a screen: page, place and cell, and their moves. Moves never leave
-// the page: a place past either end wraps to the other end of the same page.
+// the page: a place past either end wraps to the other end of the same page. Keeps a reference
+// to the layout, which outlives it (the editors' layouts are constant tables).
 class GridCursor {
  public:
   explicit GridCursor(const GridLayout& layout) : layout_(layout) {}
