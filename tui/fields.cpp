@@ -115,7 +115,7 @@ namespace {
 // Where the money field reads its input: keys only, or keys and mouse presses.
 enum class MoneyInput { Keys, KeysAndMouse };
 
-// The one money field loop. With the mouse a left press ends the edit with exit code 0 and
+// The one money field loop. With the mouse a left press ends the edit with kExitCodeClick and
 // leaves its place in editorCfg (Ascii the row, Scan the column, LeftButton 1); a right press
 // ends it as Esc when Esc may end it, else it is passed over. A press does not check the range.
 Money RunMoneyField(Screen& screen, ScreenConfig& editorCfg, MoneyInput input, int flags,
@@ -154,7 +154,7 @@ Money RunMoneyField(Screen& screen, ScreenConfig& editorCfg, MoneyInput input, i
         WaitMouseRelease(screen);
         if (event.LeftButton != 0) {
           clicked = true;
-          code = 0;
+          code = kExitCodeClick;
           break;
         }
         if ((flags & kExitEsc) != 0) {

@@ -38,7 +38,7 @@ Money MoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, 
                  std::string_view rangeText = {});
 
 // The money field (same arguments and rules) reading keys and the mouse: a left press ends the
-// edit with exit code 0 and leaves the press's row in editorCfg.Ascii and its column in
+// edit with kExitCodeClick and leaves the press's row in editorCfg.Ascii and its column in
 // editorCfg.Scan for the caller; a right press ends it as Esc (exit 7) when Esc may end it, else
 // it is passed over. A press does not check the range. The grid editors' cells use it.
 Money MouseMoneyField(Screen& screen, ScreenConfig& editorCfg, int flags, int width, int decimals,

@@ -35,6 +35,8 @@ inline constexpr int16_t kExitCodePgDn = 4;
 inline constexpr int16_t kExitCodeEnter = 5;
 inline constexpr int16_t kExitCodeEsc = 7;
 constexpr int16_t ExitCodeF(int n) { return static_cast<int16_t>(n + 7); }
+// A left click outside the field: the grid cells' editor ends with it (no key has code 0).
+inline constexpr int16_t kExitCodeClick = 0;
 
 // Case word of the text field, type word of the masked field.
 inline constexpr int kCaseAsTyped = 0;

@@ -130,8 +130,8 @@ void RunGrid(Grid& grid, const GridHandlers& h) {
   for (;;) {
     const int16_t exitCode = EditCell(grid, h);
     if (h.AfterCell) h.AfterCell(at);
-    // Only a cell with the mouse ends with 0: a left press, its place in the editors' config.
-    if (exitCode == 0) {
+    // Only a cell with the mouse ends so: a left press, its place in the editors' config.
+    if (exitCode == kExitCodeClick) {
       at.PressAt(grid.EditorConfig.Ascii, grid.EditorConfig.Scan);
       continue;
     }
