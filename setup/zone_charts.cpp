@@ -14,7 +14,6 @@
 #include "screens/screen_images.h"
 #include "tui/dialogs.h"
 #include "tui/dialogs_input.h"
-#include "tui/fields.h"
 #include "tui/fields_rules.h"
 #include "tui/form.h"
 #include "tui/grid.h"
