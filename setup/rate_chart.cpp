@@ -10,26 +10,38 @@
 #include "core/print_mask.h"
 #include "reports/printer_control.h"
 #include "screens/screen_images.h"
-#include "setup/mouse_money_field.h"
-#include "tui/fields_rules.h"
 #include "tui/form.h"
+#include "tui/grid.h"
 #include "tui/screen_image.h"
 
 namespace shiplog::setup {
 namespace {
 
-constexpr int kCellWidth = 6;
-constexpr int kCellDecimals = 2;
-constexpr std::string_view kCellMask = "###.##";
 constexpr Money kHighestRate = 9999900;   // 999.99: above it a rate is shown and edited as 0.00
-constexpr Money kEditMaximum = 9990000;   // 999.00: what Enter lets leave the cell
+constexpr std::string_view kCellMask = "###.##";
 constexpr std::string_view kZeroAllQuestion = "Zero All Fields";
 
-// Exit flags of the cell editor: Up, PgUp, Down, PgDn, Enter, Esc, F5, F6, F8, F9, F10.
-constexpr int kCellExitFlags = tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn |
-                               tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(5) |
-                               tui::ExitFlagF(6) | tui::ExitFlagF(8) | tui::ExitFlagF(9) |
-                               tui::ExitFlagF(10);
+// One cell a weight: the money field with the mouse, 6 wide, 2 decimals, 0.00 to 999.00 (what
+// Enter lets leave the cell), in five columns of 15 weights from row 5 and column 5, 13 apart.
+constexpr tui::GridCell kRateCell[] = {
+    {.Offset = 0, .Width = 6, .Decimals = 2, .Maximum = MoneyFromDollars(999), .Mouse = true},
+};
+constexpr tui::GridLayout kRateGrid{
+    .Cells = kRateCell,
+    .Entries = data::kRateWeights,
+    .FirstRow = 5,
+    .RowsPerBlock = 15,
+    .FirstColumn = 5,
+    .BlockWidth = 13,
+    .PressTop = 5,
+    .PressBottom = 19,
+    .PressLeft = 4,
+    .PressRight = 62,
+    // Up, PgUp, Down, PgDn, Enter, Esc, F5, F6, F8, F9, F10.
+    .ExitFlags = tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn |
+                 tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(5) | tui::ExitFlagF(6) |
+                 tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10),
+};
 
 bool ZoneChange(int16_t code) {
   return code == tui::kExitCodePgUp || code == tui::ExitCodeF(5) || code == tui::kExitCodePgDn ||
@@ -60,23 +72,11 @@ int PreviousRateZone(int zone) {
   return *(it - 1);
 }
 
-int RateCellRow(int weight) {
-  const int k = (weight - 1) / 15;
-  return weight - 15 * k + 4;
-}
+int RateCellRow(int weight) { return tui::GridRowOf(kRateGrid, weight); }
 
-int RateCellColumn(int weight) { return 13 * ((weight - 1) / 15) + 5; }
+int RateCellColumn(int weight) { return tui::GridBlockColumnOf(kRateGrid, weight); }
 
-int RateWeightAt(int row, int column) {
-  if (row < 5 || row > 19) return 0;
-  for (int k = 0; k < 5; ++k) {
-    const int left = 13 * k + 5;
-    if (column < left || column > left + kCellWidth - 1) continue;
-    if (k == 4 && row > 14) return 0;
-    return 15 * k + row - 4;
-  }
-  return 0;
-}
+int RateWeightAt(int row, int column) { return tui::GridCellAt(kRateGrid, row, column).Place; }
 
 void ShowRateGrid(reports::ReportContext& c, int zone) {
   tui::ShowScreenImage(c.Screen, c.MainConfig, screens::RateChartScreen(), 1, 1);
@@ -94,85 +94,59 @@ void EditRateChart(reports::ReportContext& c) {
   int zone = 2;
   ReadRates(c, zone);
   ShowRateGrid(c, zone);
-  int weight = 1;
-  bool changed = false;
-  tui::ScreenConfig editor{};
-  for (;;) {
-    Money& cell = c.Charts.RateRecord.Rate[weight - 1];
-    if (cell > kHighestRate || cell < 0) cell = 0;
-    const Money before = cell;
-    Money value = before;
-    int16_t code = 0;
-    MouseMoneyField(c.Screen, editor,
-                    {.Place = {.Row = RateCellRow(weight), .Column = RateCellColumn(weight)},
-                     .Flags = kCellExitFlags,
-                     .Width = kCellWidth,
-                     .Decimals = kCellDecimals,
-                     .Maximum = kEditMaximum},
-                    value, code);
-    cell = value;
-    if (value != before) changed = true;
-
-    if ((code == tui::kExitCodeEsc || ZoneChange(code)) && changed) {
-      if (tui::AskYesNo(c.Dialogs, tui::kSaveBeforeExitQuestion) == 1) {
-        WriteRates(c, zone);
-        changed = false;
-      }
+  tui::Grid grid(c.Screen, kRateGrid);
+  // A zone change or Esc after a change asks first; no leaves the flag set, so it asks again.
+  auto askSave = [&] {
+    if (grid.Changed && tui::AskYesNo(c.Dialogs, tui::kSaveBeforeExitQuestion) == 1) {
+      WriteRates(c, zone);
+      grid.Changed = false;
     }
-
-    switch (code) {
-      case tui::kExitCodeClick: {
-        const int at = RateWeightAt(editor.Ascii, editor.Scan);
-        if (at != 0) weight = at;
-        break;
-      }
-      case tui::ExitCodeF(8):
-        if (tui::AskYesNo(c.Dialogs, kZeroAllQuestion) == 1) {
-          std::fill(std::begin(c.Charts.RateRecord.Rate), std::end(c.Charts.RateRecord.Rate), 0);
-          ShowRateGrid(c, zone);
-        }
-        break;
-      case tui::kExitCodeUp:
-        --weight;
-        break;
-      case tui::kExitCodeEnter:
-      case tui::kExitCodeDown:
-        ++weight;
-        break;
-      case tui::kExitCodePgDn:
-      case tui::ExitCodeF(6):
-      case tui::kExitCodePgUp:
-      case tui::ExitCodeF(5): {
-        const bool forward = code == tui::kExitCodePgDn || code == tui::ExitCodeF(6);
-        const int next = forward ? NextRateZone(zone) : PreviousRateZone(zone);
-        if (next != zone) {
-          zone = next;
-          ReadRates(c, zone);
-          ShowRateGrid(c, zone);
-        }
-        break;
-      }
-      case tui::kExitCodeEsc:
-        return;
-      case tui::ExitCodeF(9):
-        PrintRateCharts(c);
-        // The print leaves the buffer to be read again: unsaved edits of this zone are gone.
+  };
+  tui::GridHandlers h;
+  h.Number = [&](const tui::GridCursor& at) {
+    Money& cell = c.Charts.RateRecord.Rate[at.Place() - 1];
+    if (cell > kHighestRate || cell < 0) cell = 0;
+    return cell;
+  };
+  h.SetNumber = [&](const tui::GridCursor& at, Money value) {
+    c.Charts.RateRecord.Rate[at.Place() - 1] = value;
+  };
+  h.Leave = [&](tui::Grid&) {
+    askSave();
+    return tui::GridStep::Done;
+  };
+  h.Save = [&](tui::Grid& g) {
+    g.Changed = false;
+    WriteRates(c, zone);
+    c.Dialogs.ClearMessageLines();
+    c.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
+    tui::MessageBox(c.Dialogs, 1);
+    return tui::GridStep::Stay;
+  };
+  h.OtherExit = [&](tui::Grid&, int16_t code) {
+    if (ZoneChange(code)) {
+      askSave();
+      const bool forward = code == tui::kExitCodePgDn || code == tui::ExitCodeF(6);
+      const int next = forward ? NextRateZone(zone) : PreviousRateZone(zone);
+      if (next != zone) {
+        zone = next;
         ReadRates(c, zone);
         ShowRateGrid(c, zone);
-        break;
-      case tui::ExitCodeF(10):
-        changed = false;
-        WriteRates(c, zone);
-        c.Dialogs.ClearMessageLines();
-        c.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
-        tui::MessageBox(c.Dialogs, 1);
-        break;
-      default:
-        break;
+      }
+    } else if (code == tui::ExitCodeF(8)) {
+      if (tui::AskYesNo(c.Dialogs, kZeroAllQuestion) == 1) {
+        std::fill(std::begin(c.Charts.RateRecord.Rate), std::end(c.Charts.RateRecord.Rate), 0);
+        ShowRateGrid(c, zone);
+      }
+    } else if (code == tui::ExitCodeF(9)) {
+      PrintRateCharts(c);
+      // The print leaves the buffer to be read again: unsaved edits of this zone are gone.
+      ReadRates(c, zone);
+      ShowRateGrid(c, zone);
     }
-    if (weight > data::kRateWeights) weight = 1;
-    if (weight < 1) weight = data::kRateWeights;
-  }
+    return tui::GridStep::Stay;
+  };
+  tui::RunGrid(grid, h);
 }
 
 namespace {

@@ -1,11 +1,10 @@
-// The zone chart editors: the grid screens, the edit loops with their clicks, pages and wraps,
-// the whole-chart save, the emptied file, and the two printouts.
+// The zone chart editors: the grid screens, the grid tables with their cells, clicks, pages and
+// wraps, the whole-chart save, the emptied file, and the two printouts.
 #include "setup/zone_charts.h"
-
-#include "setup/mouse_money_field.h"
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,9 @@
 #include "screens/screen_images.h"
 #include "tui/dialogs.h"
 #include "tui/dialogs_input.h"
-#include "tui/fields.h"
 #include "tui/fields_rules.h"
 #include "tui/form.h"
+#include "tui/grid.h"
 #include "tui/screen_image.h"
 
 namespace shiplog::setup {
@@ -28,21 +27,52 @@ constexpr int kRowsPerBlock = 24;
 constexpr int kUsBlockWidth = 20;
 constexpr int kCanadaBlockWidth = 11;
 constexpr uint8_t kValueAttr = 7;
-constexpr int kEditFg = 0, kEditBg = 7, kFinalFg = 7, kFinalBg = 0;
-
-constexpr int kUsExitFlags = tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn |
-                             tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(8) |
-                             tui::ExitFlagF(9) | tui::ExitFlagF(10);
-constexpr int kCanadaExitFlags = tui::kExitUp | tui::kExitDown | tui::kExitEnter | tui::kExitEsc |
-                                 tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10);
 
 constexpr std::string_view kInitializeQuestion = "Initalize chart";
 
-// Screen place of an entry's place on its page (1-based), 24 rows to a block.
-int RowOf(int place) { return (place - 1) % kRowsPerBlock + 1; }
-int BlockColumnOf(int place, int blockWidth) {
-  return 1 + blockWidth * ((place - 1) / kRowsPerBlock);
+// Both zone grids: blocks of 24 rows from row 1 and column 1, presses in rows 1 to 24 from
+// column 3 to `pressRight`.
+constexpr tui::GridLayout ZoneGrid(std::span<const tui::GridCell> cells, int entries, int pages,
+                                   int blockWidth, int pressRight, int exitFlags) {
+  return {.Cells = cells,
+          .Entries = entries,
+          .Pages = pages,
+          .RowsPerBlock = kRowsPerBlock,
+          .BlockWidth = blockWidth,
+          .PressTop = 1,
+          .PressBottom = kRowsPerBlock,
+          .PressLeft = 3,
+          .PressRight = pressRight,
+          .ExitFlags = exitFlags};
 }
+
+// A US entry: the two prefixes with the mouse (3 wide, 0 to 999), the four zones without it
+// (2 wide, 0 to 99), no decimals; two pages of 96, presses up to column 77.
+constexpr tui::GridCell kUsCells[] = {
+    {.Offset = 1, .Width = 3, .Maximum = MoneyFromDollars(999), .Mouse = true},
+    {.Offset = 5, .Width = 3, .Maximum = MoneyFromDollars(999), .Mouse = true},
+    {.Offset = 9, .Width = 2, .Maximum = MoneyFromDollars(99)},
+    {.Offset = 12, .Width = 2, .Maximum = MoneyFromDollars(99)},
+    {.Offset = 15, .Width = 2, .Maximum = MoneyFromDollars(99)},
+    {.Offset = 18, .Width = 2, .Maximum = MoneyFromDollars(99)},
+};
+constexpr tui::GridLayout kUsGrid =
+    ZoneGrid(kUsCells, kUsPerPage, 2, kUsBlockWidth, 77,
+             tui::kExitUp | tui::kExitPgUp | tui::kExitDown | tui::kExitPgDn | tui::kExitEnter |
+                 tui::kExitEsc | tui::ExitFlagF(8) | tui::ExitFlagF(9) | tui::ExitFlagF(10));
+
+// A Canadian entry: the two prefixes as 3 upper-case characters (the high one shows 4, and a
+// press on the fourth reaches it too), the zone with the mouse (2 wide, 0 to 89); one page,
+// presses up to column 78.
+constexpr tui::GridCell kCanadaCells[] = {
+    {.Offset = 2, .Width = 3, .Kind = tui::GridCellKind::Text},
+    {.Offset = 6, .Width = 3, .Kind = tui::GridCellKind::Text, .PressWidth = 4},
+    {.Offset = 10, .Width = 2, .Maximum = MoneyFromDollars(89), .Mouse = true},
+};
+constexpr tui::GridLayout kCanadaGrid =
+    ZoneGrid(kCanadaCells, data::kCanadaZoneChartEntries, 1, kCanadaBlockWidth, 78,
+             tui::kExitUp | tui::kExitDown | tui::kExitEnter | tui::kExitEsc | tui::ExitFlagF(8) |
+                 tui::ExitFlagF(9) | tui::ExitFlagF(10));
 
 // A prefix as three digits with leading zeros.
 std::string ThreeDigits(int value) {
@@ -74,26 +104,23 @@ data::CanadaZoneEntry& CanadaEntry(reports::ReportContext& ctx, int number) {
 
 void ShowUsEntry(reports::ReportContext& ctx, int page, int place) {
   const data::ZoneChartEntry& e = UsEntry(ctx, kUsPerPage * page + place);
-  const int row = RowOf(place), c = BlockColumnOf(place, kUsBlockWidth);
-  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipLow), row, c + 1, kValueAttr);
-  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipHigh), row, c + 5, kValueAttr);
-  tui::PrintAt(ctx.Screen, UsZones(e), row, c + 9, kValueAttr);
+  const int row = tui::GridRowOf(kUsGrid, place), c = tui::GridBlockColumnOf(kUsGrid, place);
+  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipLow), row, c + kUsCells[0].Offset, kValueAttr);
+  tui::PrintAt(ctx.Screen, ThreeDigits(e.ZipHigh), row, c + kUsCells[1].Offset, kValueAttr);
+  // The four zones through one picture, from the first zone's cell.
+  tui::PrintAt(ctx.Screen, UsZones(e), row, c + kUsCells[2].Offset, kValueAttr);
 }
 
 void ShowCanadaEntry(reports::ReportContext& ctx, int number) {
   const data::CanadaZoneEntry& e = CanadaEntry(ctx, number);
-  const int row = RowOf(number), c = BlockColumnOf(number, kCanadaBlockWidth);
-  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalLow)), row, c + 2, kValueAttr);
-  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalHigh)), row, c + 6, kValueAttr);
-  tui::PrintAt(ctx.Screen, PrintUsingInt("##", e.CanadaZone), row, c + 10, kValueAttr);
-}
-
-// The in-memory chart written back whole, in one write and one sync, through the retry dialog.
-void SaveUsChart(reports::ReportContext& ctx) {
-  reports::RetryUntilDone(ctx.Errors, [&] { return data::WriteZoneChart(ctx.Charts); });
-}
-void SaveCanadaChart(reports::ReportContext& ctx) {
-  reports::RetryUntilDone(ctx.Errors, [&] { return data::WriteCanadaZoneChart(ctx.Charts); });
+  const int row = tui::GridRowOf(kCanadaGrid, number);
+  const int c = tui::GridBlockColumnOf(kCanadaGrid, number);
+  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalLow)), row, c + kCanadaCells[0].Offset,
+               kValueAttr);
+  tui::PrintAt(ctx.Screen, Shown(FieldText(e.PostalHigh)), row, c + kCanadaCells[1].Offset,
+               kValueAttr);
+  tui::PrintAt(ctx.Screen, PrintUsingInt("##", e.CanadaZone), row, c + kCanadaCells[2].Offset,
+               kValueAttr);
 }
 
 void ShowSaved(reports::ReportContext& ctx) {
@@ -102,62 +129,11 @@ void ShowSaved(reports::ReportContext& ctx) {
   tui::MessageBox(ctx.Dialogs, 1);
 }
 
-// A whole number edited in the money field (no decimals); true when the value changed.
-// `stored` is a copy: the chart entries are packed, and a field of theirs is never bound by
-// reference.
-bool EditNumber(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, bool mouse, int flags,
-                int width, int maximum, int16_t& stored, int row, int column, int16_t& exitCode) {
-  Money value = MoneyFromDollars(stored);
-  const tui::MoneyFieldRequest request{.Place = {row, column, kEditFg, kEditBg, kFinalFg, kFinalBg},
-                                       .Flags = flags,
-                                       .Width = width,
-                                       .Maximum = MoneyFromDollars(maximum)};
-  if (mouse) {
-    MouseMoneyField(ctx.Screen, editorCfg, request, value, exitCode);
-  } else {
-    tui::MoneyField(ctx.Screen, editorCfg, request, value, exitCode);
-  }
-  const auto typed = static_cast<int16_t>(value / kMoneyScale);
-  if (typed == stored) return false;
-  stored = typed;
-  return true;
-}
-
-// A text of three characters in upper case over the first three bytes of `stored`; true when
-// the typed text differs from what was shown (zero bytes show as blanks and stay as they are
-// when the field is left alone).
-bool EditPrefix(reports::ReportContext& ctx, tui::ScreenConfig& editorCfg, char* stored, int row,
-                int column, int16_t& exitCode) {
-  const std::string before = Shown(std::string_view(stored, 3));
-  std::string value = before;
-  tui::TextField(ctx.Screen, editorCfg, {row, column, kEditFg, kEditBg, kFinalFg, kFinalBg},
-                 kCanadaExitFlags, 3, tui::kCaseUpper, value, exitCode);
-  return value != before ? (std::memcpy(stored, value.data(), 3), true) : false;
-}
-
 // A column heading four times over, `gap` between.
 std::string FourTimes(std::string_view piece, std::string_view gap) {
   std::string out(piece);
   for (int k = 1; k < 4; ++k) out += std::string(gap) + std::string(piece);
   return out;
-}
-
-// The field of a US block under a click at `offset` columns right of the block column.
-int UsFieldAt(int offset) {
-  if (offset >= 1 && offset <= 3) return 1;
-  if (offset >= 5 && offset <= 7) return 2;
-  if (offset >= 9 && offset <= 10) return 3;
-  if (offset >= 12 && offset <= 13) return 4;
-  if (offset >= 15 && offset <= 16) return 5;
-  if (offset >= 18 && offset <= 19) return 6;
-  return 0;
-}
-
-int CanadaFieldAt(int offset) {
-  if (offset >= 2 && offset <= 4) return 1;
-  if (offset >= 6 && offset <= 9) return 2;
-  if (offset >= 10 && offset <= 11) return 3;
-  return 0;
 }
 
 }  // namespace
@@ -172,158 +148,115 @@ void ShowCanadaZoneChart(reports::ReportContext& ctx) {
   for (int i = 1; i <= data::kCanadaZoneChartEntries; ++i) ShowCanadaEntry(ctx, i);
 }
 
-void EditUsZoneChart(reports::ReportContext& ctx) {
-  tui::ScreenConfig editorCfg{};
-  int page = 0, place = 1, field = 1;
-  bool changed = false;
-  ShowUsZonePage(ctx, page);
-  for (;;) {
-    data::ZoneChartEntry& e = UsEntry(ctx, kUsPerPage * page + place);
-    const int row = RowOf(place), c = BlockColumnOf(place, kUsBlockWidth);
-    int16_t exitCode = 0;
-    switch (field) {
-      case 1: { int16_t v = e.ZipLow; changed |= EditNumber(ctx, editorCfg, true, kUsExitFlags, 3, 999, v, row, c + 1, exitCode); e.ZipLow = v; } break;
-      case 2: { int16_t v = e.ZipHigh; changed |= EditNumber(ctx, editorCfg, true, kUsExitFlags, 3, 999, v, row, c + 5, exitCode); e.ZipHigh = v; } break;
-      case 3: { int16_t v = e.GroundZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 9, exitCode); e.GroundZone = v; } break;
-      case 4: { int16_t v = e.ThreeDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 12, exitCode); e.ThreeDayZone = v; } break;
-      case 5: { int16_t v = e.SecondDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 15, exitCode); e.SecondDayZone = v; } break;
-      default: { int16_t v = e.NextDayZone; changed |= EditNumber(ctx, editorCfg, false, kUsExitFlags, 2, 99, v, row, c + 18, exitCode); e.NextDayZone = v; } break;
-    }
-    ShowUsEntry(ctx, page, place);
-    if (exitCode == tui::kExitCodeClick) {
-      const int clickRow = editorCfg.Ascii, clickColumn = editorCfg.Scan;
-      if (clickRow >= 1 && clickRow <= kRowsPerBlock && clickColumn >= 3 && clickColumn <= 77) {
-        const int block = (clickColumn - 1) / kUsBlockWidth;
-        const int at = UsFieldAt(clickColumn - (1 + kUsBlockWidth * block));
-        if (at != 0) {
-          place = kRowsPerBlock * block + clickRow;
-          field = at;
-        }
-      }
-      continue;
-    }
-    switch (exitCode) {
-      case tui::kExitCodeUp: --place; field = 1; break;
-      case tui::kExitCodeDown: ++place; field = 1; break;
-      case tui::kExitCodeEnter:
-        if (field < 6) {
-          ++field;
-        } else {
-          ++place;
-          field = 1;
-        }
-        break;
-      case tui::kExitCodePgDn:
-        if (page == 0) {
-          page = 1;
-          ShowUsZonePage(ctx, page);
-          place = field = 1;
-        }
-        break;
-      case tui::kExitCodePgUp:
-        if (page == 1) {
-          page = 0;
-          ShowUsZonePage(ctx, page);
-          place = field = 1;
-        }
-        break;
-      case tui::kExitCodeEsc:
-        if (changed) {
-          if (tui::AskYesNo(ctx.Dialogs, tui::kSaveBeforeExitQuestion) == 1) {
-            SaveUsChart(ctx);
-          } else {
-            reports::RetryUntilDone(ctx.Errors, [&] { return data::ReadZoneChart(ctx.Charts); });
-          }
-        }
-        return;
-      default:
-        if (exitCode == tui::ExitCodeF(9)) {
-          PrintUsZoneChart(ctx);
-        } else if (exitCode == tui::ExitCodeF(8)) {
-          if (tui::AskYesNo(ctx.Dialogs, kInitializeQuestion) == 1) {
-            reports::RetryUntilDone(ctx.Errors, [&] {
-              return data::EraseZoneChartFile(ctx.Charts);
-            });
-          }
-        } else if (exitCode == tui::ExitCodeF(10)) {
-          SaveUsChart(ctx);
-          changed = false;
-          ShowSaved(ctx);
-        }
-        break;
-    }
-    if (place > kUsPerPage) place = 1;
-    if (place < 1) place = kUsPerPage;
+namespace {
+
+// The value of a US entry's field: the entries are packed, so a field is copied out and in,
+// never bound by reference.
+int16_t UsField(const data::ZoneChartEntry& e, int cell) {
+  switch (cell) {
+    case 0: return e.ZipLow;
+    case 1: return e.ZipHigh;
+    case 2: return e.GroundZone;
+    case 3: return e.ThreeDayZone;
+    case 4: return e.SecondDayZone;
+    default: return e.NextDayZone;
+  }
+}
+void SetUsField(data::ZoneChartEntry& e, int cell, int16_t v) {
+  switch (cell) {
+    case 0: e.ZipLow = v; break;
+    case 1: e.ZipHigh = v; break;
+    case 2: e.GroundZone = v; break;
+    case 3: e.ThreeDayZone = v; break;
+    case 4: e.SecondDayZone = v; break;
+    default: e.NextDayZone = v; break;
   }
 }
 
+// The first three bytes of a Canadian prefix field (its fourth stays as it is).
+char* CanadaPrefix(data::CanadaZoneEntry& e, int cell) {
+  return cell == 0 ? e.PostalLow : e.PostalHigh;
+}
+
+// Esc, F8 and F10 of both editors, over their own file's save, read and erase.
+struct ChartFile {
+  int (*Save)(data::ChartFiles&);
+  int (*Read)(data::ChartFiles&);
+  int (*Erase)(data::ChartFiles&);
+};
+
+// The chart is saved whole in one write and one sync, read back whole when a save is declined,
+// its file emptied by F8; each through the retry dialog.
+void AddChartKeys(reports::ReportContext& ctx, const ChartFile& file,
+                  void (*print)(reports::ReportContext&), tui::GridHandlers& h) {
+  auto run = [&ctx](int (*step)(data::ChartFiles&)) {
+    reports::RetryUntilDone(ctx.Errors, [&] { return step(ctx.Charts); });
+  };
+  h.Leave = [&ctx, file, run](tui::Grid& g) {
+    if (g.Changed) {
+      run(tui::AskYesNo(ctx.Dialogs, tui::kSaveBeforeExitQuestion) == 1 ? file.Save : file.Read);
+    }
+    return tui::GridStep::Done;
+  };
+  h.Save = [&ctx, file, run](tui::Grid& g) {
+    run(file.Save);
+    g.Changed = false;
+    ShowSaved(ctx);
+    return tui::GridStep::Stay;
+  };
+  h.OtherExit = [&ctx, file, run, print](tui::Grid&, int16_t exitCode) {
+    if (exitCode == tui::ExitCodeF(9)) {
+      print(ctx);
+    } else if (exitCode == tui::ExitCodeF(8)) {
+      if (tui::AskYesNo(ctx.Dialogs, kInitializeQuestion) == 1) run(file.Erase);
+    }
+    return tui::GridStep::Stay;
+  };
+}
+
+}  // namespace
+
+void EditUsZoneChart(reports::ReportContext& ctx) {
+  ShowUsZonePage(ctx, 0);
+  tui::Grid grid(ctx.Screen, kUsGrid);
+  tui::GridHandlers h;
+  h.Number = [&](const tui::GridCursor& at) {
+    return MoneyFromDollars(UsField(UsEntry(ctx, at.Entry()), at.Cell()));
+  };
+  h.SetNumber = [&](const tui::GridCursor& at, Money value) {
+    SetUsField(UsEntry(ctx, at.Entry()), at.Cell(), static_cast<int16_t>(value / kMoneyScale));
+  };
+  h.AfterCell = [&](const tui::GridCursor& at) { ShowUsEntry(ctx, at.Page(), at.Place()); };
+  h.ShowPage = [&](int page) { ShowUsZonePage(ctx, page); };
+  AddChartKeys(ctx, {data::WriteZoneChart, data::ReadZoneChart, data::EraseZoneChartFile},
+               PrintUsZoneChart, h);
+  tui::RunGrid(grid, h);
+}
+
 void EditCanadaZoneChart(reports::ReportContext& ctx) {
-  tui::ScreenConfig editorCfg{};
-  int entry = 1, field = 1;
-  bool changed = false;
   ShowCanadaZoneChart(ctx);
-  for (;;) {
-    data::CanadaZoneEntry& e = CanadaEntry(ctx, entry);
-    const int row = RowOf(entry), c = BlockColumnOf(entry, kCanadaBlockWidth);
-    int16_t exitCode = 0;
-    switch (field) {
-      case 1: changed |= EditPrefix(ctx, editorCfg, e.PostalLow, row, c + 2, exitCode); break;
-      case 2: changed |= EditPrefix(ctx, editorCfg, e.PostalHigh, row, c + 6, exitCode); break;
-      default: { int16_t v = e.CanadaZone; changed |= EditNumber(ctx, editorCfg, true, kCanadaExitFlags, 2, 89, v, row, c + 10, exitCode); e.CanadaZone = v; } break;
-    }
-    ShowCanadaEntry(ctx, entry);
-    if (exitCode == tui::kExitCodeClick) {
-      const int clickRow = editorCfg.Ascii, clickColumn = editorCfg.Scan;
-      if (clickRow >= 1 && clickRow <= kRowsPerBlock && clickColumn >= 3 && clickColumn <= 78) {
-        const int block = (clickColumn - 1) / kCanadaBlockWidth;
-        const int at = CanadaFieldAt(clickColumn - (1 + kCanadaBlockWidth * block));
-        if (at != 0) {
-          entry = kRowsPerBlock * block + clickRow;
-          field = at;
-        }
-      }
-      continue;
-    }
-    switch (exitCode) {
-      case tui::kExitCodeUp: --entry; field = 1; break;
-      case tui::kExitCodeDown: ++entry; field = 1; break;
-      case tui::kExitCodeEnter:
-        if (field < 3) {
-          ++field;
-        } else {
-          ++entry;
-          field = 1;
-        }
-        break;
-      case tui::kExitCodeEsc:
-        if (changed) {
-          if (tui::AskYesNo(ctx.Dialogs, tui::kSaveBeforeExitQuestion) == 1) {
-            SaveCanadaChart(ctx);
-          } else {
-            reports::RetryUntilDone(ctx.Errors,
-                                    [&] { return data::ReadCanadaZoneChart(ctx.Charts); });
-          }
-        }
-        return;
-      default:
-        if (exitCode == tui::ExitCodeF(9)) {
-          PrintCanadaZoneChart(ctx);
-        } else if (exitCode == tui::ExitCodeF(8)) {
-          if (tui::AskYesNo(ctx.Dialogs, kInitializeQuestion) == 1) {
-            reports::RetryUntilDone(ctx.Errors, [&] {
-              return data::EraseCanadaZoneChartFile(ctx.Charts);
-            });
-          }
-        } else if (exitCode == tui::ExitCodeF(10)) {
-          SaveCanadaChart(ctx);
-          changed = false;
-          ShowSaved(ctx);
-        }
-        break;
-    }
-    if (entry > data::kCanadaZoneChartEntries) entry = 1;
-    if (entry < 1) entry = data::kCanadaZoneChartEntries;
-  }
+  tui::Grid grid(ctx.Screen, kCanadaGrid);
+  tui::GridHandlers h;
+  h.Number = [&](const tui::GridCursor& at) {
+    return MoneyFromDollars(CanadaEntry(ctx, at.Entry()).CanadaZone);
+  };
+  h.SetNumber = [&](const tui::GridCursor& at, Money value) {
+    CanadaEntry(ctx, at.Entry()).CanadaZone = static_cast<int16_t>(value / kMoneyScale);
+  };
+  // Zero bytes show as blanks and stay as they are when the field is left alone: the grid
+  // hands a text back only when it differs from what was shown.
+  h.Text = [&](const tui::GridCursor& at) {
+    return Shown(std::string_view(CanadaPrefix(CanadaEntry(ctx, at.Entry()), at.Cell()), 3));
+  };
+  h.SetText = [&](const tui::GridCursor& at, const std::string& value) {
+    std::memcpy(CanadaPrefix(CanadaEntry(ctx, at.Entry()), at.Cell()), value.data(), 3);
+  };
+  h.AfterCell = [&](const tui::GridCursor& at) { ShowCanadaEntry(ctx, at.Entry()); };
+  AddChartKeys(ctx,
+               {data::WriteCanadaZoneChart, data::ReadCanadaZoneChart,
+                data::EraseCanadaZoneChartFile},
+               PrintCanadaZoneChart, h);
+  tui::RunGrid(grid, h);
 }
 
 void PrintUsZoneChart(reports::ReportContext& ctx) {

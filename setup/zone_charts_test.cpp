@@ -91,6 +91,19 @@ TEST_F(ZoneChartTest, UsMovesWrapPlacesAndBlocksOnTheirPage) {
   }
 }
 
+TEST_F(ZoneChartTest, UsZoneFieldsTakeNoClicksAndARightClickOnAPrefixLeavesAsEsc) {
+  LoadFiles();
+  ClearCharts();
+  // On the ground zone (field 3) a click on entry 5 is not taken: the 7 goes to entry 1. Up and
+  // Down bring the cursor to entry 1's low prefix, where a right click is Esc, with the save
+  // question.
+  Script("<Enter><Enter><Click 5,3>7<Enter><Up><Down><RClick 5,3><Wait 50>Y");
+  EditUsZoneChart(context);
+  EXPECT_EQ(OnDisk().ZoneChart[0].GroundZone, 7);
+  EXPECT_EQ(OnDisk().ZoneChart[4].ZipLow, 0);
+  EXPECT_EQ(term.PendingEvents(), 0u);
+}
+
 TEST_F(ZoneChartTest, UsPageTwoIsShownAfterPgDn) {
   LoadFiles();
   charts.ZoneChart[96] = Us(200, 299, 8, 38, 16, 26);

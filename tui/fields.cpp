@@ -110,10 +110,19 @@ int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& p
   return exitCode;
 }
 
-Money MoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
-                 Money& value, int16_t& exitCode) {
+namespace {
+
+// Where the money field reads its input: keys only, or keys and mouse presses.
+enum class MoneyInput { Keys, KeysAndMouse };
+
+// The one money field loop. With the mouse a left press ends the edit with kExitCodeClick and
+// leaves its place in editorCfg (Ascii the row, Scan the column, LeftButton 1); a right press
+// ends it as Esc when Esc may end it, else it is passed over. A press does not check the range.
+Money RunMoneyField(Screen& screen, ScreenConfig& editorCfg, MoneyInput input, const MoneyFieldRequest& request,
+                    Money& value, int16_t& exitCode) {
   const auto [row, column, editFg, editBg, fg, bg] = request.Place;
   const int width = request.Width;
+  const int flags = request.Flags;
   InitScreenConfig(screen, editorCfg);
   MoneyFieldMachine field(request.Flags, width, request.Decimals, request.Maximum, request.Minimum,
                           value);
@@ -123,24 +132,73 @@ Money MoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldReques
   editorCfg.Left = static_cast<int16_t>(column);
   editorCfg.PadChar = ' ';
   editorCfg.TextAttr = ColorAttr(editFg, editBg);
+  // A press's event goes into a config of its own: the field's display settings stay as they are.
+  ScreenConfig event{};
+  bool clicked = false;
+  int16_t code = 0;
   for (;;) {
     PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
     PlaceCursor(screen, row, column + width - 1);
     SetCursorShape(screen, 7, 7);
     ShowCursor(screen, true);
-    int key = WaitKey(screen);
+    int key = 0;
+    if (input == MoneyInput::Keys) {
+      key = WaitKey(screen);
+    } else {
+      std::string keyText;
+      for (;;) {
+        PollEvent(screen, event, keyText);
+        if (!keyText.empty() || event.LeftButton != 0 || event.RightButton != 0) break;
+        IdleWait(screen);
+      }
+      if (keyText.empty()) {
+        // Held until the button is let go, so that the next field does not see the press again.
+        WaitMouseRelease(screen);
+        if (event.LeftButton != 0) {
+          clicked = true;
+          code = kExitCodeClick;
+          break;
+        }
+        if ((flags & kExitEsc) != 0) {
+          code = kExitCodeEsc;
+          break;
+        }
+        continue;
+      }
+      key = event.Ascii != 0 ? static_cast<uint8_t>(event.Ascii) : -static_cast<int>(event.Scan);
+    }
     notice.Clear();
     KeyOutcome outcome = field.Key(key);
     if (outcome == KeyOutcome::Beep) PlaySound(screen, kBeepSound);
     if (!field.Refusal.empty()) notice.Show(field.Refusal);
-    if (outcome == KeyOutcome::Exit) break;
+    if (outcome == KeyOutcome::Exit) {
+      code = field.ExitCode;
+      break;
+    }
   }
   notice.Clear();
   editorCfg.TextAttr = ColorAttr(fg, bg);
   PrintNumberInWindow(screen, editorCfg, field.NumberText(), field.Picture);
   value = field.Value();
-  exitCode = field.ExitCode;
+  exitCode = code;
+  if (clicked) {
+    editorCfg.Scan = event.Scan;
+    editorCfg.Ascii = event.Ascii;
+    editorCfg.LeftButton = 1;
+  }
   return value;
+}
+
+}  // namespace
+
+Money MoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
+                 Money& value, int16_t& exitCode) {
+  return RunMoneyField(screen, editorCfg, MoneyInput::Keys, request, value, exitCode);
+}
+
+Money MouseMoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
+                      Money& value, int16_t& exitCode) {
+  return RunMoneyField(screen, editorCfg, MoneyInput::KeysAndMouse, request, value, exitCode);
 }
 
 }  // namespace shiplog::tui

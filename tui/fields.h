@@ -1,5 +1,6 @@
-// The three field editors every form is built on: text field, masked field and money field. Each
-// edits one value in place on one screen row and returns the exit code of the key that ended it.
+// The three field editors every form is built on: text field, masked field and money field (also
+// with the mouse). Each edits one value in place on one screen row and returns the exit code of
+// the key that ended it.
 // Owns the on-screen loop only; the editing rules are in tui/fields_rules.h. Draws nothing
 // outside its own field but the help row, where a refused date or range is explained until the
 // next key, and keeps no state between calls.
@@ -52,6 +53,13 @@ struct MoneyFieldRequest {
 // range on the help row. Returns the final value, also written into value.
 Money MoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
                  Money& value, int16_t& exitCode);
+
+// The money field (same arguments and rules) reading keys and the mouse: a left press ends the
+// edit with kExitCodeClick and leaves the press's row in editorCfg.Ascii and its column in
+// editorCfg.Scan for the caller; a right press ends it as Esc (exit 7) when Esc may end it, else
+// it is passed over. A press does not check the range. The grid editors' cells use it.
+Money MouseMoneyField(Screen& screen, ScreenConfig& editorCfg, const MoneyFieldRequest& request,
+                      Money& value, int16_t& exitCode);
 
 // The help row (row 25) lent to an editor for why a key was refused: Show saves the row as it
 // was the first time and writes the text; Clear puts the row back. The editors clear it on the

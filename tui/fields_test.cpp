@@ -233,5 +233,53 @@ TEST_F(FieldEditorTest, MoneyFieldKeepsTheEditGoingOutsideItsRange) {
   EXPECT_EQ(Cols(1, 1, 2), " 9");
 }
 
+TEST_F(FieldEditorTest, MouseMoneyFieldEndsOnAPressAndOtherwiseEditsAsTheMoneyField) {
+  const struct {
+    const char* Name;
+    const char* Keys;
+    int Flags;
+    int16_t Exit;
+    Money Value;
+    bool Left;  // the press's place is left in the editors' config
+  } cases[] = {
+      {"a left press ends with 0", "12<Click 9,33>", kFlagsForm, 0, MoneyFromCents(12), true},
+      {"a left press does not check the range", "500<Click 9,33>", kFlagsForm, 0,
+       MoneyFromDollars(5), true},
+      {"a right press is Esc where Esc may end", "3<RClick 9,33>", kFlagsForm, 7, MoneyFromCents(3),
+       false},
+      {"a right press is passed over without Esc", "<RClick 9,33>7<Enter>", kFlagsEnterOnly, 5,
+       MoneyFromCents(7), false},
+      {"keys as the money field: Enter within the range", "25<Enter>", kFlagsForm, 5,
+       MoneyFromCents(25), false},
+      {"keys as the money field: Enter refused above it", "500<Enter><Bksp><Down>", kFlagsForm, 3,
+       MoneyFromCents(50), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    term.ClearPending();
+    Script(c.Keys);
+    Money value = 0;
+    int16_t exitCode = -1;
+    EXPECT_EQ(MouseMoneyField(screen, editors,
+                              {.Place = {.Row = 4, .Column = 10},
+                               .Flags = c.Flags,
+                               .Width = 6,
+                               .Decimals = 2,
+                               .Maximum = MoneyFromDollars(1)},
+                              value, exitCode),
+              c.Value);
+    EXPECT_EQ(value, c.Value);
+    EXPECT_EQ(exitCode, c.Exit);
+    EXPECT_EQ(editors.LeftButton, c.Left ? 1 : 0);
+    if (c.Left) {
+      EXPECT_EQ(editors.Ascii, 9);
+      EXPECT_EQ(editors.Scan, 33);
+    }
+    // The field is left in its final colours, through its picture.
+    EXPECT_EQ(Attrs(4, 10, 6), "070707070707");
+    EXPECT_EQ(term.PendingEvents(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace shiplog::tui
