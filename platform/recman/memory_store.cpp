@@ -21,13 +21,8 @@ namespace shiplog::recman {
 
 namespace {
 
-using engine::FoundRow;
-using engine::KeyColumns;
-using engine::OpenFiles;
-using engine::Seek;
-using engine::SeekRequest;
-using engine::StoreFile;
-using engine::WriteContext;
+// The store interface: FoundRow, KeyColumns, Seek, StoreFile, WriteContext ...
+using namespace engine;
 
 constexpr uint8_t kBlockTag[4] = {'S', 'L', 'M', 'M'};
 constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();

@@ -22,13 +22,8 @@ namespace shiplog::recman {
 
 namespace {
 
-using engine::FoundRow;
-using engine::KeyColumns;
-using engine::OpenFiles;
-using engine::Seek;
-using engine::SeekRequest;
-using engine::StoreFile;
-using engine::WriteContext;
+// The store interface: FoundRow, KeyColumns, Seek, StoreFile, WriteContext ...
+using namespace engine;
 
 using pg::Params;
 using pg::Result;

@@ -26,13 +26,8 @@ namespace shiplog::recman {
 
 namespace {
 
-using engine::FoundRow;
-using engine::KeyColumns;
-using engine::OpenFiles;
-using engine::Seek;
-using engine::SeekRequest;
-using engine::StoreFile;
-using engine::WriteContext;
+// The store interface: FoundRow, KeyColumns, Seek, StoreFile, WriteContext ...
+using namespace engine;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
