@@ -1,7 +1,7 @@
-// The record manager: indexed record files behind one call, RecordManagerCall. It owns the
-// files' on-disk form (one SQLite database per record file) and the cursor of every open file.
-// The same interface also runs on a PostgreSQL server (postgres_record_manager.h, which lists
-// where it differs); engine_setting.h chooses between them for a data directory.
+// The record manager: indexed record files behind one call, RecordManagerCall, and the contract
+// below that every engine keeps. One engine (record_engine.h) serves it over a store per back
+// end: SQLite files (this header's makers), a PostgreSQL server (postgres_record_manager.h,
+// which lists where it differs) and memory for tests; engine_setting.h chooses for a data directory.
 // It knows nothing of the program's record layouts; the record access layer in data/ is its
 // only caller besides the error dialog's reset.
 #pragma once
