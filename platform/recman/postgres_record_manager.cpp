@@ -34,7 +34,22 @@ constexpr uint8_t kBlockTag[4] = {'S', 'L', 'P', 'G'};
 enum Kind : int {
   kSelEqual, kSelGreaterOrEqual, kSelGreater, kSelLess, kSelFirst, kSelLast, kSelNext, kSelPrevious,
   kSelDirect, kInsertRow, kInsertRowInTransaction, kUpdateRow, kDeleteRow, kCountRows,
+  kSelNextRun, kSelPreviousRun,  // a run of the records after (before) one, LIMIT as a parameter
+  kKindCount,
 };
+
+// A run of Get Next (or Get Previous) calls without a lock reads ahead: one statement fetches
+// the next records of the key, first kFirstRun of them and twice as many each time the run
+// goes on, up to kLongestRun, and the calls are served from them. The rows fetched serve only
+// while younger than kRunWindow and only the call that goes on exactly from the last row
+// served; any other call through this engine drops them first (a write included), so a
+// station's own writes always show. What another station commits meanwhile shows at the next
+// fetch, at most kRunWindow later than one row at a time would show it: the same age as the
+// SQLite store's stepping statement, and safe for the same reason, since a record is read
+// again under its lock before it is replaced, and a locked read never comes from a run.
+constexpr int kFirstRun = 16;
+constexpr int kLongestRun = 1024;
+constexpr auto kRunWindow = std::chrono::milliseconds(50);
 
 bool Unique(const KeySpec& k) { return (k.Flags & kKeyDuplicates) == 0; }
 
@@ -133,6 +148,7 @@ class PgFile final : public StoreFile {
   bool SameFile(const StoreFile& other) const override { return static_cast<const PgFile&>(other).oid == oid; }
 
   int16_t Read(const SeekRequest& r, FoundRow& row) override {
+    if ((r.seek == Seek::kNext || r.seek == Seek::kPrevious) && !r.lock) return ReadAhead(r, row);
     static constexpr Kind kKinds[] = {kSelEqual, kSelGreaterOrEqual, kSelGreater, kSelLess, kSelFirst,
                                       kSelLast,  kSelNext,           kSelPrevious, kSelDirect};
     const Kind kind = kKinds[static_cast<int>(r.seek)];
@@ -149,22 +165,17 @@ class PgFile final : public StoreFile {
     if (int16_t s = s_.Exec(statement, p, res); s != kOk) return s;
     PGresult* q = res.get();
     if (PQntuples(q) == 0) return kOk;
-    const int keyColumn = kind == kSelDirect ? 2 + r.key : 2;
-    row.found = true;
-    row.pos = pg::Int8(q, 0, 0);
-    row.recordNull = PQgetisnull(q, 0, 1) != 0;
-    row.record.assign(PQgetvalue(q, 0, 1), static_cast<size_t>(PQgetlength(q, 0, 1)));
-    row.keyNull = PQgetisnull(q, 0, keyColumn) != 0;
-    if (row.keyNull) {
-      row.keyValue.clear();
-    } else {
-      row.keyValue.assign(PQgetvalue(q, 0, keyColumn), static_cast<size_t>(PQgetlength(q, 0, keyColumn)));
-    }
+    TakeRow(q, 0, kind == kSelDirect ? 2 + r.key : 2, row);
     if (r.lock) {
       row.locked = PQgetvalue(q, 0, PQnfields(q) - 1)[0] != 0;
       row.lockRefused = !row.locked;  // held by another station
     }
     return kOk;
+  }
+
+  void EndRun() override {
+    run_.reset();
+    runLength_ = 0;
   }
 
   int16_t Insert(const uint8_t* record, const KeyColumns& columns, const WriteContext& write,
@@ -262,7 +273,58 @@ class PgFile final : public StoreFile {
 
   int16_t Statement(Kind kind, int k, bool lock, const std::string*& out);
 
+  static void TakeRow(PGresult* q, int i, int keyColumn, FoundRow& row) {
+    row.found = true;
+    row.pos = pg::Int8(q, i, 0);
+    row.recordNull = PQgetisnull(q, i, 1) != 0;
+    row.record.assign(PQgetvalue(q, i, 1), static_cast<size_t>(PQgetlength(q, i, 1)));
+    row.keyNull = PQgetisnull(q, i, keyColumn) != 0;
+    if (row.keyNull) {
+      row.keyValue.clear();
+    } else {
+      row.keyValue.assign(PQgetvalue(q, i, keyColumn), static_cast<size_t>(PQgetlength(q, i, keyColumn)));
+    }
+  }
+
+  // Next or Previous without a lock, from the run read ahead (see kFirstRun).
+  int16_t ReadAhead(const SeekRequest& r, FoundRow& row) {
+    const bool goesOn = run_ && runSeek_ == r.seek && runKey_ == r.key && runPos_ == r.pos && runValue_ == *r.value;
+    const auto now = std::chrono::steady_clock::now();
+    if (!goesOn || runNext_ >= PQntuples(run_.get()) || now - runAt_ >= kRunWindow) {
+      runLength_ = goesOn ? std::min(runLength_ * 2, kLongestRun) : kFirstRun;
+      run_.reset();
+      const Kind kind = r.seek == Seek::kNext ? kSelNextRun : kSelPreviousRun;
+      const std::string* statement = nullptr;
+      if (int16_t s = Statement(kind, r.key, false, statement); s != kOk) return s;
+      Params p;
+      p.Bytes(*r.value);
+      if (!Unique(spec.Keys[static_cast<size_t>(r.key)])) p.Int8(r.pos);
+      p.Int8(runLength_);
+      Result fetched;
+      if (int16_t s = s_.Exec(statement, p, fetched); s != kOk) return s;
+      if (PQntuples(fetched.get()) == 0) return kOk;
+      run_ = std::move(fetched);
+      runNext_ = 0;
+      runAt_ = now;
+      runSeek_ = r.seek;
+      runKey_ = r.key;
+    }
+    TakeRow(run_.get(), runNext_++, 2, row);
+    runPos_ = row.pos;
+    runValue_ = row.keyValue;
+    return kOk;
+  }
+
   Session& s_;
+  // The run read ahead: its rows, the next one to serve, and where the last one served stood.
+  Result run_;
+  int runNext_ = 0;
+  int runLength_ = 0;
+  std::chrono::steady_clock::time_point runAt_;
+  Seek runSeek_ = Seek::kNext;
+  int runKey_ = -1;
+  int64_t runPos_ = 0;
+  std::string runValue_;
   std::vector<std::string> statements_;  // names prepared on the connection of that generation
   uint64_t statementsGeneration_ = 0;
 };
@@ -289,8 +351,10 @@ std::string SelectSql(const PgFile& f, Kind kind, int k, bool lock) {
     case kSelLess: cond = c + " < $1"; order = down; break;
     case kSelFirst: cond = "true"; break;
     case kSelLast: cond = "true"; order = down; break;
-    case kSelNext: cond = unique ? c + " > $1" : "(" + c + ", pos) > ($1, $2)"; break;
+    case kSelNext:
+    case kSelNextRun: cond = unique ? c + " > $1" : "(" + c + ", pos) > ($1, $2)"; break;
     case kSelPrevious:
+    case kSelPreviousRun:
       cond = unique ? c + " < $1" : "(" + c + ", pos) < ($1, $2)";
       order = down;
       break;
@@ -300,7 +364,11 @@ std::string SelectSql(const PgFile& f, Kind kind, int k, bool lock) {
   if (kind == kSelFirst || kind == kSelLast) cond = c + " IS NOT NULL";
   std::string core = "SELECT pos, data, " + c + " FROM " + f.table + " WHERE " + cond;
   // A unique key finds at most one record equal to the value.
-  if (!(kind == kSelEqual && unique)) core += " ORDER BY " + order + " LIMIT 1";
+  if (kind == kSelNextRun || kind == kSelPreviousRun) {
+    core += " ORDER BY " + order + " LIMIT $" + std::to_string(unique ? 2 : 3);
+  } else if (!(kind == kSelEqual && unique)) {
+    core += " ORDER BY " + order + " LIMIT 1";
+  }
   if (!lock) return core;
   return "SELECT s.pos, s.data, s." + c + ", pg_try_advisory_lock(" + OidLiteral(f) +
          ", s.pos::int4) FROM (" + core + ") s";
@@ -362,7 +430,9 @@ std::string Sql(const PgFile& f, Kind kind, int k, bool lock, std::vector<Oid>& 
     default: {
       bool unique = Unique(f.spec.Keys[static_cast<size_t>(k)]);
       types = {pg::kBytea};
-      if ((kind == kSelNext || kind == kSelPrevious) && !unique) types.push_back(pg::kInt8);
+      const bool run = kind == kSelNextRun || kind == kSelPreviousRun;
+      if ((kind == kSelNext || kind == kSelPrevious || run) && !unique) types.push_back(pg::kInt8);
+      if (run) types.push_back(pg::kInt8);
       if (kind == kSelFirst || kind == kSelLast) types.clear();
       return SelectSql(f, kind, k, lock);
     }
@@ -375,7 +445,7 @@ std::string Sql(const PgFile& f, Kind kind, int k, bool lock, std::vector<Oid>& 
 int16_t PgFile::Statement(Kind kind, int k, bool lock, const std::string*& out) {
   size_t index = (static_cast<size_t>(kind) * (spec.Keys.size() + 1) + static_cast<size_t>(k)) * 2 + lock;
   if (statementsGeneration_ != s_.generation) {
-    statements_.assign((kCountRows + 1) * (spec.Keys.size() + 1) * 2, std::string());
+    statements_.assign(kKindCount * (spec.Keys.size() + 1) * 2, std::string());
     statementsGeneration_ = s_.generation;
   }
   std::string& made = statements_[index];
