@@ -221,7 +221,7 @@ class MemoryStore final : public engine::RecordStore {
     for (const auto& row : it->second->rows) {
       if (mayGo && !mayGo(reinterpret_cast<const uint8_t*>(row.second.data()), row.second.size())) return kConflict;
     }
-    if (remove && !remove()) return kAccessDenied;
+    (void)remove;  // the caller's file services do not hold these files
     site_->files.erase(it);
     return kOk;
   }

@@ -352,7 +352,7 @@ class Engine final : public RecordManager {
     return kOk;
   }
 
-  int16_t Seek(OpenFile& f, engine::Seek seek, const ReadRequest& read, int16_t notFound,
+  int16_t Find(OpenFile& f, Seek seek, const ReadRequest& read, int16_t notFound,
                const std::string* value = nullptr, int64_t pos = 0) {
     return ReadAndDeliver(f, SeekRequest{seek, read.keyNo, value, pos, read.lock}, read, notFound);
   }
@@ -381,30 +381,30 @@ class Engine final : public RecordManager {
         if (c.keyNull) return kLostPosition;
         // The cursor's value is copied: the read overwrites the cursor when it delivers.
         stepValue_ = c.keyValue;
-        return Seek(f, base == kOpGetNext ? Seek::kNext : Seek::kPrevious, read, kEndOfFile, &stepValue_, c.pos);
+        return Find(f, base == kOpGetNext ? Seek::kNext : Seek::kPrevious, read, kEndOfFile, &stepValue_, c.pos);
       }
       case kOpGetFirst:
-        return Seek(f, Seek::kFirst, read, kEndOfFile);
+        return Find(f, Seek::kFirst, read, kEndOfFile);
       case kOpGetLast:
-        return Seek(f, Seek::kLast, read, kEndOfFile);
+        return Find(f, Seek::kLast, read, kEndOfFile);
       default:
         break;
     }
     const std::string& value = SearchValue(f, keyNo, read.key, read.keyLength);
     switch (base) {
       case kOpGetEqual:
-        return Seek(f, Seek::kEqual, read, kKeyNotFound, &value);
+        return Find(f, Seek::kEqual, read, kKeyNotFound, &value);
       case kOpGetGreaterOrEqual:
-        return Seek(f, Seek::kGreaterOrEqual, read, kEndOfFile, &value);
+        return Find(f, Seek::kGreaterOrEqual, read, kEndOfFile, &value);
       case kOpGetGreater:
-        return Seek(f, Seek::kGreater, read, kEndOfFile, &value);
+        return Find(f, Seek::kGreater, read, kEndOfFile, &value);
       case kOpGetLess:
-        return Seek(f, Seek::kLess, read, kEndOfFile, &value);
+        return Find(f, Seek::kLess, read, kEndOfFile, &value);
       case kOpGetLessOrEqual: {
         // The first of equal keys, else the last one below.
-        int16_t s = Seek(f, Seek::kEqual, read, kKeyNotFound, &value);
+        int16_t s = Find(f, Seek::kEqual, read, kKeyNotFound, &value);
         if (s != kKeyNotFound) return s;
-        return Seek(f, Seek::kLess, read, kEndOfFile, &value);
+        return Find(f, Seek::kLess, read, kEndOfFile, &value);
       }
       default:
         return kInvalidOperation;
@@ -416,7 +416,7 @@ class Engine final : public RecordManager {
     const int keyNo = read.keyNo;
     if (keyNo < 0 || keyNo >= static_cast<int>(f.store->spec.Keys.size())) return kInvalidKeyNumber;
     if (read.dataLength < 4 || read.dataLength < f.store->spec.RecordLength) return kDataBufferTooShort;
-    return Seek(f, Seek::kDirect, read, kInvalidRecordAddress, nullptr, static_cast<int64_t>(Load32(read.data)));
+    return Find(f, Seek::kDirect, read, kInvalidRecordAddress, nullptr, static_cast<int64_t>(Load32(read.data)));
   }
 
   // --- writes ------------------------------------------------------------------------------
