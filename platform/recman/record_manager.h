@@ -239,7 +239,8 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //      transaction is durable. Within one file the commit is atomic; across files it is not:
 //      a crash of the machine between two files' commits can leave the first one committed.
 //      When a commit fails its status is returned, the files not yet committed are rolled back
-//      and the transaction is over. 39 without an open transaction.
+//      (their position blocks lose their current record, as after an abort) and the
+//      transaction is over. 39 without an open transaction.
 //   21 Abort: rolls every file back to what it was at the begin: records, keys, and the
 //      positions the next inserts get (a position handed out inside the aborted transaction
 //      may be handed out again). The position blocks that wrote in it lose their current
