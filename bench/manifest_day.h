@@ -15,6 +15,7 @@
 #include "data/record_access.h"
 #include "data/shipment_record.h"
 #include "platform/printer/printer_port.h"
+#include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
 #include "platform/system/temp_dir.h"
@@ -83,14 +84,50 @@ inline bool WriteManifestDayCharts(data::ChartFiles& charts) {
   return true;
 }
 
+// Copies the log book shiplog.dat of `dir` into `to` (spec and records, in one transaction)
+// through the plain record manager calls.
+inline bool CopyLogBook(const std::string& dir, recman::RecordManager& to) {
+  using namespace recman;
+  auto from = MakeSqliteRecordManager(dir);
+  uint8_t source[kPositionBlockSize], target[kPositionBlockSize], begin[kPositionBlockSize];
+  char name[] = "shiplog.dat";
+  char owner[9] = {}, key[255] = {};
+  std::string buffer(4096, '\0');
+  uint16_t length = sizeof owner;
+  if (from->Call(kOpOpen, source, owner, length, name, sizeof name - 1, 0) != kOk) return false;
+  length = static_cast<uint16_t>(buffer.size());
+  if (from->Call(kOpStat, source, buffer.data(), length, key, sizeof key, 0) != kOk) return false;
+  std::memset(buffer.data() + 6, 0, 4);  // the record count Stat wrote
+  if (to.Call(kOpCreate, target, buffer.data(), length, name, sizeof name - 1, 0) != kOk) return false;
+  length = sizeof owner;
+  if (to.Call(kOpOpen, target, owner, length, name, sizeof name - 1, 0) != kOk) return false;
+  length = 0;
+  if (to.Call(kOpBeginTransaction, begin, nullptr, length, nullptr, 0, 0) != kOk) return false;
+  int16_t s = kOk;
+  for (int16_t op = kOpGetFirst; s == kOk; op = kOpGetNext) {
+    length = static_cast<uint16_t>(buffer.size());
+    s = from->Call(op, source, buffer.data(), length, key, sizeof key, 0);
+    if (s == kOk) s = to.Call(kOpInsert, target, buffer.data(), length, key, sizeof key, -1);
+  }
+  length = 0;
+  if (s != kEndOfFile || to.Call(kOpEndTransaction, begin, nullptr, length, nullptr, 0, 0) != kOk) return false;
+  length = 0;
+  to.Call(kOpClose, target, nullptr, length, nullptr, 0, 0);
+  from->Call(kOpClose, source, nullptr, length, nullptr, 0, 0);
+  return true;
+}
+
 // The day on a desk of its own: a new folder (on /dev/shm when there is one) holding the day's
 // log book, open, and its charts; a headless screen for the progress line; run-time errors
 // counted in `faults`. Ready() says whether all of it was made (the reason is on stderr).
 struct ManifestDayDesk {
-  explicit ManifestDayDesk(const char* name, int entries = kManifestDayEntries)
+  // With a `conninfo` the log book is on that PostgreSQL server (in the schema it names), copied
+  // there from the one loaded.
+  explicit ManifestDayDesk(const char* name, int entries = kManifestDayEntries, const std::string& conninfo = "")
       : root(true, std::string("shiplog-") + name),
         files(sys::MakePosixFileSystem(root.path())),
-        manager(recman::MakeSqliteRecordManager(root.path())),
+        manager(conninfo.empty() ? recman::MakeSqliteRecordManager(root.path())
+                                 : recman::MakePostgresRecordManager(conninfo)),
         access(*manager),
         charts(*files),
         screen(terminal),
@@ -98,6 +135,10 @@ struct ManifestDayDesk {
     terminal.SetIdleLimitMs(200);
     tui::InitScreenConfig(screen, mainConfig);
     if (root.path().empty() || !LoadManifestDay(root.path() + "/shiplog.dat", ManifestDayCsv(entries))) return;
+    if (!conninfo.empty() && !CopyLogBook(root.path(), *manager)) {
+      std::fprintf(stderr, "%s: the log book cannot be copied to the server\n", name);
+      return;
+    }
     if (data::OpenRecordFile(access, logFileName, 0, data::kShipmentRecordLength,
                              data::kShipmentRecordLength) != 0) {
       std::fprintf(stderr, "%s: the log book does not open\n", name);

@@ -26,9 +26,13 @@
 //                   indexes (an identity for the position); ours and raw take turns in chunks.
 //   get-equal       look-ups by key 0 in the 20,000-record file (inserted in one transaction),
 //                   ours and raw taking turns in chunks of 1,000, each side's best chunk.
-//   get-next        a sweep over key 2 of a 100,000-record file; raw libpq fetches each next
-//                   record with one keyset statement, WHERE (k2, pos) > ($1, $2) ... LIMIT 1.
+//   get-next        a sweep over key 2 of a 100,000-record file; raw libpq streams one SELECT
+//                   over the key's index (single-row mode), which the engine's read-ahead runs
+//                   are set against.
 //   get-equal-1k / get-equal-100k  as for SQLite, best chunks too.
+//   manifest-100k   the day's manifest of 100,000 entries (bench/manifest_day.h) printed to the
+//                   spool with the log book on the server; its baseline is the same manifest
+//                   with the log book on SQLite. Best of three each, taking turns.
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -45,10 +49,15 @@
 #include <vector>
 
 #include "bench/bench_registry.h"
+#include "bench/manifest_day.h"
+#include "core/money.h"
+#include "platform/printer/spool_printer_ports.h"
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/record_manager.h"
 #include "platform/recman/sqlite_storage.h"
 #include "platform/system/temp_dir.h"
+#include "reports/manifest.h"
+#include "reports/report_context.h"
 
 namespace shiplog::bench {
 namespace {
@@ -455,28 +464,46 @@ void InterleavedGetEqual(Engine& e, RawPostgres& raw, const std::vector<std::str
   }
 }
 
+// The sweep as raw libpq streams it: one SELECT over the key's index, its rows taken one by one
+// as they arrive (single-row mode), never a statement per record.
 double RawPostgresSweep(RawPostgres& raw, size_t expected) {
   char data[kRecordLength];
   size_t n = 0;
-  auto start = Clock::now();
-  PGresult* r = raw.Run("big_first", 0, nullptr, nullptr);
   std::string key;
-  uint8_t pos[8];
-  while (r != nullptr && PQntuples(r) == 1) {
-    ++n;
-    std::memcpy(data, PQgetvalue(r, 0, 1), kRecordLength);
-    std::memcpy(pos, PQgetvalue(r, 0, 0), 8);
-    key.assign(PQgetvalue(r, 0, 2), static_cast<size_t>(PQgetlength(r, 0, 2)));
-    PQclear(r);
-    const char* values[2] = {key.data(), reinterpret_cast<const char*>(pos)};
-    int lengths[2] = {static_cast<int>(key.size()), 8};
-    r = raw.Run("big_next", 2, values, lengths);
+  auto start = Clock::now();
+  static const int formats[1] = {1};
+  if (PQsendQueryPrepared(raw.conn(), "big_all", 0, nullptr, nullptr, formats, 1) == 1) {
+    PQsetSingleRowMode(raw.conn());
+    while (PGresult* r = PQgetResult(raw.conn())) {
+      if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+        ++n;
+        std::memcpy(data, PQgetvalue(r, 0, 1), kRecordLength);
+        key.assign(PQgetvalue(r, 0, 2), static_cast<size_t>(PQgetlength(r, 0, 2)));
+      }
+      PQclear(r);
+    }
   }
-  PQclear(r);
   double ns = NsPer(Clock::now() - start, n);
   if (n != expected) std::fprintf(stderr, "raw get-next: swept %zu of %zu\n", n, expected);
   return ns;
 }
+
+// The day's manifest of `entries` packages (bench/manifest_day.h) printed to the spool, in ns
+// per entry, the best of `rounds`, with the log book on SQLite or (a conninfo) on PostgreSQL.
+struct ManifestTimer {
+  ManifestTimer(int entries, const std::string& conninfo)
+      : desk("recman", entries, conninfo), ports(*desk.files), ctx(desk.Context(ports)), entries_(entries) {}
+  double Once() {
+    const auto start = Clock::now();
+    const Money revenue = reports::PrintManifest(ctx, "12-20-2026", 12345678, {.Copy = 1, .Copies = 1});
+    if (revenue <= 0) ++desk.faults;
+    return NsPer(Clock::now() - start, static_cast<size_t>(entries_));
+  }
+  ManifestDayDesk desk;
+  printer::SpoolPrinterPorts ports;
+  reports::ReportContext ctx;
+  int entries_;
+};
 
 // A read file through the engine, its inserts in one transaction.
 bool BuildPostgresReadFile(const std::string& conninfo, const std::string& name,
@@ -541,10 +568,7 @@ int RunRecmanPostgres() {
   if (!raw.ok() ||
       !raw.Prepare("log_equal", "SELECT pos, data FROM \"rec_shiplog.dat\" WHERE k0 = $1", 1) ||
       !raw.Prepare("small_equal", "SELECT pos, data FROM \"rec_small.dat\" WHERE k0 = $1", 1) ||
-      !raw.Prepare("big_first", "SELECT pos, data, k2 FROM \"rec_big.dat\" ORDER BY k2, pos LIMIT 1", 0) ||
-      !raw.Prepare("big_next",
-                   "SELECT pos, data, k2 FROM \"rec_big.dat\" WHERE (k2, pos) > ($1, $2) ORDER BY k2, pos LIMIT 1",
-                   2)) {
+      !raw.Prepare("big_all", "SELECT pos, data, k2 FROM \"rec_big.dat\" ORDER BY k2, pos", 0)) {
     return 1;
   }
   {
@@ -578,6 +602,23 @@ int RunRecmanPostgres() {
     }
     Report("get-equal-1k", ours1k, raw1k);
     Report("get-equal-100k", ours100k, ours1k);
+  }
+  {
+    // manifest-100k: the same day's manifest with the log book on this server and on SQLite,
+    // taking turns, each side's best of three.
+    constexpr int kManifestEntries = 100000;
+    ManifestTimer site(kManifestEntries, conninfo), lite(kManifestEntries, "");
+    if (!site.desk.Ready() || !lite.desk.Ready()) return 1;
+    double ours = 1e300, baseline = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      ours = std::min(ours, site.Once());
+      baseline = std::min(baseline, lite.Once());
+    }
+    if (site.desk.faults + lite.desk.faults != 0) {
+      std::fprintf(stderr, "recman manifest-100k: the manifest went wrong\n");
+      return 1;
+    }
+    Report("manifest-100k", ours, baseline);
   }
   return 0;
 }

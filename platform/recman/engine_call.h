@@ -1,7 +1,7 @@
-// What both record manager engines (SQLite, PostgreSQL) read out of one RecordManagerCall the
-// same way: the operation code with its lock and key-only biases, the transaction operations,
-// the file name in a key buffer, the 4-byte positions in a data buffer, and the request a get
-// hands to the engine's read. Only the engines include it.
+// What the record manager engine (record_engine.h) reads out of one RecordManagerCall: the
+// operation code with its lock and key-only biases, the transaction operations, the file name
+// in a key buffer, the 4-byte positions in a data buffer, and the request a get hands to the
+// engine's read. Only the engine includes it.
 #pragma once
 
 #include <cstdint>

@@ -69,6 +69,9 @@
 //   `remove` is not called: the caller's file services on this engine are the database's, and
 //   their Remove would have to wait for the very locks this transaction holds. A drop the server
 //   refuses gives the status of its error (46 no privilege, 91 the connection lost, 2 the rest).
+// - A run of Get Next or Get Previous without a lock reads ahead (a run of rows in one
+//   statement, served to the calls that go on from it): the station's own writes show at once,
+//   another station's commits within 50 ms (docs/record_files.md says why that is safe).
 // - RecordManagerOptions::MaxPageCount is not served.
 #pragma once
 

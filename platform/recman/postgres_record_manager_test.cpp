@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/recman/recman_test_support.h"
@@ -215,6 +218,89 @@ TEST_F(PostgresEngine, ACheckedOpenRefusesARecordThatDisagreesWithItsKeys) {
     EXPECT_EQ(f.Open("damaged.dat"), kOk);
     EXPECT_EQ(f.Close(), kOk);
   }
+}
+
+// Runs of Get Next and Get Previous read ahead. What they serve must be what one record at a
+// time would read: this station's writes at once, another station's within the run's age.
+class PostgresReadAhead : public PostgresEngine {
+ protected:
+  void SetUp() override {
+    PostgresEngine::SetUp();
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 60; ++i) {
+      ASSERT_EQ(fa->Insert(Shipment("R" + std::string(i < 10 ? "0" : "") + std::to_string(i))), kOk);
+    }
+  }
+  // The reference of the record a step of `f` along key 0 reaches, or the status.
+  std::string Step(Handle& f, int16_t op) {
+    std::string key = Pad("", 11), rec;
+    int16_t s = f.Get(op, 0, key, rec, 246);
+    if (s != kOk) return "status " + std::to_string(s);
+    std::string ref = rec.substr(0, 11);
+    return ref.substr(0, ref.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(PostgresReadAhead, ASweepReadsEveryRecordOnceInKeyOrderBothWays) {
+  std::vector<std::string> forward, backward;
+  std::string key = Pad("", 11), rec;
+  ASSERT_EQ(fa->Get(kOpGetFirst, 0, key, rec, 246), kOk);
+  for (std::string ref = "A"; ref.rfind("status", 0) != 0; ref = Step(*fa, kOpGetNext)) forward.push_back(ref);
+  ASSERT_EQ(fa->Get(kOpGetLast, 0, key, rec, 246), kOk);
+  for (std::string ref = "R59"; ref.rfind("status", 0) != 0; ref = Step(*fa, kOpGetPrevious)) backward.push_back(ref);
+  ASSERT_EQ(forward.size(), 62u);
+  EXPECT_EQ(forward[0], "A");
+  EXPECT_EQ(forward[2], "R00");
+  EXPECT_EQ(forward[61], "R59");
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, forward);
+  // Turning round in the middle of a run goes back from where the cursor stands.
+  ASSERT_EQ(Read(*fa, "R20"), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R21");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R22");
+  EXPECT_EQ(Step(*fa, kOpGetPrevious), "R21");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R22");
+}
+
+TEST_F(PostgresReadAhead, ThisStationsWritesShowAtOnceInARunGoingOn) {
+  Handle other(*a);  // another position block of the same station
+  ASSERT_EQ(other.Open("shiplog.dat"), kOk);
+  ASSERT_EQ(Read(*fa, "R10"), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R11");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R12");
+  ASSERT_EQ(other.Insert(Shipment("R125")), kOk);
+  ASSERT_EQ(Read(other, "R13"), kOk);
+  ASSERT_EQ(other.Delete(), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R125");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R14");
+  // A write through the stepping block itself, inside a transaction too.
+  ASSERT_EQ(Transaction(*a, kOpBeginTransaction), kOk);
+  ASSERT_EQ(other.Insert(Shipment("R145")), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R145");
+  ASSERT_EQ(Transaction(*a, kOpAbortTransaction), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R15");
+}
+
+TEST_F(PostgresReadAhead, AnotherStationsCommitsShowOnceTheRunIsOlderThanItsWindow) {
+  ASSERT_EQ(Read(*fa, "R10"), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R11");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R12");
+  ASSERT_EQ(fb->Insert(Shipment("R125")), kOk);
+  ASSERT_EQ(Read(*fb, "R13"), kOk);
+  ASSERT_EQ(fb->Delete(), kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R125");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R14");
+}
+
+TEST_F(PostgresReadAhead, ALockedStepReadsTheRecordAsItIsAndTakesItsLock) {
+  ASSERT_EQ(Read(*fa, "R10"), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R11");  // the run holds R12 on
+  ASSERT_EQ(Read(*fb, "R12", kLockSingleNoWait), kOk);
+  EXPECT_EQ(Step(*fa, kOpGetNext + kLockSingleNoWait), "status 84");
+  EXPECT_EQ(Step(*fa, kOpGetNext), "R12");  // the failed locked step left the cursor on R11
+  EXPECT_EQ(Step(*fa, kOpGetNext + kLockSingleNoWait), "R13");
+  EXPECT_EQ(Read(*fb, "R13", kLockSingleNoWait), kRecordInUse);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recman/memory_store.h"
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/postgres_test_support.h"
 #include "platform/recman/record_manager.h"
@@ -151,10 +152,13 @@ inline std::unique_ptr<RecordManager> NearlyFullEngine(const std::string& dir) {
   return MakeSqliteRecordManager(dir, options);
 }
 
-// The engines the engine suite runs against.
-enum class Engine { kSqlite, kPostgres };
+// The engines the engine suite runs against: the one engine on each store. The memory store
+// serves the suites of one station (it has no stations and no file form).
+enum class Engine { kSqlite, kPostgres, kMemory };
 
-inline const char* EngineName(Engine e) { return e == Engine::kSqlite ? "Sqlite" : "Postgres"; }
+inline const char* EngineName(Engine e) {
+  return e == Engine::kSqlite ? "Sqlite" : e == Engine::kPostgres ? "Postgres" : "Memory";
+}
 inline void PrintTo(Engine e, std::ostream* os) { *os << EngineName(e); }
 
 // Where one test's record files live: a scratch directory for the SQLite engine, a schema of
@@ -165,23 +169,32 @@ class TestSite {
   explicit TestSite(Engine engine) : engine_(engine) {
     if (engine_ == Engine::kSqlite) {
       dir_ = std::make_unique<TempDir>(true);
-    } else {
+    } else if (engine_ == Engine::kPostgres) {
       schema_ = std::make_unique<TestSchema>();
+    } else {
+      memory_ = MakeMemorySite();
     }
   }
 
   Engine engine() const { return engine_; }
-  bool ready() const { return engine_ == Engine::kSqlite ? !dir_->path().empty() : !schema_->conninfo().empty(); }
+  bool ready() const {
+    if (engine_ == Engine::kMemory) return true;
+    return engine_ == Engine::kSqlite ? !dir_->path().empty() : !schema_->conninfo().empty();
+  }
   std::string why() const { return schema_ ? schema_->why() : "no scratch directory"; }
   // The SQLite engine's directory (empty for PostgreSQL), the PostgreSQL engine's conninfo.
   std::string path() const { return dir_ ? dir_->path() : std::string(); }
   std::string conninfo() const { return schema_ ? schema_->conninfo() : std::string(); }
+  const MemorySite* memory() const { return memory_.get(); }
 
   std::unique_ptr<RecordManager> Make(const RecordManagerOptions& options = {}) const {
     if (engine_ == Engine::kSqlite) return MakeSqliteRecordManager(dir_->path(), options);
+    if (engine_ == Engine::kMemory) return MakeMemoryRecordManager(memory_);
     return MakePostgresRecordManager(schema_->conninfo(), options);
   }
+  // The file utility's check of the stored form; memory keeps no form of its own to check.
   int16_t Check(const std::string& name, std::vector<std::string>& problems) const {
+    if (engine_ == Engine::kMemory) return kOk;
     if (engine_ == Engine::kSqlite) return CheckRecordFile(dir_->path(), name, problems);
     return CheckPostgresRecordFile(schema_->conninfo(), name, problems);
   }
@@ -194,6 +207,7 @@ class TestSite {
   Engine engine_;
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<TestSchema> schema_;
+  std::shared_ptr<MemorySite> memory_;
 };
 
 // `s` cut or padded with blanks to `width`.

@@ -1,8 +1,8 @@
-// The record manager engine on SQLite: the call dispatcher, open files and their cursors,
-// record locks between position blocks, transactions over the files written while one is open,
-// and the create that builds a file beside its name.
+// The record manager on SQLite: the store under the engine (record_engine.h) that keeps each
+// record file as one SQLite database file, with the locks between stations on a lock file
+// beside it, transactions as SQLite write transactions of the files written, and the create
+// that builds a file beside its name.
 #include "platform/recman/record_manager.h"
-#include "platform/recman/engine_call.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/recman/record_engine.h"
+#include "platform/recman/record_store.h"
 #include "platform/recman/sqlite_storage.h"
 #include "platform/system/dos_names.h"
 
@@ -24,13 +26,8 @@ namespace shiplog::recman {
 
 namespace {
 
-using engine::IsGet;
-using engine::Load32;
-using engine::NameFromKeyBuffer;
-using engine::NextFileNumber;
-using engine::ReadRequest;
-using engine::Store32;
-using engine::TransactionOperation;
+// The store interface: FoundRow, KeyColumns, Seek, StoreFile, WriteContext ...
+using namespace engine;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -42,81 +39,6 @@ constexpr uint8_t kBlockTag[4] = {'S', 'L', 'R', 'M'};
 // again, as long as nothing else is called in between and the calls come this close together;
 // the open read snapshot is never older than that.
 constexpr auto kLiveStepWindow = std::chrono::milliseconds(50);
-
-
-struct Cursor {
-  bool positioned = false;  // a key position to step from
-  bool hasRecord = false;   // a record that update, delete and get position act on
-  int key = -1;
-  bool keyNull = false;  // the record read is left out of the cursor's key
-  std::string keyValue;  // encoded, as in the key column
-  int64_t pos = 0;
-};
-
-struct KeyStatements {
-  sqlite3_stmt* equal = nullptr;
-  sqlite3_stmt* greaterOrEqual = nullptr;
-  sqlite3_stmt* greater = nullptr;
-  sqlite3_stmt* less = nullptr;
-  sqlite3_stmt* first = nullptr;
-  sqlite3_stmt* last = nullptr;
-  // Next and Previous in two steps, each a plain index range: first the records after (before)
-  // the current one with the same key value, then those with a greater (lesser) value. A single
-  // row-value range "(k, pos) > (?, ?)" is served by SQLite with the key column alone, which
-  // walks every earlier duplicate of the value on each seek.
-  sqlite3_stmt* nextSameKey = nullptr;
-  sqlite3_stmt* nextGreater = nullptr;
-  sqlite3_stmt* previousSameKey = nullptr;
-  sqlite3_stmt* previousLess = nullptr;
-};
-
-struct StationLock;
-
-struct OpenFile {
-  uint32_t number = 0;
-  std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  sqlite3* db = nullptr;
-  FileSpec spec;
-  std::string specBytes;
-  std::vector<KeyStatements> keys;
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* update = nullptr;
-  sqlite3_stmt* remove = nullptr;
-  sqlite3_stmt* direct = nullptr;
-  sqlite3_stmt* count = nullptr;
-  Cursor cursor;
-  bool inTransaction = false;  // this connection holds an SQLite write transaction of ours
-  bool damaged = false;        // a read or write met a damaged page or row: no more writes
-  std::vector<int64_t> locks;  // positions locked through this position block
-  std::shared_ptr<StationLock> station;  // this engine's hold on the file's lock file
-  std::vector<std::string> columns;
-  std::vector<bool> columnPresent;
-  std::string searchValue;
-  std::string oldRecord;
-  // The statement of a Next/Previous run in progress (see kLiveStepWindow).
-  sqlite3_stmt* live = nullptr;
-  int liveOperation = 0;
-  int liveKey = -1;
-  Clock::time_point liveAt;
-
-  ~OpenFile() {
-    for (KeyStatements& k : keys) {
-      for (sqlite3_stmt* s : {k.equal, k.greaterOrEqual, k.greater, k.less, k.first, k.last,
-                              k.nextSameKey, k.nextGreater, k.previousSameKey, k.previousLess}) {
-        sqlite3_finalize(s);
-      }
-    }
-    for (sqlite3_stmt* s : {insert, update, remove, direct, count}) sqlite3_finalize(s);
-    if (db != nullptr) sqlite3_close_v2(db);
-  }
-};
-
-
-
-
-
 
 
 bool SyncDirectory(const std::string& path) {
@@ -302,128 +224,382 @@ class FileByteHold {
   int fd_;
 };
 
-class SqliteRecordManager final : public RecordManager {
+
+class SqliteStore;
+
+struct KeyStatements {
+  sqlite3_stmt* equal = nullptr;
+  sqlite3_stmt* greaterOrEqual = nullptr;
+  sqlite3_stmt* greater = nullptr;
+  sqlite3_stmt* less = nullptr;
+  sqlite3_stmt* first = nullptr;
+  sqlite3_stmt* last = nullptr;
+  // Next and Previous in two steps, each a plain index range: first the records after (before)
+  // the current one with the same key value, then those with a greater (lesser) value. A single
+  // row-value range "(k, pos) > (?, ?)" is served by SQLite with the key column alone, which
+  // walks every earlier duplicate of the value on each seek.
+  sqlite3_stmt* nextSameKey = nullptr;
+  sqlite3_stmt* nextGreater = nullptr;
+  sqlite3_stmt* previousSameKey = nullptr;
+  sqlite3_stmt* previousLess = nullptr;
+};
+
+// One open of a record file: its own SQLite connection and prepared statements.
+class SqliteFile final : public StoreFile {
  public:
-  SqliteRecordManager(std::string directory, RecordManagerOptions options, bool loaded)
-      : directory_(std::move(directory)), options_(options), loaded_(loaded) {}
+  explicit SqliteFile(SqliteStore& store) : store_(store) {}
 
-  ~SqliteRecordManager() override { CloseAll(); }
-
-  bool Loaded() const override { return loaded_; }
-
-  int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
-               void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
-    if (!loaded_) return kRecordManagerInactive;
-    if (operation < 0) return kInvalidOperation;
-    if (int op = TransactionOperation(operation); op != 0) {
-      EndLiveStep();
-      if (op == kOpBeginTransaction) {
-        if (transactionOpen_) return kTransactionActive;
-        transactionOpen_ = true;
-        return kOk;
+  ~SqliteFile() override {
+    for (KeyStatements& k : keys) {
+      for (sqlite3_stmt* s : {k.equal, k.greaterOrEqual, k.greater, k.less, k.first, k.last,
+                              k.nextSameKey, k.nextGreater, k.previousSameKey, k.previousLess}) {
+        sqlite3_finalize(s);
       }
-      if (!transactionOpen_) return kEndAbortError;
-      if (op == kOpEndTransaction) return CommitTransaction();
-      AbortTransaction();
-      return kOk;
     }
-    engine::DecodedCall call;
-    if (int16_t s = engine::DecodeCall(operation, keyNumber, call); s != kOk) return s;
-    const int base = call.base;
-    const bool keyOnly = call.keyOnly;
-    const bool lock = call.lock;
-    const int keyNo = call.keyNo;
-    if (dataBuffer == nullptr) dataLength = 0;
-    if (keyBuffer == nullptr) keyLength = 0;
-    uint8_t* data = static_cast<uint8_t*>(dataBuffer);
-    uint8_t* key = static_cast<uint8_t*>(keyBuffer);
+    for (sqlite3_stmt* s : {insert, update, remove, direct, count}) sqlite3_finalize(s);
+    if (db != nullptr) sqlite3_close_v2(db);
+  }
 
-    OpenFile* file = positionBlock != nullptr ? FindFile(positionBlock) : nullptr;
-    bool continuesRun = (base == kOpGetNext || base == kOpGetPrevious) && file != nullptr &&
-                        file == liveFile_;
-    if (!continuesRun) EndLiveStep();
+  bool SameFile(const StoreFile& other) const override {
+    const auto& o = static_cast<const SqliteFile&>(other);
+    return o.device == device && o.inode == inode;
+  }
 
-    switch (base) {
-      case kOpOpen:
-        return Open(positionBlock, key, keyLength, keyNo == kOpenChecked);
-      case kOpCreate:
-        return Create(data, dataLength, key, keyLength, keyNo);
-      case kOpStop:
-        CloseAll();
-        loaded_ = false;
-        return kOk;
-      case kOpReset:
-        if (keyNo != -1) CloseAll();
-        for (auto& entry : files_) {
-          entry.second->locks.clear();
-          if (entry.second->station) entry.second->station->UnlockAll();
-        }
-        lockCount_ = 0;
-        return kOk;
-      default:
+  int16_t Read(const SeekRequest& r, FoundRow& row) override {
+    KeyStatements& ks = keys[static_cast<size_t>(r.key)];
+    sqlite3_stmt* stmt = nullptr;
+    int keyColumn = 2;
+    switch (r.seek) {
+      case Seek::kNext:
+      case Seek::kPrevious:
+        return Step(r, row);
+      case Seek::kFirst: stmt = ks.first; break;
+      case Seek::kLast: stmt = ks.last; break;
+      case Seek::kEqual: stmt = ks.equal; break;
+      case Seek::kGreaterOrEqual: stmt = ks.greaterOrEqual; break;
+      case Seek::kGreater: stmt = ks.greater; break;
+      case Seek::kLess: stmt = ks.less; break;
+      case Seek::kDirect:
+        stmt = direct;
+        keyColumn = 2 + r.key;
+        sqlite3_bind_int64(stmt, 1, r.pos);
         break;
     }
-    if (file == nullptr) return kFileNotOpen;
-    ReleaseLocks(*file);
-    switch (base) {
-      case kOpClose:
-        CloseFile(*file);
-        std::memset(positionBlock, ' ', kPositionBlockSize);
-        return kOk;
-      case kOpInsert:
-        return Insert(*file, data, dataLength, key, keyLength, keyNo);
-      case kOpUpdate:
-        return Update(*file, data, dataLength, key, keyLength, keyNo);
-      case kOpDelete:
-        return Delete(*file);
-      case kOpStat:
-        return Stat(*file, data, dataLength);
-      case kOpGetPosition:
-        if (!file->cursor.hasRecord) return kInvalidPositioning;
-        if (dataLength < 4) return kDataBufferTooShort;
-        Store32(data, static_cast<uint32_t>(file->cursor.pos));
-        dataLength = 4;
-        return kOk;
-      case kOpGetDirect:
-        return GetDirect(*file, {keyNo, false, lock, data, dataLength, key, keyLength});
-      default:
-        if (IsGet(base)) return Get(*file, base, {keyNo, keyOnly, lock, data, dataLength, key, keyLength});
-        return kInvalidOperation;
+    if (r.value != nullptr) {
+      sqlite3_bind_blob(stmt, 1, r.value->data(), static_cast<int>(r.value->size()), SQLITE_STATIC);
+    }
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) Take(stmt, keyColumn, r.lock, row);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? int16_t{kOk} : Failed(rc);
+  }
+
+  void EndRun() override {
+    if (live != nullptr) sqlite3_reset(live);
+    live = nullptr;
+  }
+
+  int16_t Insert(const uint8_t* record, const KeyColumns& columns, const WriteContext& write,
+                 int64_t& pos) override {
+    if (int16_t status = write.join(); status != kOk) return status;
+    BindRecord(insert, record, columns);
+    int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (rc != SQLITE_DONE) return FailedWrite(rc);
+    pos = sqlite3_last_insert_rowid(db);
+    return kOk;
+  }
+
+  int16_t Update(int64_t pos, const uint8_t* record, const KeyColumns& columns,
+                 const WriteContext& write) override {
+    return UnderRecordLock(station.get(), pos, write.inTransaction, [&] { return UpdateAt(pos, record, columns, write); });
+  }
+
+  int16_t Delete(int64_t pos, const WriteContext& write) override {
+    return UnderRecordLock(station.get(), pos, write.inTransaction, [&] {
+      if (int16_t status = write.join(); status != kOk) return status;
+      sqlite3_bind_int64(remove, 1, pos);
+      int rc = sqlite3_step(remove);
+      sqlite3_reset(remove);
+      if (rc != SQLITE_DONE) return FailedWrite(rc);
+      return sqlite3_changes(db) == 0 ? int16_t{kInvalidPositioning} : int16_t{kOk};
+    });
+  }
+
+  int16_t Count(int64_t& n) override {
+    int rc = sqlite3_step(count);
+    n = rc == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+    sqlite3_reset(count);
+    return rc == SQLITE_ROW ? int16_t{kOk} : Failed(rc);
+  }
+
+  int16_t Unlock(const std::vector<int64_t>& positions) override {
+    for (int64_t pos : positions) station->Unlock(pos);
+    return kOk;
+  }
+  void ResetLocks(const std::vector<int64_t>&) override { station->UnlockAll(); }
+
+  // The status of a failed SQLite call. A file SQLite finds damaged takes no more writes
+  // through this open: what is written into a damaged b-tree may be lost with it, or damage
+  // more of it.
+  int16_t Failed(int rc) {
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) damaged = true;
+    return storage::StatusFromSqlite(rc);
+  }
+
+  int16_t PrepareAll();
+
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  sqlite3* db = nullptr;
+  std::vector<KeyStatements> keys;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* direct = nullptr;
+  sqlite3_stmt* count = nullptr;
+  bool inTransaction = false;  // this connection holds an SQLite write transaction of ours
+  std::shared_ptr<StationLock> station;  // this engine's hold on the file's lock file
+
+ private:
+  // Copies the row `stmt` stands on into `row`; takes the record lock when asked, unless the
+  // row is damaged.
+  void Take(sqlite3_stmt* stmt, int keyColumn, bool lock, FoundRow& row) {
+    row.found = true;
+    row.pos = sqlite3_column_int64(stmt, 0);
+    const char* record = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
+    row.recordNull = record == nullptr;
+    row.record.assign(record != nullptr ? record : "", record != nullptr ? static_cast<size_t>(sqlite3_column_bytes(stmt, 1)) : 0);
+    row.keyNull = sqlite3_column_type(stmt, keyColumn) == SQLITE_NULL;
+    if (row.keyNull) {
+      row.keyValue.clear();
+    } else {
+      row.keyValue.assign(static_cast<const char*>(sqlite3_column_blob(stmt, keyColumn)),
+                          static_cast<size_t>(sqlite3_column_bytes(stmt, keyColumn)));
+    }
+    if (lock && !row.recordNull && row.record.size() == spec.RecordLength) {
+      if (station->Lock(row.pos)) {
+        row.locked = true;
+      } else {
+        row.lockRefused = true;  // another station
+      }
     }
   }
 
- private:
-  OpenFile* FindFile(const uint8_t* positionBlock) {
-    if (std::memcmp(positionBlock, kBlockTag, 4) != 0) return nullptr;
-    auto it = files_.find(Load32(positionBlock + 4));
-    return it == files_.end() ? nullptr : it->second.get();
+  int16_t Step(const SeekRequest& r, FoundRow& row) {
+    const bool next = r.seek == Seek::kNext;
+    KeyStatements& ks = keys[static_cast<size_t>(r.key)];
+    Clock::time_point now = Clock::now();
+    sqlite3_stmt* stmt;
+    if (live != nullptr && liveSeek == r.seek && liveKey == r.key && now - liveAt < kLiveStepWindow) {
+      stmt = live;
+    } else {
+      EndRun();
+      stmt = next ? ks.nextSameKey : ks.previousSameKey;
+      sqlite3_bind_blob(stmt, 1, r.value->data(), static_cast<int>(r.value->size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(stmt, 2, r.pos);
+    }
+    int rc = sqlite3_step(stmt);
+    sqlite3_stmt* beyond = next ? ks.nextGreater : ks.previousLess;
+    if (rc == SQLITE_DONE && stmt != beyond) {
+      // No more records with this key value: go on with the next value. The current record
+      // still carries the value the same-key step was bound to.
+      EndRun();
+      sqlite3_reset(stmt);
+      stmt = beyond;
+      sqlite3_bind_blob(stmt, 1, r.value->data(), static_cast<int>(r.value->size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_ROW) {
+      EndRun();
+      sqlite3_reset(stmt);
+      return rc == SQLITE_DONE ? int16_t{kOk} : Failed(rc);
+    }
+    Take(stmt, 2, r.lock, row);
+    live = stmt;
+    liveSeek = r.seek;
+    liveKey = r.key;
+    liveAt = now;
+    return kOk;
   }
 
-  void CloseFile(OpenFile& file) {
-    if (liveFile_ == &file) EndLiveStep();
-    // The transaction's writes to this file cannot be kept apart from its other writes.
-    if (file.inTransaction) AbortTransaction();
-    ReleaseLocks(file);
-    files_.erase(file.number);
+  int16_t UpdateAt(int64_t pos, const uint8_t* record, const KeyColumns& columns, const WriteContext& write) {
+    if (int16_t status = write.join(); status != kOk) return status;
+    sqlite3_bind_int64(direct, 1, pos);
+    int rc = sqlite3_step(direct);
+    if (rc == SQLITE_ROW) {
+      oldRecord_.assign(static_cast<const char*>(sqlite3_column_blob(direct, 1)),
+                        static_cast<size_t>(sqlite3_column_bytes(direct, 1)));
+    }
+    sqlite3_reset(direct);
+    if (rc == SQLITE_DONE) return kInvalidPositioning;  // deleted through another position block
+    if (rc != SQLITE_ROW) return Failed(rc);
+    if (oldRecord_.size() != spec.RecordLength) {
+      damaged = true;
+      return kIoError;
+    }
+    for (const KeySpec& ks : spec.Keys) {
+      if ((ks.Flags & kKeyModifiable) == 0 &&
+          std::memcmp(oldRecord_.data() + ks.Position - 1, record + ks.Position - 1, ks.Length) != 0) {
+        return kModifiableKeyChanged;
+      }
+    }
+    BindRecord(update, record, columns);
+    sqlite3_bind_int64(update, static_cast<int>(spec.Keys.size()) + 2, pos);
+    rc = sqlite3_step(update);
+    sqlite3_reset(update);
+    return rc == SQLITE_DONE ? int16_t{kOk} : FailedWrite(rc);
   }
 
-  void CloseAll() {
-    EndLiveStep();
-    if (transactionOpen_) AbortTransaction();
-    files_.clear();
-    lockCount_ = 0;
+  void BindRecord(sqlite3_stmt* stmt, const uint8_t* record, const KeyColumns& columns) {
+    sqlite3_bind_blob(stmt, 1, record, spec.RecordLength, SQLITE_STATIC);
+    for (size_t k = 0; k < spec.Keys.size(); ++k) {
+      int index = static_cast<int>(k) + 2;
+      if (columns.present[k]) {
+        sqlite3_bind_blob(stmt, index, columns.values[k].data(), static_cast<int>(columns.values[k].size()),
+                          SQLITE_STATIC);
+      } else {
+        sqlite3_bind_null(stmt, index);
+      }
+    }
   }
 
-  // --- removal ---------------------------------------------------------------------------
+  // After a write that failed: SQLite rolls a whole transaction back on some errors (a full
+  // disk, an I/O error). Then that file's earlier writes are gone, and the transaction can no
+  // longer be all or nothing, so the rest of it goes too.
+  int16_t FailedWrite(int rc);
 
+  SqliteStore& store_;
+  std::string oldRecord_;
+  // The statement of a Next/Previous run in progress (see kLiveStepWindow).
+  sqlite3_stmt* live = nullptr;
+  Seek liveSeek = Seek::kNext;
+  int liveKey = -1;
+  Clock::time_point liveAt;
+};
+
+int16_t SqliteFile::PrepareAll() {
+  auto prepare = [this](const std::string& sql, sqlite3_stmt** stmt) {
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+    if (rc == SQLITE_OK) return int16_t{kOk};
+    int16_t status = storage::StatusFromSqlite(rc);
+    return status == kFileInUse ? status : int16_t{kNotARecordFile};
+  };
+  size_t n = spec.Keys.size();
+  std::string all;
+  for (size_t k = 0; k < n; ++k) all += ", k" + std::to_string(k);
+  int16_t s = kOk;
+  auto prep = [&](const std::string& sql, sqlite3_stmt** stmt) {
+    if (s == kOk) s = prepare(sql, stmt);
+  };
+  keys.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    std::string c = "k" + std::to_string(k);
+    std::string head = "SELECT pos, data, " + c + " FROM records WHERE " + c + " IS NOT NULL AND ";
+    std::string up = " ORDER BY " + c + ", pos";
+    std::string down = " ORDER BY " + c + " DESC, pos DESC";
+    KeyStatements& ks = keys[k];
+    prep(head + c + " = ?1" + up + " LIMIT 1", &ks.equal);
+    prep(head + c + " >= ?1" + up + " LIMIT 1", &ks.greaterOrEqual);
+    prep(head + c + " > ?1" + up + " LIMIT 1", &ks.greater);
+    prep(head + c + " < ?1" + down + " LIMIT 1", &ks.less);
+    prep(head + "1" + up + " LIMIT 1", &ks.first);
+    prep(head + "1" + down + " LIMIT 1", &ks.last);
+    // No LIMIT: a run of Next calls keeps stepping these statements.
+    prep(head + c + " = ?1 AND pos > ?2 ORDER BY pos", &ks.nextSameKey);
+    prep(head + c + " > ?1" + up, &ks.nextGreater);
+    prep(head + c + " = ?1 AND pos < ?2 ORDER BY pos DESC", &ks.previousSameKey);
+    prep(head + c + " < ?1" + down, &ks.previousLess);
+  }
+  std::string params;
+  for (size_t k = 0; k < n; ++k) params += ", ?" + std::to_string(k + 2);
+  prep("INSERT INTO records(data" + all + ") VALUES(?1" + params + ")", &insert);
+  std::string sets;
+  for (size_t k = 0; k < n; ++k) sets += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 2);
+  prep("UPDATE records SET data = ?1" + sets + " WHERE pos = ?" + std::to_string(n + 2), &update);
+  prep("DELETE FROM records WHERE pos = ?1", &remove);
+  prep("SELECT pos, data" + all + " FROM records WHERE pos = ?1", &direct);
+  prep("SELECT count(*) FROM records", &count);
+  return s;
+}
+
+class SqliteStore final : public engine::RecordStore {
  public:
-  int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
-                     const std::function<bool()>& remove) override {
-    if (!loaded_) return kRecordManagerInactive;
+  SqliteStore(std::string directory, RecordManagerOptions options)
+      : directory_(std::move(directory)), options_(options) {}
+
+  const uint8_t* BlockTag() const override { return kBlockTag; }
+
+  bool ValidName(const std::string& name) const override { return sys::IsPlainDosName(name); }
+
+  int16_t Open(const std::string& name, bool checkStructure, std::unique_ptr<StoreFile>& out) override {
+    std::optional<std::string> path = sys::ResolveDosName(directory_, name);
+    if (!path) return kFileNotFound;
+    auto f = std::make_unique<SqliteFile>(*this);
+    int16_t status = kOk;
+    f->station = HoldStation(*path, status);
+    if (status != kOk) return status;
+    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes,
+                                         checkStructure);
+    if (status != kOk) return status;
+    if (options_.MaxPageCount > 0) {
+      std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);
+      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (options_.MapBytes >= 0) {
+      std::string pragma = "PRAGMA mmap_size = " + std::to_string(options_.MapBytes);
+      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    status = f->PrepareAll();
+    if (status != kOk) return status;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0) return kIoError;
+    f->device = st.st_dev;
+    f->inode = st.st_ino;
+    f->path = *path;
+    out = std::move(f);
+    return kOk;
+  }
+
+  int16_t Create(const std::string& name, const FileSpec& spec, const uint8_t* specBytes, bool mustBeNew,
+                 const OpenFiles& open, bool inTransaction) override {
+    (void)inTransaction;  // a create builds a file of its own, never part of the transaction
+    std::optional<std::string> existing = sys::ResolveDosName(directory_, name);
+    if (existing && mustBeNew) return kFileExists;
+    std::string target = sys::PathForNewFile(directory_, name);
+    if (target.empty()) return kInvalidFileName;
+    if (existing && IsOpenHere(*existing, open)) return kFileInUse;
+    // No other station may have the file open while it is replaced under its name.
+    FileByteHold hold(target, F_WRLCK, options_.BusyTimeoutMs);
+    if (!hold.Held()) return hold.Status();
+
+    fs::path targetPath(target);
+    std::string temp = (targetPath.parent_path() /
+                        ("." + targetPath.filename().string() + ".new-" + std::to_string(::getpid())))
+                           .string();
+    sys::RemoveWithCompanions(temp);
+    int16_t status = BuildFile(temp, spec, specBytes);
+    if (status == kOk) {
+      // The old file's log must not outlive it: it would be read as part of the new file.
+      RemoveCompanions(target);
+      std::error_code ec;
+      fs::rename(temp, target, ec);
+      if (ec) status = kIoError;
+      else if (!SyncDirectory(target)) status = kIoError;
+    }
+    if (status != kOk) sys::RemoveWithCompanions(temp);
+    RemoveCompanions(temp);
+    return status;
+  }
+
+  int16_t Remove(const std::string& name, const RecordManager::RecordFilter& mayGo,
+                 const std::function<bool()>& remove, const OpenFiles& open, bool inTransaction) override {
+    (void)inTransaction;
     if (!sys::IsPlainDosName(name)) return kInvalidFileName;
     std::optional<std::string> path = sys::ResolveDosName(directory_, name);
     if (!path) return kFileNotFound;
-    if (IsOpenHere(*path)) return kFileInUse;
+    if (IsOpenHere(*path, open)) return kFileInUse;
     // Held exclusively, the file byte says that no station has the file open, and none can open
     // it until the file is gone: what is read here is all the file holds.
     FileByteHold hold(*path, F_WRLCK, 0);
@@ -456,88 +632,57 @@ class SqliteRecordManager final : public RecordManager {
     return kOk;
   }
 
- private:
   // --- transactions ------------------------------------------------------------------------
 
-  // Before a write inside a transaction: the file's connection takes its write transaction at
-  // its first write. Another open of the same file here cannot write while one of them holds
-  // it; waiting for ourselves would only end in 85 later.
-  int16_t JoinTransaction(OpenFile& f) {
-    if (!transactionOpen_ || f.inTransaction) return kOk;
-    for (const OpenFile* other : transactionFiles_) {
-      if (other->device == f.device && other->inode == f.inode) return kFileInUse;
-    }
+  // A file's first write in the transaction starts an SQLite write transaction on its
+  // connection; from then on no other process can write the file until the end.
+  int16_t Join(StoreFile& file) override {
+    auto& f = static_cast<SqliteFile&>(file);
     int rc = sqlite3_exec(f.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return storage::StatusFromSqlite(rc);
     f.inTransaction = true;
-    transactionFiles_.push_back(&f);
     return kOk;
   }
 
-  // After a write that failed: SQLite rolls a whole transaction back on some errors (a full
-  // disk, an I/O error). Then that file's earlier writes are gone, and the transaction can no
-  // longer be all or nothing, so the rest of it goes too.
-  void AfterFailedWrite(OpenFile& f) {
-    if (f.inTransaction && sqlite3_get_autocommit(f.db) != 0) AbortTransaction();
-  }
-
-  // Ends one file's part of the transaction without keeping it.
-  void RollBack(OpenFile& f) {
-    if (sqlite3_get_autocommit(f.db) == 0) sqlite3_exec(f.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    f.inTransaction = false;
-    // The record the cursor stood on may be one the rollback took away.
-    f.cursor = Cursor{};
-  }
-
-  void AbortTransaction() {
-    for (OpenFile* f : transactionFiles_) RollBack(*f);
-    transactionFiles_.clear();
-    transactionOpen_ = false;
-    ReleaseTransactionLocks();
-  }
-
-  // The record locks the transaction's writes kept, on every open file (a write may have kept
-  // its lock and then failed to join the transaction).
-  void ReleaseTransactionLocks() {
-    for (auto& entry : files_) {
-      if (entry.second->station) entry.second->station->ReleaseKept();
-    }
-  }
-
-  int16_t CommitTransaction() {
+  int16_t Commit(const std::vector<StoreFile*>& files, size_t& committed) override {
     int16_t status = kOk;
-    for (OpenFile* f : transactionFiles_) {
+    committed = 0;
+    for (StoreFile* file : files) {
+      auto& f = static_cast<SqliteFile&>(*file);
       if (status == kOk) {
-        int rc = sqlite3_exec(f->db, "COMMIT", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
-          f->inTransaction = false;
+          f.inTransaction = false;
+          ++committed;
           continue;
         }
         status = storage::StatusFromSqlite(rc);
         if (status == kOk || status == kDuplicateKey) status = kIoError;
       }
-      RollBack(*f);
+      RollBack(f);
     }
-    transactionFiles_.clear();
-    transactionOpen_ = false;
     ReleaseTransactionLocks();
     return status;
   }
 
-  void EndLiveStep() {
-    if (liveFile_ != nullptr) {
-      if (liveFile_->live != nullptr) sqlite3_reset(liveFile_->live);
-      liveFile_->live = nullptr;
-      liveFile_ = nullptr;
-    }
+  void Abort(const std::vector<StoreFile*>& files) override {
+    for (StoreFile* f : files) RollBack(static_cast<SqliteFile&>(*f));
+    ReleaseTransactionLocks();
   }
 
-  void ReleaseLocks(OpenFile& file) {
-    lockCount_ -= file.locks.size();
-    if (file.station) {
-      for (int64_t pos : file.locks) file.station->Unlock(pos);
+ private:
+  // Ends one file's part of the transaction without keeping it.
+  static void RollBack(SqliteFile& f) {
+    if (sqlite3_get_autocommit(f.db) == 0) sqlite3_exec(f.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    f.inTransaction = false;
+  }
+
+  // The record locks the transaction's writes kept, on every open file (a write may have kept
+  // its lock and then failed to join the transaction).
+  void ReleaseTransactionLocks() {
+    for (auto& entry : stations_) {
+      if (std::shared_ptr<StationLock> station = entry.second.lock()) station->ReleaseKept();
     }
-    file.locks.clear();
   }
 
   // This engine's hold on the lock file of the record file at `path`, shared by every open of
@@ -555,148 +700,14 @@ class SqliteRecordManager final : public RecordManager {
     return station;
   }
 
-  bool LockedElsewhere(const OpenFile& file, int64_t pos) const {
-    if (lockCount_ == 0) return false;
-    for (const auto& entry : files_) {
-      const OpenFile& other = *entry.second;
-      if (&other == &file || other.device != file.device || other.inode != file.inode) continue;
-      for (int64_t locked : other.locks) {
-        if (locked == pos) return true;
-      }
-    }
-    return false;
-  }
-
-  // --- open and create -------------------------------------------------------------------
-
-  int16_t Prepare(OpenFile& f, const std::string& sql, sqlite3_stmt** stmt) {
-    int rc = sqlite3_prepare_v3(f.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-    if (rc == SQLITE_OK) return kOk;
-    int16_t status = storage::StatusFromSqlite(rc);
-    return status == kFileInUse ? status : int16_t{kNotARecordFile};
-  }
-
-  int16_t PrepareAll(OpenFile& f) {
-    size_t n = f.spec.Keys.size();
-    std::string all;
-    for (size_t k = 0; k < n; ++k) all += ", k" + std::to_string(k);
-    int16_t s = kOk;
-    auto prep = [&](const std::string& sql, sqlite3_stmt** stmt) {
-      if (s == kOk) s = Prepare(f, sql, stmt);
-    };
-    f.keys.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-      std::string c = "k" + std::to_string(k);
-      std::string head = "SELECT pos, data, " + c + " FROM records WHERE " + c + " IS NOT NULL AND ";
-      std::string up = " ORDER BY " + c + ", pos";
-      std::string down = " ORDER BY " + c + " DESC, pos DESC";
-      KeyStatements& ks = f.keys[k];
-      prep(head + c + " = ?1" + up + " LIMIT 1", &ks.equal);
-      prep(head + c + " >= ?1" + up + " LIMIT 1", &ks.greaterOrEqual);
-      prep(head + c + " > ?1" + up + " LIMIT 1", &ks.greater);
-      prep(head + c + " < ?1" + down + " LIMIT 1", &ks.less);
-      prep(head + "1" + up + " LIMIT 1", &ks.first);
-      prep(head + "1" + down + " LIMIT 1", &ks.last);
-      // No LIMIT: a run of Next calls keeps stepping these statements.
-      prep(head + c + " = ?1 AND pos > ?2 ORDER BY pos", &ks.nextSameKey);
-      prep(head + c + " > ?1" + up, &ks.nextGreater);
-      prep(head + c + " = ?1 AND pos < ?2 ORDER BY pos DESC", &ks.previousSameKey);
-      prep(head + c + " < ?1" + down, &ks.previousLess);
-    }
-    std::string params;
-    for (size_t k = 0; k < n; ++k) params += ", ?" + std::to_string(k + 2);
-    prep("INSERT INTO records(data" + all + ") VALUES(?1" + params + ")", &f.insert);
-    std::string sets;
-    for (size_t k = 0; k < n; ++k) sets += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 2);
-    prep("UPDATE records SET data = ?1" + sets + " WHERE pos = ?" + std::to_string(n + 2), &f.update);
-    prep("DELETE FROM records WHERE pos = ?1", &f.remove);
-    prep("SELECT pos, data" + all + " FROM records WHERE pos = ?1", &f.direct);
-    prep("SELECT count(*) FROM records", &f.count);
-    f.columns.assign(n, std::string());
-    f.columnPresent.assign(n, false);
-    return s;
-  }
-
-  int16_t Open(uint8_t* positionBlock, const uint8_t* key, uint8_t keyLength, bool checkStructure) {
-    if (positionBlock == nullptr) return kInvalidOperation;
-    std::string name = NameFromKeyBuffer(key, keyLength);
-    if (!sys::IsPlainDosName(name)) return kInvalidFileName;
-    std::optional<std::string> path = sys::ResolveDosName(directory_, name);
-    if (!path) return kFileNotFound;
-    auto f = std::make_unique<OpenFile>();
-    int16_t status = kOk;
-    f->station = HoldStation(*path, status);
-    if (status != kOk) return status;
-    status = storage::OpenRecordDatabase(*path, options_.BusyTimeoutMs, &f->db, f->spec, &f->specBytes,
-                                         checkStructure);
-    if (status != kOk) return status;
-    if (options_.MaxPageCount > 0) {
-      std::string pragma = "PRAGMA max_page_count = " + std::to_string(options_.MaxPageCount);
-      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
-    }
-    if (options_.MapBytes >= 0) {
-      std::string pragma = "PRAGMA mmap_size = " + std::to_string(options_.MapBytes);
-      sqlite3_exec(f->db, pragma.c_str(), nullptr, nullptr, nullptr);
-    }
-    status = PrepareAll(*f);
-    if (status != kOk) return status;
-    struct stat st {};
-    if (::stat(path->c_str(), &st) != 0) return kIoError;
-    f->device = st.st_dev;
-    f->inode = st.st_ino;
-    f->path = *path;
-    f->number = NextFileNumber();
-    std::memset(positionBlock, 0, kPositionBlockSize);
-    std::memcpy(positionBlock, kBlockTag, 4);
-    Store32(positionBlock + 4, f->number);
-    files_[f->number] = std::move(f);
-    return kOk;
-  }
-
-  bool IsOpenHere(const std::string& path) const {
+  static bool IsOpenHere(const std::string& path, const OpenFiles& open) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    for (const auto& entry : files_) {
-      if (entry.second->device == st.st_dev && entry.second->inode == st.st_ino) return true;
+    for (const StoreFile* file : open) {
+      const auto& f = static_cast<const SqliteFile&>(*file);
+      if (f.device == st.st_dev && f.inode == st.st_ino) return true;
     }
     return false;
-  }
-
-  int16_t Create(const uint8_t* data, uint16_t dataLength, const uint8_t* key, uint8_t keyLength,
-                 int keyNo) {
-    std::string name = NameFromKeyBuffer(key, keyLength);
-    if (!sys::IsPlainDosName(name)) return kInvalidFileName;
-    FileSpec spec;
-    if (!DecodeFileSpec(data, dataLength, spec)) return kDataBufferTooShort;
-    int16_t status = ValidateFileSpec(spec);
-    if (status != kOk) return status;
-    spec.RecordCount = 0;
-    std::optional<std::string> existing = sys::ResolveDosName(directory_, name);
-    if (existing && keyNo == -1) return kFileExists;
-    std::string target = sys::PathForNewFile(directory_, name);
-    if (target.empty()) return kInvalidFileName;
-    if (existing && IsOpenHere(*existing)) return kFileInUse;
-    // No other station may have the file open while it is replaced under its name.
-    FileByteHold hold(target, F_WRLCK, options_.BusyTimeoutMs);
-    if (!hold.Held()) return hold.Status();
-
-    fs::path targetPath(target);
-    std::string temp = (targetPath.parent_path() /
-                        ("." + targetPath.filename().string() + ".new-" + std::to_string(::getpid())))
-                           .string();
-    sys::RemoveWithCompanions(temp);
-    status = BuildFile(temp, spec, data);
-    if (status == kOk) {
-      // The old file's log must not outlive it: it would be read as part of the new file.
-      RemoveCompanions(target);
-      std::error_code ec;
-      fs::rename(temp, target, ec);
-      if (ec) status = kIoError;
-      else if (!SyncDirectory(target)) status = kIoError;
-    }
-    if (status != kOk) sys::RemoveWithCompanions(temp);
-    RemoveCompanions(temp);
-    return status;
   }
 
   int16_t BuildFile(const std::string& path, const FileSpec& spec, const uint8_t* specBytes) {
@@ -750,326 +761,17 @@ class SqliteRecordManager final : public RecordManager {
     return status;
   }
 
-  // --- reads -------------------------------------------------------------------------------
-
-  // Hands the row `stmt` stands on to the caller: record, key buffer, cursor, lock. The key
-  // column of the cursor's key is column `keyColumn`. Resets `stmt` unless it is kept live.
-  int16_t Deliver(OpenFile& f, sqlite3_stmt* stmt, int keyColumn, const ReadRequest& read, bool keepLive) {
-    const int keyNo = read.keyNo;
-    const bool lock = read.lock;
-    int64_t pos = sqlite3_column_int64(stmt, 0);
-    const uint8_t* record = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
-    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
-    int16_t status = kOk;
-    if (record == nullptr || size != f.spec.RecordLength) {
-      status = kIoError;  // damaged row
-      f.damaged = true;
-    }
-    else if (lock && LockedElsewhere(f, pos)) status = kRecordInUse;
-    else if (lock && f.station && !f.station->Lock(pos)) status = kRecordInUse;  // another station
-    if (status != kOk) {
-      sqlite3_reset(stmt);
-      if (liveFile_ == &f) EndLiveStep();
-      return status;
-    }
-    if (!read.keyOnly) {
-      std::memcpy(read.data, record, size);
-      read.dataLength = static_cast<uint16_t>(size);
-    }
-    WriteKey(f, keyNo, record, read.key, read.keyLength);
-    Cursor& c = f.cursor;
-    c.positioned = true;
-    c.hasRecord = !read.keyOnly;
-    c.key = keyNo;
-    c.pos = pos;
-    c.keyNull = sqlite3_column_type(stmt, keyColumn) == SQLITE_NULL;
-    if (c.keyNull) {
-      c.keyValue.clear();
-    } else {
-      c.keyValue.assign(static_cast<const char*>(sqlite3_column_blob(stmt, keyColumn)),
-                        static_cast<size_t>(sqlite3_column_bytes(stmt, keyColumn)));
-    }
-    if (lock) {
-      f.locks.push_back(pos);
-      ++lockCount_;
-    }
-    if (!keepLive) sqlite3_reset(stmt);
-    return kOk;
-  }
-
-  // Steps `stmt` once: the row goes to the caller, no row gives `notFound`.
-  int16_t StepAndDeliver(OpenFile& f, sqlite3_stmt* stmt, const ReadRequest& read, int16_t notFound,
-                         bool keepLive = false) {
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) return Deliver(f, stmt, 2, read, keepLive);
-    sqlite3_reset(stmt);
-    return rc == SQLITE_DONE ? notFound : Failed(f, rc);
-  }
-
-  void BindSearchValue(OpenFile& f, sqlite3_stmt* stmt, int keyNo, const uint8_t* key, uint8_t keyLength) {
-    const KeySpec& ks = f.spec.Keys[keyNo];
-    bool isString = (ks.Flags & kKeyExtendedType) == 0 || ks.Type == kTypeString;
-    // A search typed into a narrower field: the rest reads as blanks (strings) or zeros.
-    std::string padded(ks.Length, isString ? ' ' : '\0');
-    if (keyLength > 0) std::memcpy(padded.data(), key, std::min<size_t>(keyLength, ks.Length));
-    storage::EncodeKeyValue(ks, reinterpret_cast<const uint8_t*>(padded.data()), f.searchValue);
-    sqlite3_bind_blob(stmt, 1, f.searchValue.data(), static_cast<int>(f.searchValue.size()), SQLITE_STATIC);
-  }
-
-  int16_t Get(OpenFile& f, int base, const ReadRequest& read) {
-    const int keyNo = read.keyNo;
-    const uint8_t* key = read.key;
-    const uint8_t keyLength = read.keyLength;
-    if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
-    if (!read.keyOnly && read.dataLength < f.spec.RecordLength) return kDataBufferTooShort;
-    KeyStatements& ks = f.keys[keyNo];
-    switch (base) {
-      case kOpGetNext:
-      case kOpGetPrevious:
-        return Step(f, base, read);
-      case kOpGetFirst:
-        return StepAndDeliver(f, ks.first, read, kEndOfFile);
-      case kOpGetLast:
-        return StepAndDeliver(f, ks.last, read, kEndOfFile);
-      case kOpGetEqual:
-        BindSearchValue(f, ks.equal, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.equal, read, kKeyNotFound);
-      case kOpGetGreaterOrEqual:
-        BindSearchValue(f, ks.greaterOrEqual, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.greaterOrEqual, read, kEndOfFile);
-      case kOpGetGreater:
-        BindSearchValue(f, ks.greater, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.greater, read, kEndOfFile);
-      case kOpGetLess:
-        BindSearchValue(f, ks.less, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.less, read, kEndOfFile);
-      case kOpGetLessOrEqual: {
-        BindSearchValue(f, ks.equal, keyNo, key, keyLength);
-        int16_t s = StepAndDeliver(f, ks.equal, read, kKeyNotFound);
-        if (s != kKeyNotFound) return s;
-        BindSearchValue(f, ks.less, keyNo, key, keyLength);
-        return StepAndDeliver(f, ks.less, read, kEndOfFile);
-      }
-      default:
-        return kInvalidOperation;
-    }
-  }
-
-  int16_t Step(OpenFile& f, int base, const ReadRequest& read) {
-    const int keyNo = read.keyNo;
-    Cursor& c = f.cursor;
-    if (!c.positioned) return kInvalidPositioning;
-    if (c.key != keyNo) return kDifferentKeyNumber;
-    if (c.keyNull) return kLostPosition;
-    Clock::time_point now = Clock::now();
-    sqlite3_stmt* stmt;
-    if (liveFile_ == &f && f.live != nullptr && f.liveOperation == base && f.liveKey == keyNo &&
-        now - f.liveAt < kLiveStepWindow) {
-      stmt = f.live;
-    } else {
-      EndLiveStep();
-      stmt = base == kOpGetNext ? f.keys[keyNo].nextSameKey : f.keys[keyNo].previousSameKey;
-      sqlite3_bind_blob(stmt, 1, c.keyValue.data(), static_cast<int>(c.keyValue.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(stmt, 2, c.pos);
-    }
-    int rc = sqlite3_step(stmt);
-    sqlite3_stmt* beyond = base == kOpGetNext ? f.keys[keyNo].nextGreater : f.keys[keyNo].previousLess;
-    if (rc == SQLITE_DONE && stmt != beyond) {
-      // No more records with this key value: go on with the next value. The current record
-      // still carries the value the same-key step was bound to.
-      if (liveFile_ == &f) EndLiveStep();
-      sqlite3_reset(stmt);
-      stmt = beyond;
-      sqlite3_bind_blob(stmt, 1, c.keyValue.data(), static_cast<int>(c.keyValue.size()), SQLITE_TRANSIENT);
-      rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_ROW) {
-      if (liveFile_ == &f) EndLiveStep();
-      sqlite3_reset(stmt);
-      return rc == SQLITE_DONE ? int16_t{kEndOfFile} : Failed(f, rc);
-    }
-    int16_t status = Deliver(f, stmt, 2, read, true);
-    if (status != kOk) return status;  // Deliver has reset the statement
-    f.live = stmt;
-    f.liveOperation = base;
-    f.liveKey = keyNo;
-    f.liveAt = now;
-    liveFile_ = &f;
-    return kOk;
-  }
-
-  // Get Direct; the call refuses it key-only, so the whole record is always read.
-  int16_t GetDirect(OpenFile& f, const ReadRequest& read) {
-    const int keyNo = read.keyNo;
-    if (keyNo < 0 || keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
-    if (read.dataLength < 4 || read.dataLength < f.spec.RecordLength) return kDataBufferTooShort;
-    sqlite3_bind_int64(f.direct, 1, static_cast<int64_t>(Load32(read.data)));
-    int rc = sqlite3_step(f.direct);
-    if (rc != SQLITE_ROW) {
-      sqlite3_reset(f.direct);
-      return rc == SQLITE_DONE ? int16_t{kInvalidRecordAddress} : Failed(f, rc);
-    }
-    return Deliver(f, f.direct, 2 + keyNo, read, false);
-  }
-
-  // --- writes ------------------------------------------------------------------------------
-
-  // The status of a failed SQLite call on `f`. A file SQLite finds damaged takes no more writes
-  // through this open: what is written into a damaged b-tree may be lost with it, or damage
-  // more of it.
-  int16_t Failed(OpenFile& f, int rc) {
-    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) f.damaged = true;
-    return storage::StatusFromSqlite(rc);
-  }
-
-  int16_t FailedWrite(OpenFile& f, int rc) {
-    int16_t status = Failed(f, rc);
-    AfterFailedWrite(f);
-    return status;
-  }
-
-  int16_t CheckRecordLength(const OpenFile& f, uint16_t dataLength) const {
-    if (dataLength < f.spec.RecordLength) return kDataBufferTooShort;
-    if (dataLength > f.spec.RecordLength) return kRecordLengthError;
-    return kOk;
-  }
-
-  void BindRecord(OpenFile& f, sqlite3_stmt* stmt, const uint8_t* data) {
-    sqlite3_bind_blob(stmt, 1, data, f.spec.RecordLength, SQLITE_STATIC);
-    for (size_t k = 0; k < f.spec.Keys.size(); ++k) {
-      const KeySpec& ks = f.spec.Keys[k];
-      f.columnPresent[k] = storage::EncodeKeyColumn(ks, data + ks.Position - 1, f.columns[k]);
-      int index = static_cast<int>(k) + 2;
-      if (f.columnPresent[k]) {
-        sqlite3_bind_blob(stmt, index, f.columns[k].data(), static_cast<int>(f.columns[k].size()), SQLITE_STATIC);
-      } else {
-        sqlite3_bind_null(stmt, index);
-      }
-    }
-  }
-
-  void WriteKey(const OpenFile& f, int keyNo, const uint8_t* record, uint8_t* key, uint8_t keyLength) {
-    const KeySpec& ks = f.spec.Keys[keyNo];
-    if (keyLength > 0) std::memcpy(key, record + ks.Position - 1, std::min<size_t>(keyLength, ks.Length));
-  }
-
-  void PlaceCursor(OpenFile& f, int keyNo, int64_t pos) {
-    Cursor& c = f.cursor;
-    c.positioned = true;
-    c.hasRecord = true;
-    c.key = keyNo;
-    c.pos = pos;
-    c.keyNull = !f.columnPresent[keyNo];
-    c.keyValue = c.keyNull ? std::string() : f.columns[keyNo];
-  }
-
-  int16_t Insert(OpenFile& f, const uint8_t* data, uint16_t dataLength, uint8_t* key, uint8_t keyLength,
-                 int keyNo) {
-    if (f.damaged) return kIoError;
-    int16_t status = CheckRecordLength(f, dataLength);
-    if (status != kOk) return status;
-    if (keyNo >= static_cast<int>(f.spec.Keys.size())) return kInvalidKeyNumber;
-    status = JoinTransaction(f);
-    if (status != kOk) return status;
-    BindRecord(f, f.insert, data);
-    int rc = sqlite3_step(f.insert);
-    sqlite3_reset(f.insert);
-    if (rc != SQLITE_DONE) return FailedWrite(f, rc);
-    if (keyNo >= 0) {
-      PlaceCursor(f, keyNo, sqlite3_last_insert_rowid(f.db));
-      WriteKey(f, keyNo, data, key, keyLength);
-    }
-    return kOk;
-  }
-
-  int16_t Update(OpenFile& f, const uint8_t* data, uint16_t dataLength, uint8_t* key, uint8_t keyLength,
-                 int keyNo) {
-    Cursor& c = f.cursor;
-    if (f.damaged) return kIoError;
-    if (!c.hasRecord) return kInvalidPositioning;
-    int16_t status = CheckRecordLength(f, dataLength);
-    if (status != kOk) return status;
-    if (LockedElsewhere(f, c.pos)) return kRecordInUse;
-    return UnderRecordLock(f.station.get(), c.pos, transactionOpen_, [&] { return UpdateCurrent(f, data, key, keyLength, keyNo); });
-  }
-
-  int16_t UpdateCurrent(OpenFile& f, const uint8_t* data, uint8_t* key, uint8_t keyLength, int keyNo) {
-    Cursor& c = f.cursor;
-    int16_t status = JoinTransaction(f);
-    if (status != kOk) return status;
-    sqlite3_bind_int64(f.direct, 1, c.pos);
-    int rc = sqlite3_step(f.direct);
-    if (rc == SQLITE_ROW) {
-      f.oldRecord.assign(static_cast<const char*>(sqlite3_column_blob(f.direct, 1)),
-                         static_cast<size_t>(sqlite3_column_bytes(f.direct, 1)));
-    }
-    sqlite3_reset(f.direct);
-    if (rc == SQLITE_DONE) return kInvalidPositioning;  // deleted through another position block
-    if (rc != SQLITE_ROW) return Failed(f, rc);
-    if (f.oldRecord.size() != f.spec.RecordLength) {
-      f.damaged = true;
-      return kIoError;
-    }
-    for (const KeySpec& ks : f.spec.Keys) {
-      if ((ks.Flags & kKeyModifiable) == 0 &&
-          std::memcmp(f.oldRecord.data() + ks.Position - 1, data + ks.Position - 1, ks.Length) != 0) {
-        return kModifiableKeyChanged;
-      }
-    }
-    BindRecord(f, f.update, data);
-    sqlite3_bind_int64(f.update, static_cast<int>(f.spec.Keys.size()) + 2, c.pos);
-    rc = sqlite3_step(f.update);
-    sqlite3_reset(f.update);
-    if (rc != SQLITE_DONE) return FailedWrite(f, rc);
-    if (c.key >= 0) PlaceCursor(f, c.key, c.pos);
-    if (keyNo >= 0 && keyNo < static_cast<int>(f.spec.Keys.size())) WriteKey(f, keyNo, data, key, keyLength);
-    return kOk;
-  }
-
-  int16_t Delete(OpenFile& f) {
-    Cursor& c = f.cursor;
-    if (f.damaged) return kIoError;
-    if (!c.hasRecord) return kInvalidPositioning;
-    if (LockedElsewhere(f, c.pos)) return kRecordInUse;
-    return UnderRecordLock(f.station.get(), c.pos, transactionOpen_, [&] { return DeleteCurrent(f); });
-  }
-
-  int16_t DeleteCurrent(OpenFile& f) {
-    Cursor& c = f.cursor;
-    int16_t status = JoinTransaction(f);
-    if (status != kOk) return status;
-    sqlite3_bind_int64(f.remove, 1, c.pos);
-    int rc = sqlite3_step(f.remove);
-    sqlite3_reset(f.remove);
-    if (rc != SQLITE_DONE) return FailedWrite(f, rc);
-    if (sqlite3_changes(f.db) == 0) return kInvalidPositioning;
-    // The cursor keeps the deleted record's place, so Next and Previous go on from there.
-    c.hasRecord = false;
-    return kOk;
-  }
-
-  int16_t Stat(OpenFile& f, uint8_t* data, uint16_t& dataLength) {
-    if (dataLength < f.specBytes.size()) return kDataBufferTooShort;
-    int rc = sqlite3_step(f.count);
-    int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(f.count, 0) : 0;
-    sqlite3_reset(f.count);
-    if (rc != SQLITE_ROW) return Failed(f, rc);
-    std::memcpy(data, f.specBytes.data(), f.specBytes.size());
-    Store32(data + 6, static_cast<uint32_t>(count));
-    dataLength = static_cast<uint16_t>(f.specBytes.size());
-    return kOk;
-  }
 
   std::string directory_;
   RecordManagerOptions options_;
-  bool loaded_;
-  std::map<uint32_t, std::unique_ptr<OpenFile>> files_;
-  size_t lockCount_ = 0;
-  OpenFile* liveFile_ = nullptr;
-  bool transactionOpen_ = false;
-  std::vector<OpenFile*> transactionFiles_;  // in the order of their first write
   std::map<std::string, std::weak_ptr<StationLock>> stations_;  // by record file path
 };
+
+int16_t SqliteFile::FailedWrite(int rc) {
+  int16_t status = Failed(rc);
+  if (inTransaction && sqlite3_get_autocommit(db) != 0) store_.transactionLost = true;
+  return status;
+}
 
 }  // namespace
 
@@ -1079,11 +781,11 @@ std::unique_ptr<RecordManager> MakeSqliteRecordManager(const std::string& direct
 
 std::unique_ptr<RecordManager> MakeSqliteRecordManager(const std::string& directory,
                                                        const RecordManagerOptions& options) {
-  return std::make_unique<SqliteRecordManager>(directory, options, true);
+  return engine::MakeEngine(std::make_unique<SqliteStore>(directory, options));
 }
 
 std::unique_ptr<RecordManager> MakeUnloadedRecordManager() {
-  return std::make_unique<SqliteRecordManager>(".", RecordManagerOptions{}, false);
+  return engine::MakeEngine(std::make_unique<SqliteStore>(".", RecordManagerOptions{}), false);
 }
 
 }  // namespace shiplog::recman

@@ -1,7 +1,7 @@
-// The record manager: indexed record files behind one call, RecordManagerCall. It owns the
-// files' on-disk form (one SQLite database per record file) and the cursor of every open file.
-// The same interface also runs on a PostgreSQL server (postgres_record_manager.h, which lists
-// where it differs); engine_setting.h chooses between them for a data directory.
+// The record manager: indexed record files behind one call, RecordManagerCall, and the contract
+// below that every engine keeps. One engine (record_engine.h) serves it over a store per back
+// end: SQLite files (this header's makers), a PostgreSQL server (postgres_record_manager.h,
+// which lists where it differs) and memory for tests; engine_setting.h chooses for a data directory.
 // It knows nothing of the program's record layouts; the record access layer in data/ is its
 // only caller besides the error dialog's reset.
 #pragma once
@@ -239,7 +239,8 @@ int16_t ValidateFileSpec(const FileSpec& spec);
 //      transaction is durable. Within one file the commit is atomic; across files it is not:
 //      a crash of the machine between two files' commits can leave the first one committed.
 //      When a commit fails its status is returned, the files not yet committed are rolled back
-//      and the transaction is over. 39 without an open transaction.
+//      (their position blocks lose their current record, as after an abort) and the
+//      transaction is over. 39 without an open transaction.
 //   21 Abort: rolls every file back to what it was at the begin: records, keys, and the
 //      positions the next inserts get (a position handed out inside the aborted transaction
 //      may be handed out again). The position blocks that wrote in it lose their current

@@ -298,7 +298,7 @@ TEST_P(RecmanModel, RandomOperationsInsideTransactionsAgreeWithTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecmanModel, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+INSTANTIATE_TEST_SUITE_P(Engines, RecmanModel, ::testing::Values(Engine::kSqlite, Engine::kPostgres, Engine::kMemory),
                          [](const ::testing::TestParamInfo<Engine>& info) { return testing::EngineName(info.param); });
 
 }  // namespace

@@ -443,6 +443,8 @@ TEST_P(RecmanTest, CreateReplacesOrRefusesAnExistingFileAndKeepsNamesAsGiven) {
     EXPECT_FALSE(std::filesystem::exists(site.path() + "/shiplog.dat-journal"));
     for (const auto& e : std::filesystem::directory_iterator(site.path())) names.push_back(e.path().filename());
     for (const std::string& n : names) EXPECT_EQ(n.find(".new-"), std::string::npos) << n;
+  } else if (GetParam() == Engine::kMemory) {
+    names = MemoryRecordFiles(*site.memory());
   } else {
     std::string error;
     ASSERT_TRUE(ListPostgresRecordFiles(site.conninfo(), names, error)) << error;
@@ -785,6 +787,12 @@ SHIPLOG_ON_BOTH_ENGINES(RecmanKeyTypes);
 SHIPLOG_ON_BOTH_ENGINES(RecmanNullKeys);
 SHIPLOG_ON_BOTH_ENGINES(RecmanModifiable);
 SHIPLOG_ON_BOTH_ENGINES(RecmanSpec);
+// The one engine's rules once more over the memory store, the smallest store there is.
+#define SHIPLOG_ON_MEMORY(suite) INSTANTIATE_TEST_SUITE_P(Memory, suite, ::testing::Values(Engine::kMemory), EngineParamName)
+SHIPLOG_ON_MEMORY(RecmanTest);
+SHIPLOG_ON_MEMORY(RecmanKeyTypes);
+SHIPLOG_ON_MEMORY(RecmanNullKeys);
+SHIPLOG_ON_MEMORY(RecmanModifiable);
 
 }  // namespace
 }  // namespace shiplog::recman

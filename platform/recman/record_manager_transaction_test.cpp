@@ -242,6 +242,7 @@ TEST_P(RecmanTransaction, OneTransactionSpansTwoFiles) {
 }
 
 TEST_P(RecmanTransaction, AnotherProcessSeesNothingUntilTheEndAndCannotWriteMeanwhile) {
+  if (GetParam() == Engine::kMemory) GTEST_SKIP() << "the memory store serves one process";
   ASSERT_EQ(Begin(), kOk);
   ASSERT_EQ(file->Insert(Shipment("X")), kOk);
   auto other = site.Make(RecordManagerOptions{50, 0});
@@ -359,7 +360,7 @@ TEST(RecmanTransactionFull, AFullDiskInsideLeavesTheEarlierWritesToCommitOrAbort
   EXPECT_TRUE(problems.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecmanTransaction, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+INSTANTIATE_TEST_SUITE_P(Engines, RecmanTransaction, ::testing::Values(Engine::kSqlite, Engine::kPostgres, Engine::kMemory),
                          [](const ::testing::TestParamInfo<Engine>& info) { return testing::EngineName(info.param); });
 
 }  // namespace
