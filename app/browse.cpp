@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/charge_summary.h"
 #include "app/entry_form.h"
 #include "app/main_menu.h"
-#include "charges/charge_summary.h"
 #include "core/dates.h"
 #include "core/number_text.h"
 #include "core/print_mask.h"
 #include "core/text.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/system/file_services.h"
 #include "setup/option_notice.h"
 
@@ -101,7 +101,7 @@ void ShowEntry(Shiplog& s) {
     tui::PrintAt(scr, GroupedPickupRecord(e.PickupRecordNo), 19, kValueColumn, kValueAttr);
     tui::PrintAt(scr, DaysToDate(e.PickupDate), 19, 37, kValueAttr);
   }
-  charges::ShowChargeSummary(scr, s.Charts, e);
+  ShowChargeSummary(scr, s.Charts, e);
   const bool formOpen = s.MenuColumn == kFunctions && (s.MenuItem == 1 || s.MenuItem == 3);
   if (!formOpen) {
     tui::PrintAt(scr, data::kLogIndexes[ClampedIndex(s) - 1].Name, 8, 59, kIndexAttr);
@@ -183,7 +183,7 @@ void DeleteEntry(Shiplog& s) {
     return;
   }
   if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
-    data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+    reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
   ReopenDataFiles(s);
 }

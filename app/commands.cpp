@@ -4,7 +4,7 @@
 #include "app/browse.h"
 #include "app/entry_form.h"
 #include "core/text.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "customers/customer_database.h"
 #include "customers/customer_listing.h"
 #include "history/billing_history.h"
@@ -29,7 +29,7 @@ bool LogBookUsable(Shiplog& s) {
   if (s.LogBookStatus == 0) return true;
   s.Dialogs.ClearMessageLines();
   s.Dialogs.MessageLines[2] = "The log book " + TrimRight(s.LogFileName) + " cannot be opened";
-  s.Dialogs.MessageLines[3] = "(" + data::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").";
+  s.Dialogs.MessageLines[3] = "(" + reports::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").";
   s.Dialogs.MessageLines[4] = "No entry can be saved until it is repaired.";
   s.Dialogs.MessageLines[5] = "Please notify system operator!";
   tui::WarningBox(s.Dialogs, 5);

@@ -9,7 +9,7 @@
 #include "core/dates.h"
 #include "core/text.h"
 #include "data/chart_files.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "reports/cod_tags.h"
 #include "reports/runtime_error.h"
 #include "screens/screen_images.h"
@@ -59,7 +59,7 @@ void OfferNewCustomer(Shiplog& s) {
   std::string key = FieldText(customer.AccountNo);
   data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
                      static_cast<int16_t>(data::kCustomerRecordLength));
-  data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
+  reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
 // The warning for an update whose entry another station changed after the form read it.
@@ -153,7 +153,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     // the write.
     UpdateOutcome outcome = UpdateOutcome::Stored;
     data::ShipmentRecord stored = data::BlankShipmentRecord();
-    const int16_t status = data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+    const int16_t status = reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
       outcome = UpdateOutcome::Stored;
       std::string readKey = form.LastReference;
       const int16_t read =
@@ -214,7 +214,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       if (taken != 0) form.OfferedRefNo = taken;
     }
     bool inserted = false;
-    data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+    reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
       std::string key = FieldText(e.ReferenceNo);
       data::InsertAndLock(s.Access, s.LogFileName, 0, e, key, recordLength, "NOWAIT", &inserted);
       // Stored is stored: a read-back that failed after the insert only missed its lock.

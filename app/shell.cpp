@@ -9,7 +9,7 @@
 #include "app/shiplog.h"
 #include "data/chart_files.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/system/file_services.h"
 #include "reports/finalize.h"
 #include "screens/screen_images.h"
@@ -156,7 +156,7 @@ void OpenDataFiles(Shiplog& s) {
   if (!sys::FileExists(s.Files, s.LogFileName)) {
     data::CreateLogFile(s.Access, s.LogFileName);
     createFailed = s.Access.Status != 0;
-    if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+    if (createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
   // Both files are opened checked: a file damaged inside (a page the open itself never reads)
   // is then refused like a file that cannot be opened, before anything is written to it.
@@ -166,7 +166,7 @@ void OpenDataFiles(Shiplog& s) {
   // A log book that is there but cannot be opened (damaged, another program's file) is named
   // with its status; it is never created over, and entries are refused while it stays so.
   s.LogBookStatus = s.Access.Status;
-  if (s.LogBookStatus != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+  if (s.LogBookStatus != 0 && !createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   std::string key(11, ' ');
   data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO");
   if (s.Access.Status != 0) s.CurrentEntry = data::ShipmentRecord{};
@@ -176,11 +176,11 @@ void OpenDataFiles(Shiplog& s) {
   if (!sys::FileExists(s.Files, s.CustomerFileName)) {
     data::CreateCustomerFile(s.Access, s.CustomerFileName);
     createFailed = s.Access.Status != 0;
-    if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
+    if (createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
   }
   data::OpenRecordFile(s.Access, s.CustomerFileName, recman::kOpenChecked, sizeof(data::CustomerRecord),
                        sizeof(data::CustomerRecord));
-  if (s.Access.Status != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
+  if (s.Access.Status != 0 && !createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
 void ReopenDataFiles(Shiplog& s) {

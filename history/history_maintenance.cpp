@@ -7,7 +7,7 @@
 #include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_services.h"
@@ -63,7 +63,7 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
   data::RecordAccess& a = r.Access;
   std::string name = data::kHistoryFileName;
   if (data::OpenRecordFile(a, name, 0, data::kShipmentRecordLength, data::kShipmentRecordLength) != 0) {
-    data::ReportRecordManagerStatus(r.Screen, a, name);
+    reports::ReportRecordManagerStatus(r.Screen, a, name);
     result.Stopped = true;
     return result;
   }
@@ -163,8 +163,8 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
       a.Status = failed;
     }
     int16_t shown = failure;
-    const int scan = data::ShowRecordManagerError(r.Screen, a, shown, name);
-    if (data::IsBusyStatus(failure) && scan == tui::kKeyEnterScan) continue;
+    const int scan = reports::ShowRecordManagerError(r.Screen, a, shown, name);
+    if (reports::IsBusyStatus(failure) && scan == tui::kKeyEnterScan) continue;
     result.Stopped = true;
     ShowStoppedBox(r, result.Deleted);
     break;
@@ -178,7 +178,7 @@ bool CountHistoryBefore(reports::ReportContext& r, int32_t cutOffDays, HistoryCo
   data::RecordAccess& a = r.Access;
   std::string name = data::kHistoryFileName;
   if (data::OpenRecordFile(a, name, 0, data::kShipmentRecordLength, data::kShipmentRecordLength) != 0) {
-    data::ReportRecordManagerStatus(r.Screen, a, name);
+    reports::ReportRecordManagerStatus(r.Screen, a, name);
     return false;
   }
   tui::ProgressLine progress(r.Screen, r.MainConfig);
@@ -194,7 +194,7 @@ bool CountHistoryBefore(reports::ReportContext& r, int32_t cutOffDays, HistoryCo
     if (++count.Entries % kDeleteProgressEvery == 0) progress.Show(what + " " + Entries(count.Entries));
   }
   const bool ok = status == 0 || status == recman::kEndOfFile;
-  if (!ok) data::ReportRecordManagerStatus(r.Screen, a, name);
+  if (!ok) reports::ReportRecordManagerStatus(r.Screen, a, name);
   data::CloseRecordFile(a, name);
   return ok;
 }

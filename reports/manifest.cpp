@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "data/chart_records.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/recman/record_manager.h"
 #include "tui/dialogs.h"
 #include "tui/screen.h"
@@ -749,7 +749,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   if (reader.Status() != recman::kEndOfFile) {
     // A read that failed is not the end of the file: a manifest missing entries must not pass
     // for the day's pickup record.
-    data::ReportRecordManagerStatus(ctx.Screen, ctx.Access, ctx.LogFileName);
+    reports::ReportRecordManagerStatus(ctx.Screen, ctx.Access, ctx.LogFileName);
     return stop();
   }
 

@@ -1,13 +1,15 @@
 // The COD tag charge calculator window.
-#include "charges/cod_calculator.h"
+#include "app/cod_calculator.h"
 
+#include "app/charge_summary.h"
 #include "charges/charge.h"
-#include "charges/charge_summary.h"
 #include "core/print_mask.h"
 #include "tui/fields.h"
 #include "tui/fields_rules.h"
 
-namespace shiplog::charges {
+namespace shiplog::app {
+
+using charges::AddMoney;
 
 namespace {
 
@@ -44,7 +46,7 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
 
   data::ShipmentRecord withCod = package;
   withCod.CodAmount = MoneyFromDollars(1);
-  const Money shipping = ComputeTotalCharge(charts, withCod);
+  const Money shipping = charges::ComputeTotalCharge(charts, withCod);
 
   // Texts take the interior's attribute (attribute 0 keeps what DrawBox painted).
   tui::PrintAt(screen, kCodTitle, 9, 14, tui::ColorAttr(4, 7));
@@ -92,4 +94,4 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
   return result;
 }
 
-}  // namespace shiplog::charges
+}  // namespace shiplog::app
