@@ -1,7 +1,8 @@
 // Zone look-up: the zone numbers the program accepts, the US zone chart searched by 3-digit ZIP
-// prefix, the Canadian chart by 3-character postal prefix, and the zone selection of the entry
-// form. Reads the in-memory charts of data/chart_files.h and never writes them; the only state it
-// leaves is the caller's ServiceZones of the last successful US look-up.
+// prefix, the Canadian chart by 3-character postal prefix, and what the entry form's zone
+// selection offers. Reads the in-memory charts of data/chart_files.h and never writes them; the
+// only state it leaves is the caller's ServiceZones of the last successful US look-up. Shows
+// nothing: its warnings are values for the screen that asked (app/zone_selection.h).
 #pragma once
 
 #include <cstdint>
