@@ -325,13 +325,13 @@ int16_t EditWeight(Shiplog& s, EntryFormState& form) {
     if (weight == data::kLetterWeight) {
       if (!charges::IsLetterZone(e.Zone)) {
         tui::Dialogs& d = s.Dialogs;
-        d.ClearMessageLines();
-        d.MessageLines[2] = kLetterZoneLine2;
-        d.MessageLines[3] = kLetterZoneLine3;
-        d.MessageLines[4] = kLetterZoneLine4;
-        d.MessageLines[5] = kLetterZoneLine5;
-        d.MessageLines[6] = kLetterZoneLine6;
-        tui::WarningBox(d, 6);
+        tui::WarningBox(d, {
+            std::string(kLetterZoneLine2),
+            std::string(kLetterZoneLine3),
+            std::string(kLetterZoneLine4),
+            std::string(kLetterZoneLine5),
+            std::string(kLetterZoneLine6),
+        });
         // Back by two, so that Enter or Down lands on the zone.
         form.Fields.Current -= 2;
       } else {

@@ -21,13 +21,13 @@ namespace shiplog::app {
 namespace {
 
 [[noreturn]] void RecordManagerNotLoaded(Shiplog& s) {
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[2] = "The BTRIEVE FILE MANAGER is NOT active!";
-  s.Dialogs.MessageLines[3] = "";
-  s.Dialogs.MessageLines[4] = "This program should be started using the";
-  s.Dialogs.MessageLines[5] = "TALLY.BAT file which will start BTRIEVE";
-  s.Dialogs.MessageLines[6] = "for use with this program.";
-  tui::WarningBox(s.Dialogs, 6);
+  tui::WarningBox(s.Dialogs, {
+      "The BTRIEVE FILE MANAGER is NOT active!",
+      "",
+      "This program should be started using the",
+      "TALLY.BAT file which will start BTRIEVE",
+      "for use with this program.",
+  });
   // Nothing is open and the record manager is not there to be stopped: end at once.
   throw ProgramEnd{1};
 }
@@ -54,13 +54,12 @@ tui::MenuDescription BuildMainMenu() {
 // what is there, takes the rest as zeros and leaves the file as it is.
 void WarnShortChartFiles(Shiplog& s) {
   for (const data::ShortChartFile& f : s.Charts.ShortFiles) {
-    s.Dialogs.ClearMessageLines();
-    s.Dialogs.MessageLines[2] = "The file " + f.Name + " is too short:";
-    s.Dialogs.MessageLines[3] =
-        "it holds " + std::to_string(f.Size) + " of its " + std::to_string(f.Expected) + " bytes.";
-    s.Dialogs.MessageLines[4] = "What is missing reads as zeros; the file";
-    s.Dialogs.MessageLines[5] = "is left as it is.  Please check it.";
-    tui::WarningBox(s.Dialogs, 5);
+    tui::WarningBox(s.Dialogs, {
+        "The file " + f.Name + " is too short:",
+        "it holds " + std::to_string(f.Size) + " of its " + std::to_string(f.Expected) + " bytes.",
+        "What is missing reads as zeros; the file",
+        "is left as it is.  Please check it.",
+    });
   }
 }
 
@@ -73,19 +72,16 @@ void WarnEmptyCharts(Shiplog& s) {
   const bool zonesEmpty = data::ZoneChartEmpty(s.Charts);
   if (!ratesEmpty && !zonesEmpty) return;
   tui::Dialogs& d = s.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[2] = ratesEmpty && zonesEmpty ? "The rate chart and the zone chart are empty:"
-                      : ratesEmpty             ? "The rate chart is empty:"
-                                               : "The zone chart is empty:";
-  d.MessageLines[3] = "every package is charged 0.00 until it is filled.";
-  d.MessageLines[4] = "Fill it from the Charts menu, or import the";
-  d.MessageLines[5] = "carrier's CSV with shiplog-files import-rates";
-  d.MessageLines[6] = "and import-zones (README, \"First day\").";
-  if (ratesEmpty && zonesEmpty) {
-    d.MessageLines[3] = "every package is charged 0.00 until they are filled.";
-    d.MessageLines[4] = "Fill them from the Charts menu, or import the";
-  }
-  tui::WarningBox(d, 6);
+  const bool both = ratesEmpty && zonesEmpty;
+  tui::WarningBox(d, {both         ? "The rate chart and the zone chart are empty:"
+                      : ratesEmpty ? "The rate chart is empty:"
+                                   : "The zone chart is empty:",
+                      both ? "every package is charged 0.00 until they are filled."
+                           : "every package is charged 0.00 until it is filled.",
+                      both ? "Fill them from the Charts menu, or import the"
+                           : "Fill it from the Charts menu, or import the",
+                      "carrier's CSV with shiplog-files import-rates",
+                      "and import-zones (README, \"First day\")."});
 }
 
 // The mark that keeps chart imports out while this station runs. A directory where it cannot

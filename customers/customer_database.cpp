@@ -172,10 +172,7 @@ struct CustomerFormState {
 void CustomerNotAsReadWarning(CustomerScreenContext& c, const std::string& account,
                               std::string_view what, std::string_view line3) {
   tui::Dialogs& d = c.Report.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[2] = "Customer " + TrimRight(account) + std::string(what);
-  d.MessageLines[3] = std::string(line3);
-  tui::WarningBox(d, 3);
+  tui::WarningBox(d, {"Customer " + TrimRight(account) + std::string(what), std::string(line3)});
 }
 
 int16_t EditAccountNo(CustomerScreenContext& c, CustomerFormState& form) {

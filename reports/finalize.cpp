@@ -483,10 +483,9 @@ class DayClose {
   }
 
   void Box(std::vector<std::string> lines) {
-    ctx_.Dialogs.ClearMessageLines();
-    const size_t n = std::min<size_t>(lines.size(), 7);
-    for (size_t i = 0; i < n; ++i) ctx_.Dialogs.MessageLines[i + 2] = lines[i];
-    tui::WarningBox(ctx_.Dialogs, static_cast<int>(n) + 1);
+    // A warning box holds seven lines under its title.
+    if (lines.size() > 7) lines.resize(7);
+    tui::WarningBox(ctx_.Dialogs, lines);
   }
 
   static std::string StatusWords(int16_t status) {

@@ -51,11 +51,11 @@ bool CopyPickupRecordToTemp(ReportContext& ctx, int32_t pickupRecordNo, int32_t&
   data::ShipmentRecord& entry = ctx.CurrentEntry;
   std::string historyKey = NumberKey(pickupRecordNo);
   if (data::GetRecord(a, ctx.LogFileName, kPickupRecordKey, entry, historyKey, "", "EQ") != 0) {
-    ctx.Dialogs.ClearMessageLines();
-    ctx.Dialogs.MessageLines[2] = "The PICKUP RECORD that you entered";
-    ctx.Dialogs.MessageLines[3] = "could not be located.  Please check";
-    ctx.Dialogs.MessageLines[4] = "the number and try again!";
-    tui::WarningBox(ctx.Dialogs, 4);
+    tui::WarningBox(ctx.Dialogs, {
+        "The PICKUP RECORD that you entered",
+        "could not be located.  Please check",
+        "the number and try again!",
+    });
     return false;
   }
   pickupDate = entry.PickupDate;

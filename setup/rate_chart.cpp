@@ -156,9 +156,7 @@ void EditRateChart(reports::ReportContext& c) {
       case kExitF10:
         changed = false;
         WriteRates(c, zone);
-        c.Dialogs.ClearMessageLines();
-        c.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
-        tui::MessageBox(c.Dialogs, 1);
+        tui::MessageBox(c.Dialogs, {std::string(tui::kInformationSaved)});
         break;
       default:
         break;

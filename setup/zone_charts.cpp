@@ -98,9 +98,7 @@ void SaveCanadaChart(reports::ReportContext& ctx) {
 }
 
 void ShowSaved(reports::ReportContext& ctx) {
-  ctx.Dialogs.ClearMessageLines();
-  ctx.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
-  tui::MessageBox(ctx.Dialogs, 1);
+  tui::MessageBox(ctx.Dialogs, {std::string(tui::kInformationSaved)});
 }
 
 // A whole number edited in the money field (no decimals); true when the value changed.

@@ -3,6 +3,8 @@
 // else. So no lower folder includes a higher one, and no folder includes a sibling it is not
 // given (customers, history and setup stand side by side over the printed reports). The build
 // links each layer only to the ones below, but a header-only include would slip through the link.
+// One more rule of the same kind: the dialogs take their lines as values, so no program file
+// outside tui/ touches the dialogs' own MessageLines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +206,34 @@ TEST(Layering, TheCheckRefusesUpwardsSidewaysAndUnknownIncludes) {
   }
   EXPECT_EQ(QuotedIncludes("#include \"a/b.h\"\n  # include \"c/d.h\"\nx = \"#include \\\"e/f.h\\\"\";\n"),
             (std::vector<std::string>{"a/b.h", "c/d.h"}));
+}
+
+// Program files (tests aside, which may look at a box's lines) outside tui/ never name the
+// dialogs' MessageLines: a box gets its lines as a value.
+bool IsTestFile(const std::string& rel) {
+  auto ends = [&](const std::string& tail) {
+    return rel.size() >= tail.size() && rel.compare(rel.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends("_test.cpp") || ends("_test_support.h") || ends("_test_fixture.h") || ends("_fuzz.cpp");
+}
+
+bool WritesDialogLines(const std::string& rel, const std::string& text) {
+  if (rel.rfind("tui/", 0) == 0 || IsTestFile(rel)) return false;
+  return text.find("MessageLines") != std::string::npos;
+}
+
+TEST(Layering, NoProgramFileOutsideTuiUsesTheDialogsLines) {
+  const std::filesystem::path root = SHIPLOG_SOURCE_DIR;
+  for (const std::string& rel : TreeSources()) {
+    std::ifstream in(root / rel);
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (WritesDialogLines(rel, body)) ADD_FAILURE() << rel << " uses Dialogs::MessageLines";
+  }
+  EXPECT_TRUE(WritesDialogLines("app/browse.cpp", "  d.ClearMessageLines();\n"));
+  EXPECT_TRUE(WritesDialogLines("reports/finalize.cpp", "d.MessageLines[2] = x;"));
+  EXPECT_FALSE(WritesDialogLines("tui/dialogs.cpp", "d.MessageLines[2] = x;"));
+  EXPECT_FALSE(WritesDialogLines("charges/zone_lookup_test.cpp", "EXPECT_EQ(d.MessageLines[2], x);"));
+  EXPECT_FALSE(WritesDialogLines("app/browse.cpp", "tui::WarningBox(d, {x});"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The dialog boxes: message box, yes/no prompt, warning box and question, input dialog, select
 // box, scroll bar and pick list. Each sizes itself from its text, saves the screen it covers and
-// restores it before returning. Owns the shared MessageLines and the dialogs' own ScreenConfigs;
-// reads the main program's ScreenConfig and the colour setting, which belong to the program.
+// restores it before returning. Each takes its lines as a value; owns MessageLines (where a box
+// keeps them while it is up) and the dialogs' own ScreenConfigs; reads the main program's
+// ScreenConfig and the colour setting, which belong to the program.
 #pragma once
 
 #include <array>
@@ -19,9 +20,10 @@ inline constexpr std::string_view kPressAnyKey = "- Press Any Key to Continue -"
 inline constexpr std::string_view kWarningTitle = "- WARNING -";
 inline constexpr std::string_view kContinueQuestion = "Do you wish to continue?";
 
-// Shared state of the dialogs. MessageLines holds entries 0-8; 0 is not used: callers clear it,
-// fill entries 1..n and open a box. ColorMonitor is the "Color Monitor" setting (red warning
-// text when on, black when off), set by the program from its settings.
+// State of the dialogs. MessageLines holds entries 0-8 (0 is not used): the lines of the box that
+// is up, as the box took them. The dialogs' own: the screens give a box its lines as a value and
+// never write here (a test in tools/layering_test.cpp holds them to it). ColorMonitor is the
+// "Color Monitor" setting (red warning text when on, black when off), set by the program.
 struct Dialogs {
   Dialogs(Screen& screen, ScreenConfig& mainConfig) : Scr(screen), MainConfig(mainConfig) {}
 
@@ -39,6 +41,9 @@ struct Dialogs {
 // The lines a box shows, top first. Every dialog takes its lines as such a value and keeps them
 // in its own MessageLines while it is up.
 using DialogLines = std::vector<std::string>;
+
+// Each dialog also has a form over the lines already in MessageLines (`n` of them, from entry 1),
+// for tui/ itself: a box taking its lines as a value clears MessageLines, fills it and runs it.
 
 // The lines (at most 8) in a red double-framed box; waits for a key (the mouse does not close
 // it) and returns its scan code.
