@@ -45,7 +45,7 @@ const std::vector<Layer>& Layers() {
       {"tui", {"screens", "platform/terminal", "platform/system", "core"}},
       // The data and charge layers draw nothing: no screen, no terminal, no dialog.
       {"data", {"platform/recman", "platform/system", "core"}},
-      {"charges", {"data", "platform/recman", "platform/system", "core"}},
+      {"charges", {"data", "platform/system", "core"}},
       {"reports", with({"charges", "data", "tui", "screens"}, kPlatform)},
       // Side by side over the reports: none of the three includes another.
       {"customers", kScreenBase},
