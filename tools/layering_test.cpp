@@ -126,7 +126,8 @@ std::vector<std::string> TreeSources() {
   return files;
 }
 
-TEST(Layering, EveryIncludeIsOfTheFileOwnFolderOrOneItsPlaceNames) {
+// Every quoted include of every source file, upwards and sideways alike, against its place.
+TEST(Layering, NoFileIncludesALayerAboveItsOwn) {
   const std::filesystem::path root = SHIPLOG_SOURCE_DIR;
   int files = 0, includes = 0;
   for (const std::string& rel : TreeSources()) {
@@ -145,7 +146,7 @@ TEST(Layering, EveryIncludeIsOfTheFileOwnFolderOrOneItsPlaceNames) {
 }
 
 // A folder the table does not know would have its includes unchecked.
-TEST(Layering, EveryFolderWithSourcesHasAPlace) {
+TEST(Layering, EveryFolderWithSourcesHasARank) {
   for (const std::string& rel : TreeSources()) {
     if (LayerOf(rel) < 0) ADD_FAILURE() << rel << " is in no layer of the table";
   }

@@ -30,8 +30,8 @@ int LongestLine(const Dialogs& d, int from, int to) {
   return w;
 }
 
-// The dialog's own MessageLines from a value: cleared, then `lines` from entry `first` on, as
-// many as fit before entry `last`.
+// The dialog's own MessageLines from a value: cleared, then `lines` from entry `first` on, up
+// to entry `last` (what a box cannot hold is left out).
 void TakeLines(Dialogs& d, const DialogLines& lines, int first, int last) {
   d.ClearMessageLines();
   for (size_t i = 0; i < lines.size() && first + static_cast<int>(i) <= last; ++i) {
