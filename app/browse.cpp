@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/charge_summary.h"
 #include "app/entry_form.h"
 #include "app/main_menu.h"
-#include "charges/charge_summary.h"
 #include "core/dates.h"
 #include "core/number_text.h"
 #include "core/print_mask.h"
 #include "core/text.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/system/file_services.h"
 #include "setup/option_notice.h"
 
@@ -101,7 +101,7 @@ void ShowEntry(Shiplog& s) {
     tui::PrintAt(scr, GroupedPickupRecord(e.PickupRecordNo), 19, kValueColumn, kValueAttr);
     tui::PrintAt(scr, DaysToDate(e.PickupDate), 19, 37, kValueAttr);
   }
-  charges::ShowChargeSummary(scr, s.Charts, e);
+  ShowChargeSummary(scr, s.Charts, e);
   const bool formOpen = s.MenuColumn == kFunctions && (s.MenuItem == 1 || s.MenuItem == 3);
   if (!formOpen) {
     tui::PrintAt(scr, data::kLogIndexes[ClampedIndex(s) - 1].Name, 8, 59, kIndexAttr);
@@ -117,16 +117,15 @@ void SearchEntry(Shiplog& s) {
   const int index = ClampedIndex(s);
   const data::IndexInfo& info = data::kLogIndexes[index - 1];
   tui::Dialogs& d = s.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = "SEARCH SHIPLOG";
-  d.MessageLines[2] = "Enter the " + ToUpper(TrimRight(info.Name)) + " where you";
-  d.MessageLines[3] = "would like to start your search.";
+  tui::DialogLines lines = {"SEARCH SHIPLOG",
+                            "Enter the " + ToUpper(TrimRight(info.Name)) + " where you",
+                            "would like to start your search."};
   if (index == 5) {
-    d.MessageLines[4] = "Use the format of MM-DD-YYYY";
-    d.MessageLines[5] = "to search for date of shipment.";
+    lines.push_back("Use the format of MM-DD-YYYY");
+    lines.push_back("to search for date of shipment.");
   }
   std::string value = index == 5 ? "  -  -    " : "";
-  tui::InputDialog(d, value, info.SearchWidth);
+  tui::InputDialog(d, lines, value, info.SearchWidth);
   std::string key = SearchKey(index, value);
   // An impossible date is day 0, before every entry: it finds nothing rather than the first.
   if (index == 5 && DateToDays(value) == 0) {
@@ -145,11 +144,6 @@ void SearchEntry(Shiplog& s) {
 void ChangeIndex(Shiplog& s) {
   if (!HasCurrentEntry(s)) return;
   tui::Dialogs& d = s.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = "CHANGE CURRENT INDEX";
-  d.MessageLines[2] = "Select the INDEX that you would";
-  d.MessageLines[3] = "like to use while looking through";
-  d.MessageLines[4] = "the shiplog database.";
   const int count = s.HistoryMode == 1 ? kHistoryIndexCount : kLogBookIndexCount;
   std::vector<std::string> items;
   for (int i = 0; i < count; ++i) items.emplace_back(data::kLogIndexes[i].Name);
@@ -159,7 +153,12 @@ void ChangeIndex(Shiplog& s) {
   s.MainConfig.Param4 = tui::ColorAttr(0, 7);
   // The box changes the choice only on Enter: Esc keeps CurrentIndex as it was.
   int choice = s.CurrentIndex;
-  tui::SelectBox(d, s.MainConfig, items, choice);
+  tui::SelectBox(d, s.MainConfig, {
+      "CHANGE CURRENT INDEX",
+      "Select the INDEX that you would",
+      "like to use while looking through",
+      "the shiplog database.",
+  }, items, choice);
   s.CurrentIndex = static_cast<int16_t>(choice);
   std::string key(30, ' ');
   data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "LO");
@@ -174,16 +173,15 @@ void DeleteEntry(Shiplog& s) {
   data::ShipmentRecord stored = data::BlankShipmentRecord();
   std::string key = FieldText(s.CurrentEntry.ReferenceNo);
   if (data::GetRecord(s.Access, s.LogFileName, 0, stored, key, "", "EQ") == recman::kKeyNotFound) {
-    s.Dialogs.ClearMessageLines();
-    s.Dialogs.MessageLines[2] =
-        "Entry " + TrimRight(FieldText(s.CurrentEntry.ReferenceNo)) + " is not in the log book.";
-    s.Dialogs.MessageLines[3] = "Nothing has been deleted.";
-    tui::WarningBox(s.Dialogs, 3);
+    tui::WarningBox(s.Dialogs, {
+        "Entry " + TrimRight(FieldText(s.CurrentEntry.ReferenceNo)) + " is not in the log book.",
+        "Nothing has been deleted.",
+    });
     ReopenDataFiles(s);
     return;
   }
   if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
-    data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+    reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
   ReopenDataFiles(s);
 }
@@ -210,9 +208,7 @@ void ToggleHistory(Shiplog& s) {
     PositionOnCurrentIndex(s);
     return;
   }
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[2] = "History entries are not available.";
-  tui::WarningBox(s.Dialogs, 2);
+  tui::WarningBox(s.Dialogs, {"History entries are not available."});
   ReopenDataFiles(s);
 }
 

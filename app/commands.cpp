@@ -4,7 +4,7 @@
 #include "app/browse.h"
 #include "app/entry_form.h"
 #include "core/text.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "customers/customer_database.h"
 #include "customers/customer_listing.h"
 #include "history/billing_history.h"
@@ -27,23 +27,23 @@ namespace {
 // would fail and the typed entry would be lost.
 bool LogBookUsable(Shiplog& s) {
   if (s.LogBookStatus == 0) return true;
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[2] = "The log book " + TrimRight(s.LogFileName) + " cannot be opened";
-  s.Dialogs.MessageLines[3] = "(" + data::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").";
-  s.Dialogs.MessageLines[4] = "No entry can be saved until it is repaired.";
-  s.Dialogs.MessageLines[5] = "Please notify system operator!";
-  tui::WarningBox(s.Dialogs, 5);
+  tui::WarningBox(s.Dialogs, {
+      "The log book " + TrimRight(s.LogFileName) + " cannot be opened",
+      "(" + reports::RecordManagerErrorLines(s.LogBookStatus, "")[0] + ").",
+      "No entry can be saved until it is repaired.",
+      "Please notify system operator!",
+  });
   return false;
 }
 
 void ShowProgramInformation(Shiplog& s) {
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[1] = kProgramTitle;
-  s.Dialogs.MessageLines[2] = kProgramVersion;
-  s.Dialogs.MessageLines[3] = "";
-  s.Dialogs.MessageLines[4] = "Shipping log, labels, COD tags, manifest,";
-  s.Dialogs.MessageLines[5] = "shipping history and customer address book.";
-  tui::MessageBox(s.Dialogs, 5);
+  tui::MessageBox(s.Dialogs, {
+      kProgramTitle,
+      kProgramVersion,
+      "",
+      "Shipping log, labels, COD tags, manifest,",
+      "shipping history and customer address book.",
+  });
 }
 
 // The customer screen's printed outputs: the listing in the order of the screen's index, the

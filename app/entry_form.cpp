@@ -8,8 +8,9 @@
 
 #include "app/browse.h"
 #include "app/save_entry.h"
-#include "charges/charge_summary.h"
-#include "charges/cod_calculator.h"
+#include "app/charge_summary.h"
+#include "app/cod_calculator.h"
+#include "app/zone_selection.h"
 #include "charges/zone_lookup.h"
 #include "core/dates.h"
 #include "core/number_text.h"
@@ -17,7 +18,7 @@
 #include "core/text.h"
 #include "customers/customer_lookup.h"
 #include "data/chart_files.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "reports/runtime_error.h"
 #include "screens/screen_images.h"
 #include "tui/address_fields.h"
@@ -278,13 +279,13 @@ int16_t EditZip(Shiplog& s, EntryFormState& form) {
 int16_t EditZone(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
   if (form.Mode == kEntryModeNew && e.Zone == 0) {
-    e.Zone = charges::LookupZone(s.Charts, s.Dialogs, s.LastServiceZones, e);
+    e.Zone = LookupZone(s.Charts, s.Dialogs, s.LastServiceZones, e);
   }
   for (;;) {
     const int16_t exitCode = form.Fields.EditField(kFieldZone);
     if (exitCode == tui::ExitCodeF(1)) {
       // A Canadian address gets its zone from the Canadian chart, without the US services.
-      e.Zone = charges::SelectServiceZone(s.Charts, s.Dialogs, s.LastServiceZones, e);
+      e.Zone = SelectServiceZone(s.Charts, s.Dialogs, s.LastServiceZones, e);
       continue;
     }
     if (exitCode != tui::kExitCodeUp && exitCode != tui::kExitCodeEsc &&
@@ -308,13 +309,13 @@ int16_t EditWeight(Shiplog& s, EntryFormState& form) {
     if (weight == data::kLetterWeight) {
       if (!charges::IsLetterZone(e.Zone)) {
         tui::Dialogs& d = s.Dialogs;
-        d.ClearMessageLines();
-        d.MessageLines[2] = kLetterZoneLine2;
-        d.MessageLines[3] = kLetterZoneLine3;
-        d.MessageLines[4] = kLetterZoneLine4;
-        d.MessageLines[5] = kLetterZoneLine5;
-        d.MessageLines[6] = kLetterZoneLine6;
-        tui::WarningBox(d, 6);
+        tui::WarningBox(d, {
+            std::string(kLetterZoneLine2),
+            std::string(kLetterZoneLine3),
+            std::string(kLetterZoneLine4),
+            std::string(kLetterZoneLine5),
+            std::string(kLetterZoneLine6),
+        });
         // Back by two, so that Enter or Down lands on the zone.
         form.Fields.Current -= 2;
       } else {
@@ -328,12 +329,12 @@ int16_t EditWeight(Shiplog& s, EntryFormState& form) {
 int16_t EditCodAmount(Shiplog& s, EntryFormState& form) {
   data::ShipmentRecord& e = s.CurrentEntry;
   for (;;) {
-    charges::ShowChargeSummary(s.Screen, s.Charts, e);
+    ShowChargeSummary(s.Screen, s.Charts, e);
     form.SummaryShown = true;
     const int16_t exitCode = form.Fields.EditField(kFieldCodAmount);
     if (exitCode != tui::ExitCodeF(3)) return exitCode;
     bool accepted = false;
-    e.CodAmount = charges::ComputeCodTagAmount(s.Dialogs, s.Charts, e, &accepted);
+    e.CodAmount = ComputeCodTagAmount(s.Dialogs, s.Charts, e, &accepted);
     form.Fields.ShowValue(kFieldCodAmount);
     // Esc in the calculator kept the amount: the operator goes on with the COD field.
     if (accepted) return tui::kExitCodeDown;  // on to the next field
@@ -458,7 +459,7 @@ void EditEntry(Shiplog& s, int mode) {
       if (s.Access.Status == recman::kKeyNotFound) {
         EntryGoneWarning(s, form.LastReference, kEntryGoneAtOpenLine3);
       } else {
-        data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+        reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
       }
       LeaveEntryForm(s, form, false);
       return;
@@ -473,7 +474,7 @@ void EditEntry(Shiplog& s, int mode) {
   tui::FormHandlers handlers;
   handlers.EditCurrent = [&](tui::Form&) { return EditEntryField(s, form); };
   handlers.AfterField = [&](tui::Form&) {
-    if (form.SummaryShown) charges::ShowChargeSummary(s.Screen, s.Charts, s.CurrentEntry);
+    if (form.SummaryShown) ShowChargeSummary(s.Screen, s.Charts, s.CurrentEntry);
   };
   handlers.Leave = [&](tui::Form&) {
     // After a save that did not store the entry, the typed entry is only thrown away when the

@@ -10,21 +10,18 @@ void ShowPortMapProblems(Shiplog& s, const std::vector<std::string>& problems) {
   if (problems.empty()) return;
   constexpr size_t kWidth = 66;  // the widest line a warning box shows whole
   tui::InitScreenConfig(s.Screen, s.MainConfig);
-  auto& lines = s.Dialogs.MessageLines;
   // Every problem is named: a box of kPortMapProblemsShown at a time, a key for the next.
   const size_t pages = (problems.size() + kPortMapProblemsShown - 1) / kPortMapProblemsShown;
   for (size_t page = 0; page < pages; ++page) {
-    s.Dialogs.ClearMessageLines();
-    lines[2] = "The printer port map " + std::string(printer::kPortMapFileName) + " has problems";
-    if (pages > 1) lines[2] += " (page " + std::to_string(page + 1) + " of " + std::to_string(pages) + ")";
-    lines[2] += ":";
-    size_t n = 2;
+    std::string head = "The printer port map " + std::string(printer::kPortMapFileName) + " has problems";
+    if (pages > 1) head += " (page " + std::to_string(page + 1) + " of " + std::to_string(pages) + ")";
+    tui::DialogLines lines = {head + ":"};
     const size_t first = page * kPortMapProblemsShown;
     for (size_t i = first; i < problems.size() && i < first + kPortMapProblemsShown; ++i) {
-      lines[++n] = problems[i].substr(0, kWidth);
+      lines.push_back(problems[i].substr(0, kWidth));
     }
-    lines[++n] = "Ports without a usable line print to print/PORT.prn.";
-    tui::WarningBox(s.Dialogs, static_cast<int>(n));
+    lines.push_back("Ports without a usable line print to print/PORT.prn.");
+    tui::WarningBox(s.Dialogs, lines);
   }
 }
 

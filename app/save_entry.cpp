@@ -9,7 +9,7 @@
 #include "core/dates.h"
 #include "core/text.h"
 #include "data/chart_files.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "reports/cod_tags.h"
 #include "reports/runtime_error.h"
 #include "screens/screen_images.h"
@@ -44,31 +44,31 @@ void OfferNewCustomer(Shiplog& s) {
   const data::ShipmentRecord& e = s.CurrentEntry;
   tui::Dialogs& d = s.Dialogs;
   if (tui::AskYesNo(d, kNewCustomerQuestion) != 1) return;
-  d.ClearMessageLines();
-  d.MessageLines[1] = kNewCustomerTitle;
-  d.MessageLines[2] = kNewCustomerLine2;
-  d.MessageLines[3] = FieldText(e.Company);
-  d.MessageLines[4] = kNewCustomerLine4;
-  d.MessageLines[5] = kNewCustomerLine5;
-  d.MessageLines[6] = kNewCustomerLine6;
   data::CustomerRecord& customer = s.Customers.CurrentCustomer;
   std::string account = FieldText(customer.AccountNo);
-  tui::InputDialog(d, account, kNewAccountWidth);
+  tui::InputDialog(d, {
+      std::string(kNewCustomerTitle),
+      std::string(kNewCustomerLine2),
+      FieldText(e.Company),
+      std::string(kNewCustomerLine4),
+      std::string(kNewCustomerLine5),
+      std::string(kNewCustomerLine6),
+  }, account, kNewAccountWidth);
   TakeEntryIntoCustomer(e, account, customer);
   if (IsAllBlanks(account)) return;  // a blank account number adds nothing
   std::string key = FieldText(customer.AccountNo);
   data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
                      static_cast<int16_t>(data::kCustomerRecordLength));
-  data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
+  reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
 // The warning for an update whose entry another station changed after the form read it.
 void EntryChangedWarning(Shiplog& s, const std::string& reference) {
   tui::Dialogs& d = s.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[2] = "Entry " + TrimRight(reference) + " was changed at another station.";
-  d.MessageLines[3] = std::string(kEntryChangedLine3);
-  tui::WarningBox(d, 3);
+  tui::WarningBox(d, {
+      "Entry " + TrimRight(reference) + " was changed at another station.",
+      std::string(kEntryChangedLine3),
+  });
 }
 
 // What the update of an entry found at F10.
@@ -78,10 +78,10 @@ enum class UpdateOutcome { Stored, Gone, Changed };
 
 void EntryGoneWarning(Shiplog& s, const std::string& reference, std::string_view line3) {
   tui::Dialogs& d = s.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[2] = "Entry " + TrimRight(reference) + " is no longer in the log book.";
-  d.MessageLines[3] = std::string(line3);
-  tui::WarningBox(d, 3);
+  tui::WarningBox(d, {
+      "Entry " + TrimRight(reference) + " is no longer in the log book.",
+      std::string(line3),
+  });
 }
 
 int FirstInvalidEntryField(const data::ShipmentRecord& e) {
@@ -124,10 +124,8 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
   const int16_t customerFlags = customer.CustomerFlags;
   const Money codAmount = e.CodAmount;
   if (codAmount == 0 && (customerFlags & data::kCustomerForceCod) != 0) {
-    d.ClearMessageLines();
-    d.MessageLines[2] = kCodReminderLine2;
-    d.MessageLines[3] = kCodReminderLine3;
-    if (tui::WarningQuestion(d, 3) == 0) {
+    if (tui::WarningQuestion(d, {std::string(kCodReminderLine2),
+                                 std::string(kCodReminderLine3)}) == 0) {
       form.Fields.Current = kFieldCodAmount;
       return false;
     }
@@ -136,10 +134,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
   // 2. The check; the cursor goes to the first field that fails it.
   const int invalidField = FirstInvalidEntryField(e);
   if (invalidField >= 0) {
-    d.ClearMessageLines();
-    d.MessageLines[2] = kInvalidDataLine2;
-    d.MessageLines[3] = kInvalidDataLine3;
-    tui::WarningBox(d, 3);
+    tui::WarningBox(d, {std::string(kInvalidDataLine2), std::string(kInvalidDataLine3)});
     form.Fields.Current = invalidField;
     return false;
   }
@@ -153,7 +148,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     // the write.
     UpdateOutcome outcome = UpdateOutcome::Stored;
     data::ShipmentRecord stored = data::BlankShipmentRecord();
-    const int16_t status = data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+    const int16_t status = reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
       outcome = UpdateOutcome::Stored;
       std::string readKey = form.LastReference;
       const int16_t read =
@@ -214,7 +209,7 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       if (taken != 0) form.OfferedRefNo = taken;
     }
     bool inserted = false;
-    data::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+    reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
       std::string key = FieldText(e.ReferenceNo);
       data::InsertAndLock(s.Access, s.LogFileName, 0, e, key, recordLength, "NOWAIT", &inserted);
       // Stored is stored: a read-back that failed after the insert only missed its lock.

@@ -9,7 +9,7 @@
 #include "app/shiplog.h"
 #include "data/chart_files.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/system/file_services.h"
 #include "reports/finalize.h"
 #include "screens/screen_images.h"
@@ -21,13 +21,13 @@ namespace shiplog::app {
 namespace {
 
 [[noreturn]] void RecordManagerNotLoaded(Shiplog& s) {
-  s.Dialogs.ClearMessageLines();
-  s.Dialogs.MessageLines[2] = "The BTRIEVE FILE MANAGER is NOT active!";
-  s.Dialogs.MessageLines[3] = "";
-  s.Dialogs.MessageLines[4] = "This program should be started using the";
-  s.Dialogs.MessageLines[5] = "TALLY.BAT file which will start BTRIEVE";
-  s.Dialogs.MessageLines[6] = "for use with this program.";
-  tui::WarningBox(s.Dialogs, 6);
+  tui::WarningBox(s.Dialogs, {
+      "The BTRIEVE FILE MANAGER is NOT active!",
+      "",
+      "This program should be started using the",
+      "TALLY.BAT file which will start BTRIEVE",
+      "for use with this program.",
+  });
   // Nothing is open and the record manager is not there to be stopped: end at once.
   throw ProgramEnd{1};
 }
@@ -40,13 +40,12 @@ tui::MenuDescription BuildMainMenu() {
 // what is there, takes the rest as zeros and leaves the file as it is.
 void WarnShortChartFiles(Shiplog& s) {
   for (const data::ShortChartFile& f : s.Charts.ShortFiles) {
-    s.Dialogs.ClearMessageLines();
-    s.Dialogs.MessageLines[2] = "The file " + f.Name + " is too short:";
-    s.Dialogs.MessageLines[3] =
-        "it holds " + std::to_string(f.Size) + " of its " + std::to_string(f.Expected) + " bytes.";
-    s.Dialogs.MessageLines[4] = "What is missing reads as zeros; the file";
-    s.Dialogs.MessageLines[5] = "is left as it is.  Please check it.";
-    tui::WarningBox(s.Dialogs, 5);
+    tui::WarningBox(s.Dialogs, {
+        "The file " + f.Name + " is too short:",
+        "it holds " + std::to_string(f.Size) + " of its " + std::to_string(f.Expected) + " bytes.",
+        "What is missing reads as zeros; the file",
+        "is left as it is.  Please check it.",
+    });
   }
 }
 
@@ -59,19 +58,16 @@ void WarnEmptyCharts(Shiplog& s) {
   const bool zonesEmpty = data::ZoneChartEmpty(s.Charts);
   if (!ratesEmpty && !zonesEmpty) return;
   tui::Dialogs& d = s.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[2] = ratesEmpty && zonesEmpty ? "The rate chart and the zone chart are empty:"
-                      : ratesEmpty             ? "The rate chart is empty:"
-                                               : "The zone chart is empty:";
-  d.MessageLines[3] = "every package is charged 0.00 until it is filled.";
-  d.MessageLines[4] = "Fill it from the Charts menu, or import the";
-  d.MessageLines[5] = "carrier's CSV with shiplog-files import-rates";
-  d.MessageLines[6] = "and import-zones (README, \"First day\").";
-  if (ratesEmpty && zonesEmpty) {
-    d.MessageLines[3] = "every package is charged 0.00 until they are filled.";
-    d.MessageLines[4] = "Fill them from the Charts menu, or import the";
-  }
-  tui::WarningBox(d, 6);
+  const bool both = ratesEmpty && zonesEmpty;
+  tui::WarningBox(d, {both         ? "The rate chart and the zone chart are empty:"
+                      : ratesEmpty ? "The rate chart is empty:"
+                                   : "The zone chart is empty:",
+                      both ? "every package is charged 0.00 until they are filled."
+                           : "every package is charged 0.00 until it is filled.",
+                      both ? "Fill them from the Charts menu, or import the"
+                           : "Fill it from the Charts menu, or import the",
+                      "carrier's CSV with shiplog-files import-rates",
+                      "and import-zones (README, \"First day\")."});
 }
 
 // The mark that keeps chart imports out while this station runs. A directory where it cannot
@@ -142,7 +138,7 @@ void OpenDataFiles(Shiplog& s) {
   if (!sys::FileExists(s.Files, s.LogFileName)) {
     data::CreateLogFile(s.Access, s.LogFileName);
     createFailed = s.Access.Status != 0;
-    if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+    if (createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   }
   // Both files are opened checked: a file damaged inside (a page the open itself never reads)
   // is then refused like a file that cannot be opened, before anything is written to it.
@@ -152,7 +148,7 @@ void OpenDataFiles(Shiplog& s) {
   // A log book that is there but cannot be opened (damaged, another program's file) is named
   // with its status; it is never created over, and entries are refused while it stays so.
   s.LogBookStatus = s.Access.Status;
-  if (s.LogBookStatus != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+  if (s.LogBookStatus != 0 && !createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   std::string key(11, ' ');
   data::GetRecord(s.Access, s.LogFileName, 0, s.CurrentEntry, key, "", "LO");
   if (s.Access.Status != 0) s.CurrentEntry = data::ShipmentRecord{};
@@ -162,11 +158,11 @@ void OpenDataFiles(Shiplog& s) {
   if (!sys::FileExists(s.Files, s.CustomerFileName)) {
     data::CreateCustomerFile(s.Access, s.CustomerFileName);
     createFailed = s.Access.Status != 0;
-    if (createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
+    if (createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
   }
   data::OpenRecordFile(s.Access, s.CustomerFileName, recman::kOpenChecked, sizeof(data::CustomerRecord),
                        sizeof(data::CustomerRecord));
-  if (s.Access.Status != 0 && !createFailed) data::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
+  if (s.Access.Status != 0 && !createFailed) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
 void ReopenDataFiles(Shiplog& s) {

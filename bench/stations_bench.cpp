@@ -28,7 +28,7 @@
 #include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
@@ -89,7 +89,7 @@ bool EnterPackages(const std::string& dir, int count, int seed) {
     do {
       std::string key(11, ' ');
       data::InsertAndLock(a, log, 0, e, key, kLength, "NOWAIT", &inserted);
-    } while (!inserted && data::IsBusyStatus(a.Status));
+    } while (!inserted && reports::IsBusyStatus(a.Status));
     if (!inserted) return false;
     std::string key = ref;
     if (data::GetRecord(a, log, 0, e, key, "", "EQ") != 0) return false;

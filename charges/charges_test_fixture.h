@@ -1,6 +1,6 @@
 // Test fixture of the charges layer: chart and settings files on the in-memory file system,
-// written through the data layer's chart-file functions, and a headless screen with dialogs.
-// Test code only; included by the charges tests.
+// written through the data layer's chart-file functions. No screen: the charges draw nothing
+// (the screens' tests add theirs, app/charges_screen_test_fixture.h). Test code only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,14 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "charges/zone_lookup.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "data/chart_files.h"
 #include "data/shipment_record.h"
 #include "platform/system/file_system.h"
-#include "platform/terminal/headless.h"
-#include "tui/dialogs.h"
-#include "tui/screen.h"
 
 namespace shiplog::charges {
 
@@ -32,11 +30,7 @@ inline std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' 
 
 class ChargesTest : public ::testing::Test {
  protected:
-  ChargesTest() : screen(term), dialogs(screen, mainConfig) {
-    term.SetIdleLimitMs(2000);
-    tui::InitScreenConfig(screen, mainConfig);
-    EXPECT_EQ(data::LoadChartFiles(charts), 0);
-  }
+  ChargesTest() { EXPECT_EQ(data::LoadChartFiles(charts), 0); }
 
   // Sets the rate of one weight in record `zone` of upsrates.dat (read, change, write back).
   void SetRate(int zone, int weight, Money rate) {
@@ -72,22 +66,40 @@ class ChargesTest : public ::testing::Test {
     }
   }
 
-  void Script(std::string_view keys) {
-    std::string error;
-    ASSERT_TRUE(term.PushScript(keys, &error)) << error;
-  }
-  std::string Row(int row) { return term::DisplayRowText(screen.Display(), row); }
-  std::string Attrs(int row) { return term::DisplayRowAttrs(screen.Display(), row); }
-  std::string AttrAt(int row, int col) {
-    return Attrs(row).substr(static_cast<size_t>(col - 1) * 2, 2);
-  }
-
   sys::MemoryFileSystem fs;
   data::ChartFiles charts{fs};
-  term::HeadlessTerminal term;
-  tui::Screen screen;
-  tui::ScreenConfig mainConfig{};
-  tui::Dialogs dialogs;
+};
+
+// The zone charts, an entry at a time, for the zone look-up's tests.
+class ZoneChartsTest : public ChargesTest {
+ protected:
+  // Entry i of the US chart, written as record i and read back with the whole chart.
+  void SetUs(int i, int low, int high, int ground, int threeDay, int secondDay, int nextDay) {
+    charts.ZoneChart[static_cast<size_t>(i - 1)] = {
+        static_cast<int16_t>(low),       static_cast<int16_t>(high),
+        static_cast<int16_t>(ground),    static_cast<int16_t>(threeDay),
+        static_cast<int16_t>(secondDay), static_cast<int16_t>(nextDay)};
+    ASSERT_EQ(data::WriteZoneRecord(charts, i), 0);
+    charts.ZoneChart = {};
+    ASSERT_EQ(data::ReadZoneChart(charts), 0);
+  }
+  // Entry i of the Canadian chart; `fourth` is the byte the file keeps after the three
+  // characters of PostalHigh.
+  void SetCanada(int i, std::string_view low, std::string_view high, int zone, char fourth) {
+    data::CanadaZoneEntry& e = charts.CanadaZoneChart[static_cast<size_t>(i - 1)];
+    SetField(e.PostalLow, low);
+    e.PostalHigh[3] = fourth;
+    data::SetPostalHigh(e, high);
+    e.CanadaZone = static_cast<int16_t>(zone);
+    ASSERT_EQ(data::WriteCanadaZoneRecord(charts, i), 0);
+    charts.CanadaZoneChart = {};
+    ASSERT_EQ(data::ReadCanadaZoneChart(charts), 0);
+  }
+  int16_t Find(std::string_view state, std::string_view zip) {
+    return FindZone(charts, state, zip, last);
+  }
+
+  ServiceZones last;
 };
 
 // A package with the given zone and weight and nothing else set.

@@ -128,74 +128,48 @@ int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::st
   return FindUsZone(charts, ZipPrefix(zip), lastServiceZones);
 }
 
-int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
-                   ServiceZones& lastServiceZones, std::string_view state, std::string_view zip) {
-  if (IsBlankZip(zip)) return 0;
-  const int16_t zone = FindZone(charts, state, zip, lastServiceZones);
-  if (zone != 0) return zone;
-  dialogs.ClearMessageLines();
+ZoneLookup LookupZone(const data::ChartFiles& charts, ServiceZones& lastServiceZones,
+                      std::string_view state, std::string_view zip) {
+  ZoneLookup found;
+  if (IsBlankZip(zip)) return found;
+  found.Zone = FindZone(charts, state, zip, lastServiceZones);
+  if (found.Zone != 0) return found;
+  const std::string lead = std::string(kZoneNotFoundLead) + TrimRight(zip);
   if (AirOnlyEntry(charts, state, zip) != nullptr) {
-    dialogs.MessageLines[2] =
-        std::string(kZoneNotFoundLead) + TrimRight(zip) + std::string(kNoGroundTail);
-    dialogs.MessageLines[3] = std::string(kNoGroundLine3);
-    dialogs.MessageLines[4] = std::string(kNoGroundLine4);
+    found.Warning = {lead + std::string(kNoGroundTail), std::string(kNoGroundLine3),
+                     std::string(kNoGroundLine4)};
   } else {
-    dialogs.MessageLines[2] =
-        std::string(kZoneNotFoundLead) + TrimRight(zip) + std::string(kZoneNotFoundTail);
-    dialogs.MessageLines[3] = std::string(kZoneNotFoundLine3);
-    dialogs.MessageLines[4] = std::string(kZoneNotFoundLine4);
+    found.Warning = {lead + std::string(kZoneNotFoundTail), std::string(kZoneNotFoundLine3),
+                     std::string(kZoneNotFoundLine4)};
   }
-  tui::WarningBox(dialogs, 4);
-  return 0;
+  return found;
 }
 
-int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
-                   ServiceZones& lastServiceZones, const data::ShipmentRecord& entry) {
-  return LookupZone(charts, dialogs, lastServiceZones, FieldText(entry.State),
-                    FieldText(entry.Zip));
+ZoneLookup LookupZone(const data::ChartFiles& charts, ServiceZones& lastServiceZones,
+                      const data::ShipmentRecord& entry) {
+  return LookupZone(charts, lastServiceZones, FieldText(entry.State), FieldText(entry.Zip));
 }
 
-int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
-                          ServiceZones& lastServiceZones, const data::ShipmentRecord& entry) {
+ServiceChoice ServiceChoices(const data::ChartFiles& charts, ServiceZones& lastServiceZones,
+                             const data::ShipmentRecord& entry) {
   const std::string state = FieldText(entry.State);
   const std::string zip = FieldText(entry.Zip);
+  ServiceChoice choice;
   // A prefix with air zones only goes straight to its choice: its services are the ones offered.
   const data::ZoneChartEntry* airOnly = AirOnlyEntry(charts, state, zip);
-  const int16_t zone =
-      airOnly != nullptr ? int16_t{0} : LookupZone(charts, dialogs, lastServiceZones, entry);
-  // The service choice offers the zones of the US chart entry just found; a Canadian address
-  // found none of its own, and the zones of some earlier US package would be wrong for it.
-  if (airOnly == nullptr && (zone == 0 || IsCanadianAddress(state))) return zone;
+  if (airOnly == nullptr) choice.Lookup = LookupZone(charts, lastServiceZones, entry);
+  if (airOnly == nullptr && (choice.Lookup.Zone == 0 || IsCanadianAddress(state))) return choice;
   const int16_t zones[4] = {
       airOnly != nullptr ? airOnly->GroundZone : lastServiceZones.GroundZone,
       airOnly != nullptr ? airOnly->ThreeDayZone : lastServiceZones.ThreeDayZone,
       airOnly != nullptr ? airOnly->SecondDayZone : lastServiceZones.SecondDayZone,
       airOnly != nullptr ? airOnly->NextDayZone : lastServiceZones.NextDayZone};
-
-  dialogs.ClearMessageLines();
-  dialogs.MessageLines[1] = std::string(kZoneSelectionTitle);
-  dialogs.MessageLines[2] = std::string(kZoneSelectionLine2);
-  dialogs.MessageLines[3] = std::string(kZoneSelectionLine3);
-  tui::ScreenConfig& cfg = dialogs.MainConfig;
-  cfg.Param1 = tui::ColorAttr(4, 7);
-  cfg.Param2 = tui::ColorAttr(4, 7);
-  cfg.Param3 = 2;
-  cfg.Param4 = tui::ColorAttr(0, 7);
-  // The services the entry has a zone for, in the chart's order.
-  std::vector<std::string> services;
-  std::vector<int16_t> serviceZones;
   const UsService order[4] = {UsService::Ground, UsService::ThreeDaySelect,
                               UsService::SecondDayAir, UsService::NextDayAir};
   for (int i = 0; i < 4; ++i) {
-    if (zones[i] == 0) continue;
-    services.emplace_back(ServiceName(order[i]));
-    serviceZones.push_back(zones[i]);
+    if (zones[i] != 0) choice.Offers.push_back({order[i], zones[i]});
   }
-  // The box leaves the choice as it was on Esc: 0 means none was made.
-  int choice = 0;
-  tui::SelectBox(dialogs, cfg, services, choice);
-  if (choice < 1 || choice > static_cast<int>(serviceZones.size())) return entry.Zone;
-  return serviceZones[static_cast<size_t>(choice - 1)];
+  return choice;
 }
 
 }  // namespace shiplog::charges

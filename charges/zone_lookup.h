@@ -1,15 +1,17 @@
 // Zone look-up: the zone numbers the program accepts, the US zone chart searched by 3-digit ZIP
-// prefix, the Canadian chart by 3-character postal prefix, and the zone selection of the entry
-// form. Reads the in-memory charts of data/chart_files.h and never writes them; the only state it
-// leaves is the caller's ServiceZones of the last successful US look-up.
+// prefix, the Canadian chart by 3-character postal prefix, and what the entry form's zone
+// selection offers. Reads the in-memory charts of data/chart_files.h and never writes them; the
+// only state it leaves is the caller's ServiceZones of the last successful US look-up. Shows
+// nothing: its warnings are values for the screen that asked (app/zone_selection.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/chart_files.h"
 #include "data/shipment_record.h"
-#include "tui/dialogs.h"
 
 namespace shiplog::charges {
 
@@ -75,27 +77,40 @@ int ZipPrefix(std::string_view zip);
 int16_t FindZone(const data::ChartFiles& charts, std::string_view state, std::string_view zip,
                  ServiceZones& lastServiceZones);
 
-// FindZone, and when it gives 0 the warning box "Zip Code <zip> was NOT" / "found in the UPS
-// zone chart." / "Please enter the zone code manually."; for a US prefix that is in the chart
-// without a ground zone (Hawaii, say, with its air zones only) the box says so instead. A blank
-// ZIP (nothing typed yet) gives 0 without a box: there is nothing to look up.
-
-int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
-                   ServiceZones& lastServiceZones, std::string_view state, std::string_view zip);
+// What a look-up found: the zone (0 when none), and when a ZIP typed found none, the lines
+// the warning box shows under its title: "Zip Code <zip> was NOT" / "found in the UPS zone
+// chart." / "Please enter the zone code manually."; for a US prefix that is in the chart without
+// a ground zone (Hawaii, say, with its air zones only) lines that say so instead. A blank ZIP
+// (nothing typed yet) gives 0 and no warning: there is nothing to look up. The look-up shows
+// nothing itself: the screen that asked shows the warning.
+struct ZoneLookup {
+  int16_t Zone = 0;
+  std::vector<std::string> Warning;
+};
+ZoneLookup LookupZone(const data::ChartFiles& charts, ServiceZones& lastServiceZones,
+                      std::string_view state, std::string_view zip);
 // The same on an entry's State and Zip fields.
-int16_t LookupZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
-                   ServiceZones& lastServiceZones, const data::ShipmentRecord& entry);
+ZoneLookup LookupZone(const data::ChartFiles& charts, ServiceZones& lastServiceZones,
+                      const data::ShipmentRecord& entry);
 
-// F1 in the zone field: looks the zone up again; 0 (after the warning) when nothing is found.
-// For a US address it then asks for the service in the "ZONE SELECTION" box (parameters 1-4 of
-// the main ScreenConfig set for it), offering the services of the prefix's chart entry that
-// have a zone ("Ground", "3 Day Select", "2nd Day Air", "Next Day Air", in this order; all four
-// for a full entry, the air services alone for a prefix without ground), and returns the chosen
-// service's zone. Leaving the box with Esc (no choice) returns
-// the entry's Zone as it was: backing out must not pick a service for the operator. A Canadian
-// address has no service choice in the US chart: its zone from the Canadian chart is returned
-// without the box.
-int16_t SelectServiceZone(const data::ChartFiles& charts, tui::Dialogs& dialogs,
-                          ServiceZones& lastServiceZones, const data::ShipmentRecord& entry);
+// One service the zone selection offers, with the zone it gives.
+struct ServiceOffer {
+  UsService Service;
+  int16_t Zone;
+};
+
+// What F1 in the zone field has to offer: the zone looked up again (its warning, if any, shown
+// first), and for a US address the services of the prefix's chart entry that have a zone, in
+// the chart's order (all four for a full entry, the air services alone for a prefix without
+// ground; a prefix without ground goes straight to its choice, without a warning). No offers
+// when the look-up found nothing or the address is Canadian: a Canadian address has no service
+// choice in the US chart, and the zones of some earlier US package would be wrong for it, so
+// its zone from the Canadian chart is the result.
+struct ServiceChoice {
+  ZoneLookup Lookup;
+  std::vector<ServiceOffer> Offers;
+};
+ServiceChoice ServiceChoices(const data::ChartFiles& charts, ServiceZones& lastServiceZones,
+                             const data::ShipmentRecord& entry);
 
 }  // namespace shiplog::charges

@@ -1,53 +1,19 @@
 // Zone look-up on zone charts written to upszone.dat and upsczone.dat: record order and
 // overlaps, empty slots, prefix 0, the Canadian keys against 4-character upper bounds, the
-// not-found warning, the service zones kept for the selection, and the valid zone list.
+// lines of the not-found warning and the services offered, and the valid zone list. The
+// screen that shows them is app/zone_selection.h.
 #include "charges/zone_lookup.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "charges/charges_test_fixture.h"
 
 namespace shiplog::charges {
 namespace {
 
-class ZoneLookupTest : public ChargesTest {
- protected:
-  // Entry i of the US chart, written as record i and read back with the whole chart.
-  void SetUs(int i, int low, int high, int ground, int threeDay, int secondDay, int nextDay) {
-    charts.ZoneChart[static_cast<size_t>(i - 1)] = {
-        static_cast<int16_t>(low),       static_cast<int16_t>(high),
-        static_cast<int16_t>(ground),    static_cast<int16_t>(threeDay),
-        static_cast<int16_t>(secondDay), static_cast<int16_t>(nextDay)};
-    ASSERT_EQ(data::WriteZoneRecord(charts, i), 0);
-    charts.ZoneChart = {};
-    ASSERT_EQ(data::ReadZoneChart(charts), 0);
-  }
-  // Entry i of the Canadian chart; `fourth` is the byte the file keeps after the three
-  // characters of PostalHigh.
-  void SetCanada(int i, std::string_view low, std::string_view high, int zone, char fourth) {
-    data::CanadaZoneEntry& e = charts.CanadaZoneChart[static_cast<size_t>(i - 1)];
-    SetField(e.PostalLow, low);
-    e.PostalHigh[3] = fourth;
-    data::SetPostalHigh(e, high);
-    e.CanadaZone = static_cast<int16_t>(zone);
-    ASSERT_EQ(data::WriteCanadaZoneRecord(charts, i), 0);
-    charts.CanadaZoneChart = {};
-    ASSERT_EQ(data::ReadCanadaZoneChart(charts), 0);
-  }
-  int16_t Find(std::string_view state, std::string_view zip) {
-    return FindZone(charts, state, zip, last);
-  }
-  // LookupZone with a key waiting to close a warning; reports whether the warning came up.
-  int16_t Lookup(std::string_view state, std::string_view zip, bool& warned) {
-    term.ClearPending();
-    Script(" ");
-    const size_t beeps = term.SoundsPlayed().size();
-    const int16_t zone = LookupZone(charts, dialogs, last, state, zip);
-    warned = term.SoundsPlayed().size() > beeps;
-    EXPECT_EQ(term.PendingEvents(), warned ? 0u : 1u);
-    return zone;
-  }
-
-  ServiceZones last;
-};
+using ZoneLookupTest = ZoneChartsTest;
 
 TEST_F(ZoneLookupTest, UsPrefixRangesInRecordOrder) {
   SetUs(3, 500, 699, 5, 35, 15, 25);
@@ -62,17 +28,6 @@ TEST_F(ZoneLookupTest, UsPrefixRangesInRecordOrder) {
   for (const auto& c : cases) EXPECT_EQ(Find("IL", c.Zip), c.Zone) << c.Zip;
 }
 
-TEST_F(ZoneLookupTest, ChicagoExampleAndItsServiceZones) {
-  SetUs(1, 600, 606, 4, 34, 14, 24);
-  bool warned = true;
-  EXPECT_EQ(Lookup("IL", "60601  ", warned), 4);
-  EXPECT_FALSE(warned);
-  EXPECT_EQ(last.GroundZone, 4);
-  EXPECT_EQ(last.ThreeDayZone, 34);
-  EXPECT_EQ(last.SecondDayZone, 14);
-  EXPECT_EQ(last.NextDayZone, 24);
-}
-
 TEST_F(ZoneLookupTest, EmptySlotsArePassedOverSoPrefixZeroFindsItsRange) {
   // Records 1-4 are empty (ZipLow = ZipHigh = 0, zone 0); record 5 covers 000-009.
   SetUs(5, 0, 9, 2, 32, 12, 22);
@@ -84,43 +39,6 @@ TEST_F(ZoneLookupTest, EmptySlotsArePassedOverSoPrefixZeroFindsItsRange) {
   // result is 0 because nothing matches.
   SetUs(5, 1, 9, 2, 32, 12, 22);
   EXPECT_EQ(Find("NY", "00012"), 0);
-}
-
-TEST_F(ZoneLookupTest, AMatchWithZoneZeroIsNotFoundAndKeepsTheServiceZones) {
-  SetUs(1, 100, 199, 3, 33, 12, 22);
-  SetUs(2, 200, 299, 0, 32, 12, 22);
-  EXPECT_EQ(Find("NY", "10001"), 3);
-  bool warned = false;
-  EXPECT_EQ(Lookup("NY", "20001", warned), 0);
-  EXPECT_TRUE(warned);
-  EXPECT_EQ(last.GroundZone, 3);
-  EXPECT_EQ(last.ThreeDayZone, 33);
-}
-
-TEST_F(ZoneLookupTest, NotFoundWarningText) {
-  SetUs(1, 600, 606, 4, 34, 14, 24);
-  // Leave the box up (no key) to read it from the screen.
-  EXPECT_THROW(LookupZone(charts, dialogs, last, "TX", "75001  "), term::ScriptExhausted);
-  EXPECT_EQ(dialogs.MessageLines[1], "- WARNING -");
-  EXPECT_EQ(dialogs.MessageLines[2], "Zip Code 75001 was NOT");
-  EXPECT_EQ(dialogs.MessageLines[3], "found in the UPS zone chart.");
-  EXPECT_EQ(dialogs.MessageLines[4], "Please enter the zone code manually.");
-  const std::string screenText = term::DisplayText(screen.Display());
-  EXPECT_NE(screenText.find("Zip Code 75001 was NOT"), std::string::npos);
-  EXPECT_NE(screenText.find("Please enter the zone code manually."), std::string::npos);
-  EXPECT_EQ(last.GroundZone, 0);  // a failed look-up leaves the service zones alone
-}
-
-TEST_F(ZoneLookupTest, EmptyChartWarnsForEveryCodeTyped) {
-  for (const char* zip : {"60601", "00000"}) {
-    bool warned = false;
-    EXPECT_EQ(Lookup("IL", zip, warned), 0) << zip;
-    EXPECT_TRUE(warned) << zip;
-  }
-  bool warned = false;
-  EXPECT_EQ(Lookup("ONTARIO", "M5V 2T6", warned), 0);
-  EXPECT_TRUE(warned);
-  EXPECT_EQ(dialogs.MessageLines[2], "Zip Code M5V 2T6 was NOT");
 }
 
 TEST_F(ZoneLookupTest, CountryFromTheStateField) {
@@ -214,116 +132,68 @@ TEST(ValidServiceZone, TheServicesShareOutTheZoneList) {
   EXPECT_FALSE(ValidServiceZone(UsService::NextDayAir, 12));
 }
 
-class ZoneSelectionTest : public ZoneLookupTest {
- protected:
-  ZoneSelectionTest() {
-    SetUs(1, 600, 606, 4, 34, 14, 24);
-    SetCanada(1, "M5A", "M9Z", 53, ' ');
-    entry = Package(0, 10);
-    SetField(entry.State, "IL");
-    SetField(entry.Zip, "60601");
-  }
-  data::ShipmentRecord entry;
-};
-
-TEST_F(ZoneSelectionTest, ChoicesGiveTheServiceZones) {
+// The look-up returns what it found and the warning's lines; it shows nothing itself.
+TEST_F(ZoneLookupTest, LookupGivesTheZoneOrTheWarningsLines) {
+  SetUs(1, 600, 606, 4, 34, 14, 24);
+  SetUs(2, 967, 968, 0, 0, 14, 24);
+  SetCanada(1, "M5A", "M9Z", 53, ' ');
   const struct {
-    const char* Keys;
-    int Zone;
-  } cases[] = {{"<Enter>", 4},
-               {"<Down><Enter>", 34},
-               {"<Down><Down><Enter>", 14},
-               {"<End><Enter>", 24},
-               {"<Esc>", 5}};  // closed without a choice: the zone the entry held
-  entry.Zone = 5;
-  const term::DisplayMemory before = screen.Display();
+    const char* State;
+    const char* Zip;
+    int16_t Zone;
+    std::vector<std::string> Warning;
+  } cases[] = {
+      {"IL", "60601  ", 4, {}},
+      {"ONTARIO", "M5V 2T6", 53, {}},
+      {"TX", "75001  ", 0,
+       {"Zip Code 75001 was NOT", "found in the UPS zone chart.",
+        "Please enter the zone code manually."}},
+      {"ONTARIO", "K1A 0B1", 0,
+       {"Zip Code K1A 0B1 was NOT", "found in the UPS zone chart.",
+        "Please enter the zone code manually."}},
+      {"HI", "96814  ", 0,
+       {"Zip Code 96814 has no UPS Ground", "service in the UPS zone chart.",
+        "F1 on the zone offers its air zones."}},
+      {"IL", "       ", 0, {}},  // nothing typed: nothing to look up, nothing to say
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Keys);
-    term.ClearPending();
-    Script(c.Keys);
-    EXPECT_EQ(SelectServiceZone(charts, dialogs, last, entry), c.Zone);
-    EXPECT_EQ(term.PendingEvents(), 0u);
-    EXPECT_TRUE(screen.Display().Cells() == before.Cells());
-  }
-  EXPECT_EQ(mainConfig.Param1, 0x74);
-  EXPECT_EQ(mainConfig.Param2, 0x74);
-  EXPECT_EQ(mainConfig.Param3, 2);
-  EXPECT_EQ(mainConfig.Param4, 0x70);
-}
-
-TEST_F(ZoneSelectionTest, TheBoxOffersTheFourServices) {
-  EXPECT_THROW(SelectServiceZone(charts, dialogs, last, entry), term::ScriptExhausted);
-  const std::string text = term::DisplayText(screen.Display());
-  for (const char* line : {"ZONE SELECTION", "Select the correct zone", "for your particular needs.",
-                           "Ground", "3 Day Select", "2nd Day Air", "Next Day Air"}) {
-    EXPECT_NE(text.find(line), std::string::npos) << line;
-  }
-  EXPECT_LT(text.find("Ground"), text.find("3 Day Select"));
-  EXPECT_LT(text.find("3 Day Select"), text.find("2nd Day Air"));
-  EXPECT_LT(text.find("2nd Day Air"), text.find("Next Day Air"));
-}
-
-TEST_F(ZoneSelectionTest, NotFoundWarnsAndOffersNoChoice) {
-  SetField(entry.Zip, "75001");
-  Script(" ");  // closes the warning; a selection box would wait for more
-  EXPECT_EQ(SelectServiceZone(charts, dialogs, last, entry), 0);
-  EXPECT_EQ(term.PendingEvents(), 0u);
-  EXPECT_EQ(dialogs.MessageLines[2], "Zip Code 75001 was NOT");
-}
-
-TEST_F(ZoneSelectionTest, CanadianAddressKeepsItsOwnZone) {
-  Script("<Down><Enter>");
-  EXPECT_EQ(SelectServiceZone(charts, dialogs, last, entry), 34);  // a US package first
-  SetField(entry.State, "ONTARIO");
-  SetField(entry.Zip, "M5V 2T6");
-  // No keys left: a selection box would end the test with ScriptExhausted.
-  EXPECT_EQ(SelectServiceZone(charts, dialogs, last, entry), 53);
-  EXPECT_EQ(last.ThreeDayZone, 34);
-}
-
-TEST_F(ZoneLookupTest, ABlankZipIsNotLookedUp) {
-  SetUs(1, 0, 999, 4, 34, 14, 24);  // a range that a prefix of 0 would reach
-  for (const std::string& zip : {std::string(7, ' '), std::string(), std::string(7, '\0')}) {
-    for (const char* state : {"IL", "ONTARIO"}) {
-      bool warned = true;
-      EXPECT_EQ(Lookup(state, zip, warned), 0) << state;
-      EXPECT_FALSE(warned) << state;
-    }
+    const ZoneLookup found = LookupZone(charts, last, c.State, c.Zip);
+    EXPECT_EQ(found.Zone, c.Zone) << c.Zip;
+    EXPECT_EQ(found.Warning, c.Warning) << c.Zip;
   }
 }
 
-TEST_F(ZoneLookupTest, APrefixWithAirZonesOnlySaysItHasNoGround) {
-  SetUs(1, 967, 968, 0, 0, 14, 24);
-  SetUs(2, 600, 606, 4, 34, 12, 22);
-  last = {4, 34, 12, 22};
-  EXPECT_THROW(LookupZone(charts, dialogs, last, "HI", "96814  "), term::ScriptExhausted);
-  EXPECT_EQ(dialogs.MessageLines[2], "Zip Code 96814 has no UPS Ground");
-  EXPECT_EQ(dialogs.MessageLines[3], "service in the UPS zone chart.");
-  EXPECT_EQ(dialogs.MessageLines[4], "F1 on the zone offers its air zones.");
-  EXPECT_EQ(last.GroundZone, 4);  // the service zones of the last found ground zone stay
-
-  // The zone selection offers its air services only, with their zones.
-  data::ShipmentRecord e = data::BlankShipmentRecord();
-  SetField(e.State, "HI");
-  SetField(e.Zip, "96814");
-  const struct {
-    const char* keys;
-    int16_t zone;
-  } cases[] = {{"<Enter>", 14}, {"<Down><Enter>", 24}, {"<Esc>", 7}};
-  for (const auto& c : cases) {
-    e.Zone = 7;
-    term.ClearPending();
-    Script(c.keys);
-    EXPECT_EQ(SelectServiceZone(charts, dialogs, last, e), c.zone) << c.keys;
-  }
-  term.ClearPending();
-  Script("");
-  EXPECT_THROW(SelectServiceZone(charts, dialogs, last, e), term::ScriptExhausted);
-  const std::string screenText = term::DisplayText(screen.Display());
-  EXPECT_NE(screenText.find("2nd Day Air"), std::string::npos) << screenText;
-  EXPECT_NE(screenText.find("Next Day Air"), std::string::npos);
-  EXPECT_EQ(screenText.find("Ground"), std::string::npos);
-  EXPECT_EQ(screenText.find("3 Day Select"), std::string::npos);
+TEST_F(ZoneLookupTest, ServiceChoicesOfferTheEntrysServices) {
+  SetUs(1, 600, 606, 4, 34, 14, 24);
+  SetUs(2, 967, 968, 0, 0, 14, 24);
+  SetCanada(1, "M5A", "M9Z", 53, ' ');
+  auto offers = [&](const char* state, const char* zip) {
+    data::ShipmentRecord e = Package(0, 10);
+    SetField(e.State, state);
+    SetField(e.Zip, zip);
+    const ServiceChoice choice = ServiceChoices(charts, last, e);
+    std::vector<std::pair<UsService, int>> got;
+    for (const ServiceOffer& o : choice.Offers) got.emplace_back(o.Service, o.Zone);
+    return std::make_pair(choice, got);
+  };
+  using S = UsService;
+  auto [full, fullOffers] = offers("IL", "60601");
+  EXPECT_EQ(fullOffers, (std::vector<std::pair<S, int>>{
+                            {S::Ground, 4}, {S::ThreeDaySelect, 34}, {S::SecondDayAir, 14}, {S::NextDayAir, 24}}));
+  EXPECT_TRUE(full.Lookup.Warning.empty());
+  // Air zones only: offered straight away, without the no-ground warning.
+  auto [air, airOffers] = offers("HI", "96814");
+  EXPECT_EQ(airOffers, (std::vector<std::pair<S, int>>{{S::SecondDayAir, 14}, {S::NextDayAir, 24}}));
+  EXPECT_TRUE(air.Lookup.Warning.empty());
+  // Nothing found: the warning and no choice.
+  auto [none, noneOffers] = offers("TX", "75001");
+  EXPECT_TRUE(noneOffers.empty());
+  EXPECT_EQ(none.Lookup.Zone, 0);
+  EXPECT_FALSE(none.Lookup.Warning.empty());
+  // A Canadian address keeps its own zone, whatever US services were found before.
+  auto [canada, canadaOffers] = offers("ONTARIO", "M5V 2T6");
+  EXPECT_TRUE(canadaOffers.empty());
+  EXPECT_EQ(canada.Lookup.Zone, 53);
 }
 
 }  // namespace

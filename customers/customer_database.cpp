@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "customers/customer_lookup.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "screens/screen_images.h"
 #include "tui/address_fields.h"
 #include "tui/command_table.h"
@@ -171,10 +171,7 @@ struct CustomerFormState {
 void CustomerNotAsReadWarning(CustomerScreenContext& c, const std::string& account,
                               std::string_view what, std::string_view line3) {
   tui::Dialogs& d = c.Report.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[2] = "Customer " + TrimRight(account) + std::string(what);
-  d.MessageLines[3] = std::string(line3);
-  tui::WarningBox(d, 3);
+  tui::WarningBox(d, {"Customer " + TrimRight(account) + std::string(what), std::string(line3)});
 }
 
 int16_t EditAccountNo(CustomerScreenContext& c, CustomerFormState& form) {
@@ -236,8 +233,10 @@ int16_t EditZone(CustomerScreenContext& c, CustomerFormState& form) {
   if (form.Mode == kCustomerModeNew && cur.Zone == 0) {
     // A zone of its own: the entry form's last service zones are not the customer screen's.
     charges::ServiceZones zones;
-    cur.Zone = charges::LookupZone(c.Report.Charts, c.Report.Dialogs, zones,
-                                   FieldText(cur.State), FieldText(cur.Zip));
+    const charges::ZoneLookup found =
+        charges::LookupZone(c.Report.Charts, zones, FieldText(cur.State), FieldText(cur.Zip));
+    if (!found.Warning.empty()) tui::WarningBox(c.Report.Dialogs, found.Warning);
+    cur.Zone = found.Zone;
   }
   for (;;) {
     const int16_t exitCode = form.Fields.EditField(kFieldZone);
@@ -274,7 +273,7 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
   data::RecordAccess& access = c.Report.Access;
   int16_t status = 0;
   if (form.Mode == kCustomerModeNew) {
-    status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+    status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
       std::string key = account;
       return data::InsertRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
     });
@@ -289,7 +288,7 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
   // station since the form read it, nothing is written over it.
   enum class Found { AsRead, Gone, Changed } found = Found::AsRead;
   CustomerRecord stored = data::BlankCustomerRecord();
-  status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+  status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
     found = Found::AsRead;
     std::string readKey = form.Remembered;
     const int16_t read =
@@ -390,7 +389,7 @@ void DeleteCurrentCustomer(CustomerScreenContext& c) {
   if (tui::AskYesNo(c.Report.Dialogs, kDeleteCustomerQuestion) != 1 || !HasCompany(c)) return;
   const std::string account = FieldText(cur.AccountNo);
   data::RecordAccess& access = c.Report.Access;
-  const int16_t status = data::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+  const int16_t status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
     // Delete the customer shown, wherever a look-up left the file position.
     CustomerRecord stored = data::BlankCustomerRecord();
     const int16_t found = Read(c, 0, "EQ", account, stored);
@@ -444,7 +443,7 @@ void EditCustomer(CustomerScreenContext& c, int mode) {
         CustomerNotAsReadWarning(c, form.Remembered, " is no longer in the customer file.",
                                  kCustomerGoneAtOpenLine3);
       } else {
-        data::ReportRecordManagerStatus(c.Report.Screen, c.Report.Access, c.FileName);
+        reports::ReportRecordManagerStatus(c.Report.Screen, c.Report.Access, c.FileName);
       }
       // The browse goes on with a stored customer: the first of its index.
       if (Step(c, KeyOf(c), "LO", c.Customers.CurrentCustomer) != 0) {

@@ -33,9 +33,8 @@ constexpr size_t kStepKeyLength = 30;
 using CustomerPager = data::RecordPagerOf<CustomerRecord>;
 
 void ShowNoCustomers(tui::Dialogs& d) {
-  d.ClearMessageLines();
-  for (int i = 0; i < 3; ++i) d.MessageLines[static_cast<size_t>(i + 2)] = kNoCustomers[i];
-  tui::WarningBox(d, 4);
+  tui::WarningBox(d, {std::string(kNoCustomers[0]), std::string(kNoCustomers[1]),
+                     std::string(kNoCustomers[2])});
 }
 
 tui::ScreenConfig Rect(const tui::ScreenConfig& from, int top, int left, int bottom, int right) {
@@ -109,12 +108,12 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
   }
 
   main.TextAttr = main.FurtherAttr2 = tui::ColorAttr(0, 7);
-  dialogs.ClearMessageLines();
-  dialogs.MessageLines[1] = "CUSTOMER DATABASE SEARCH";
-  dialogs.MessageLines[2] = "Enter the " + ToUpper(TrimRight(info.Name)) + " where you";
-  dialogs.MessageLines[3] = "would like to start your search.";
   std::string value = index == 5 ? std::string(tui::kMaskPhone) : std::string();
-  tui::InputDialog(dialogs, value, info.SearchWidth);
+  tui::InputDialog(dialogs, {
+      "CUSTOMER DATABASE SEARCH",
+      "Enter the " + ToUpper(TrimRight(info.Name)) + " where you",
+      "would like to start your search.",
+  }, value, info.SearchWidth);
 
   if (pager.StartAt(value) != 0) {
     // Status 9: the index holds no customer at all. Any other failure leaves nothing to show
@@ -224,11 +223,6 @@ int LookupCustomer(tui::Dialogs& dialogs, data::RecordAccess& access, const std:
 }
 
 int SelectCustomerIndex(tui::Dialogs& dialogs, int currentIndex, int numberOfIndexes) {
-  dialogs.ClearMessageLines();
-  dialogs.MessageLines[1] = "SELECT CURRENT INDEX";
-  dialogs.MessageLines[2] = "Select the INDEX that you would";
-  dialogs.MessageLines[3] = "like to use while looking through";
-  dialogs.MessageLines[4] = "the customer database.";
   numberOfIndexes = std::clamp(numberOfIndexes, 1, 5);
   std::vector<std::string> items;
   for (int i = 0; i < numberOfIndexes; ++i) items.emplace_back(data::kCustomerIndexes[i].Name);
@@ -238,7 +232,12 @@ int SelectCustomerIndex(tui::Dialogs& dialogs, int currentIndex, int numberOfInd
   main.Param3 = 2;
   main.Param4 = tui::ColorAttr(0, 7);
   int choice = currentIndex;
-  tui::SelectBox(dialogs, main, items, choice);
+  tui::SelectBox(dialogs, main, {
+      "SELECT CURRENT INDEX",
+      "Select the INDEX that you would",
+      "like to use while looking through",
+      "the customer database.",
+  }, items, choice);
   return choice - 1;
 }
 

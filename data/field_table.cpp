@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "core/state_codes.h"
 #include "data/bill_record.h"
 #include "data/chart_records.h"
 #include "data/customer_record.h"
 #include "data/shipment_record.h"
-#include "tui/fields_rules.h"
 
 namespace shiplog::data {
 
@@ -32,7 +32,7 @@ bool IsStateText(std::string_view text) {
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
   const size_t length = end - begin;
-  return length == 0 || length >= 3 || tui::StateCodeCheck(text.substr(begin, length)) == 1;
+  return length == 0 || length >= 3 || StateCodeCheck(text.substr(begin, length)) == 1;
 }
 
 const RecordLayout* FindRecordLayout(const char* name) {

@@ -9,7 +9,7 @@
 #include "core/money.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/system/file_services.h"
 #include "tui/dialogs.h"
 #include "tui/screen.h"
@@ -89,7 +89,7 @@ BillingHistoryResult ShowBillingHistory(reports::ReportContext& r) {
           ++result.Deleted;
         } else {
           ++result.Failed;
-          data::ShowRecordManagerError(r.Screen, a, status, name);
+          reports::ShowRecordManagerError(r.Screen, a, status, name);
         }
       }
     }

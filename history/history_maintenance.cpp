@@ -7,7 +7,7 @@
 #include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_services.h"
@@ -44,11 +44,11 @@ void ShowDeleted(tui::ProgressLine& line, int64_t deleted, int64_t expected) {
 // Tells the operator that the walk stopped and how far it got.
 void ShowStoppedBox(reports::ReportContext& r, int64_t deleted) {
   tui::Dialogs& d = r.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = "- HISTORY DELETE STOPPED -";
-  d.MessageLines[2] = std::to_string(deleted) + (deleted == 1 ? " entry was deleted;" : " entries were deleted;");
-  d.MessageLines[3] = "the rest of the history is unchanged.";
-  tui::MessageBox(d, 3);
+  tui::MessageBox(d, {
+      "- HISTORY DELETE STOPPED -",
+      std::to_string(deleted) + (deleted == 1 ? " entry was deleted;" : " entries were deleted;"),
+      "the rest of the history is unchanged.",
+  });
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
   data::RecordAccess& a = r.Access;
   std::string name = data::kHistoryFileName;
   if (data::OpenRecordFile(a, name, 0, data::kShipmentRecordLength, data::kShipmentRecordLength) != 0) {
-    data::ReportRecordManagerStatus(r.Screen, a, name);
+    reports::ReportRecordManagerStatus(r.Screen, a, name);
     result.Stopped = true;
     return result;
   }
@@ -163,8 +163,8 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
       a.Status = failed;
     }
     int16_t shown = failure;
-    const int scan = data::ShowRecordManagerError(r.Screen, a, shown, name);
-    if (data::IsBusyStatus(failure) && scan == tui::kKeyEnterScan) continue;
+    const int scan = reports::ShowRecordManagerError(r.Screen, a, shown, name);
+    if (reports::IsBusyStatus(failure) && scan == tui::kKeyEnterScan) continue;
     result.Stopped = true;
     ShowStoppedBox(r, result.Deleted);
     break;
@@ -178,7 +178,7 @@ bool CountHistoryBefore(reports::ReportContext& r, int32_t cutOffDays, HistoryCo
   data::RecordAccess& a = r.Access;
   std::string name = data::kHistoryFileName;
   if (data::OpenRecordFile(a, name, 0, data::kShipmentRecordLength, data::kShipmentRecordLength) != 0) {
-    data::ReportRecordManagerStatus(r.Screen, a, name);
+    reports::ReportRecordManagerStatus(r.Screen, a, name);
     return false;
   }
   tui::ProgressLine progress(r.Screen, r.MainConfig);
@@ -194,7 +194,7 @@ bool CountHistoryBefore(reports::ReportContext& r, int32_t cutOffDays, HistoryCo
     if (++count.Entries % kDeleteProgressEvery == 0) progress.Show(what + " " + Entries(count.Entries));
   }
   const bool ok = status == 0 || status == recman::kEndOfFile;
-  if (!ok) data::ReportRecordManagerStatus(r.Screen, a, name);
+  if (!ok) reports::ReportRecordManagerStatus(r.Screen, a, name);
   data::CloseRecordFile(a, name);
   return ok;
 }
@@ -205,37 +205,36 @@ std::string DeleteHistoryQuestion(const HistoryCount& count, int32_t cutOffDays)
 
 HistoryDeleteResult DeleteOldHistory(reports::ReportContext& r) {
   tui::Dialogs& d = r.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = kDeleteHistoryTitle;
-  d.MessageLines[2] = kDeleteHistoryLine2;
-  d.MessageLines[3] = kDeleteHistoryLine3;
   std::string date(tui::kMaskDate);
-  tui::InputDialog(d, date, kDeleteHistoryDateWidth);
+  tui::InputDialog(d, {
+      std::string(kDeleteHistoryTitle),
+      std::string(kDeleteHistoryLine2),
+      std::string(kDeleteHistoryLine3),
+  }, date, kDeleteHistoryDateWidth);
   const int32_t cutOff = DateToDays(date);
   if (cutOff <= 0) return {};
   HistoryCount count;
   if (!CountHistoryBefore(r, cutOff, count)) return {.Stopped = true};
   if (count.Entries == 0) {
-    d.ClearMessageLines();
-    d.MessageLines[1] = "There is no shipping history before " + DaysToDate(cutOff) + ".";
-    tui::MessageBox(d, 1);
+    tui::MessageBox(d, {"There is no shipping history before " + DaysToDate(cutOff) + "."});
     return {};
   }
   if (tui::AskYesNo(d, DeleteHistoryQuestion(count, cutOff)) != 1) return {};
   const HistoryDeleteResult result = DeleteHistoryBefore(r, cutOff, kDeleteBatchEntries, count.Entries);
   // A failure has said how far the walk got in its own box.
   if (result.Stopped) return result;
-  d.ClearMessageLines();
   if (result.StoppedByOperator) {
-    d.MessageLines[1] = "- HISTORY DELETE STOPPED -";
-    d.MessageLines[2] = Entries(result.Deleted) + " of " + Days(result.Days) + " deleted;";
-    d.MessageLines[3] = "the rest of the history is unchanged.";
-    tui::MessageBox(d, 3);
+    tui::MessageBox(d, {
+        "- HISTORY DELETE STOPPED -",
+        Entries(result.Deleted) + " of " + Days(result.Days) + " deleted;",
+        "the rest of the history is unchanged.",
+    });
   } else {
-    d.MessageLines[1] = "- HISTORY DELETED -";
-    d.MessageLines[2] = Entries(result.Deleted) + " of " + Days(result.Days) + " before " + DaysToDate(cutOff) +
-                        (result.Deleted == 1 ? " was deleted." : " were deleted.");
-    tui::MessageBox(d, 2);
+    tui::MessageBox(d, {
+        "- HISTORY DELETED -",
+        Entries(result.Deleted) + " of " + Days(result.Days) + " before " + DaysToDate(cutOff) +
+            (result.Deleted == 1 ? " was deleted." : " were deleted."),
+    });
   }
   return result;
 }

@@ -74,13 +74,13 @@ void WriteCodTag(PrinterChannel& out, const data::ShipmentRecord& e, const data:
 }  // namespace
 
 std::string AskCodShipDate(tui::Dialogs& d) {
-  d.ClearMessageLines();
-  d.MessageLines[1] = kShipDateTitle;
-  d.MessageLines[2] = kShipDateLine2;
-  d.MessageLines[3] = kShipDateLine3;
-  d.MessageLines[4] = kShipDateLine4;
   std::string date = tui::TodayDate(d.Scr);
-  tui::InputDialog(d, date, kShipDateWidth);
+  tui::InputDialog(d, {
+      std::string(kShipDateTitle),
+      std::string(kShipDateLine2),
+      std::string(kShipDateLine3),
+      std::string(kShipDateLine4),
+  }, date, kShipDateWidth);
   return date;
 }
 

@@ -14,7 +14,7 @@
 
 #include "data/file_specs.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
 #include "platform/recman/record_manager.h"
 #include "platform/recman/station_test_support.h"
@@ -95,7 +95,7 @@ class EnteringStation {
         std::string key(11, ' ');
         data::InsertAndLock(a, log, 0, e, key, kLength, "NOWAIT", &inserted);
         if (inserted) break;
-        if (!data::IsBusyStatus(a.Status)) return 11;
+        if (!reports::IsBusyStatus(a.Status)) return 11;
       }
       // The browse reads the entry shown, which lets go of the lock.
       std::string key = std::to_string(n);

@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "data/bill_record.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
 #include "platform/system/file_services.h"
 #include "platform/system/record_file.h"
@@ -83,7 +83,7 @@ template <class Call>
 int16_t Patiently(Call call) {
   for (int tries = 1;; ++tries) {
     const int16_t status = call();
-    if (!data::IsBusyStatus(status) || tries >= kBusyTries) return status;
+    if (!reports::IsBusyStatus(status) || tries >= kBusyTries) return status;
     std::this_thread::sleep_for(kBusyPause);
   }
 }
@@ -167,7 +167,7 @@ class DayClose {
   void Report(const std::string& fileName, int16_t status) {
     if (status == 0 || !reported_.insert({fileName, status}).second) return;
     a_.Status = status;
-    data::ReportRecordManagerStatus(ctx_.Screen, a_, fileName);
+    reports::ReportRecordManagerStatus(ctx_.Screen, a_, fileName);
   }
 
   // True when the history holds `copy` byte for byte: this entry with this day's number and
@@ -334,7 +334,7 @@ class DayClose {
         });
         if (found == 0) {
           failure = data::DeleteRecord(a_, log, 0);
-          if (data::IsBusyStatus(failure)) {
+          if (reports::IsBusyStatus(failure)) {
             // Held up by another station: the entry is read again before each further try.
             failure = Patiently([&] {
               const int16_t again = data::GetRecord(a_, log, 0, scratch, key, "", "EQ");
@@ -370,7 +370,7 @@ class DayClose {
     std::string bills = data::kBillFileName;
     bool open = false;
     const data::BillRecord bill{journal_.PickupRecordNo, journal_.PickupDate, journal_.Revenue};
-    const int16_t status = data::WriteWithRetry(
+    const int16_t status = reports::WriteWithRetry(
         ctx_.Screen, a_, bills,
         [&]() -> int16_t {
           if (!sys::FileExists(ctx_.Files, bills)) {
@@ -483,14 +483,13 @@ class DayClose {
   }
 
   void Box(std::vector<std::string> lines) {
-    ctx_.Dialogs.ClearMessageLines();
-    const size_t n = std::min<size_t>(lines.size(), 7);
-    for (size_t i = 0; i < n; ++i) ctx_.Dialogs.MessageLines[i + 2] = lines[i];
-    tui::WarningBox(ctx_.Dialogs, static_cast<int>(n) + 1);
+    // A warning box holds seven lines under its title.
+    if (lines.size() > 7) lines.resize(7);
+    tui::WarningBox(ctx_.Dialogs, lines);
   }
 
   static std::string StatusWords(int16_t status) {
-    return "Btrieve Error " + std::to_string(status) + " - " + std::string(data::RecordManagerStatusText(status));
+    return "Btrieve Error " + std::to_string(status) + " - " + std::string(reports::RecordManagerStatusText(status));
   }
 
   std::string LogName() const { return TrimRight(ctx_.LogFileName); }

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/recman/postgres_file_system.h"
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/postgres_test_support.h"

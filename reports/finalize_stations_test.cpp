@@ -12,7 +12,7 @@
 #include "data/bill_record.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/recman/station_test_support.h"
 #include "reports/day_close_test_support.h"
 #include "reports/entering_station_test_support.h"

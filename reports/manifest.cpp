@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "data/chart_records.h"
 #include "data/record_access.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "platform/recman/record_manager.h"
 #include "tui/dialogs.h"
 #include "tui/screen.h"
@@ -707,12 +707,12 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
     }
     if (HasInvalidZone(e)) {
       tui::Dialogs& d = ctx.Dialogs;
-      d.ClearMessageLines();
       // Line 1 is the warning box's own title.
-      d.MessageLines[2] = "Reference #" + Printable(e.ReferenceNo) + " contains an INVALID ZONE.";
-      d.MessageLines[3] = "The invalid zone must be corrected before a valid pickup record";
-      d.MessageLines[4] = "can be generated.  Printing has been terminated!";
-      tui::WarningBox(d, 4);
+      tui::WarningBox(d, {
+          "Reference #" + Printable(e.ReferenceNo) + " contains an INVALID ZONE.",
+          "The invalid zone must be corrected before a valid pickup record",
+          "can be generated.  Printing has been terminated!",
+      });
       return stop();
     }
     // The charge reads the zone's rate record; a failed read is a run-time error like any other.
@@ -749,7 +749,7 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   if (reader.Status() != recman::kEndOfFile) {
     // A read that failed is not the end of the file: a manifest missing entries must not pass
     // for the day's pickup record.
-    data::ReportRecordManagerStatus(ctx.Screen, ctx.Access, ctx.LogFileName);
+    reports::ReportRecordManagerStatus(ctx.Screen, ctx.Access, ctx.LogFileName);
     return stop();
   }
 

@@ -47,13 +47,13 @@ void PrintAndFinalize(ReportContext& ctx) {
 
 void ReprintManifest(ReportContext& ctx) {
   tui::Dialogs& d = ctx.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = std::string(kReprintTitle);
-  d.MessageLines[2] = "Enter the pickup record that";
-  d.MessageLines[3] = "you would like to reprint.";
-  d.MessageLines[4] = "Do NOT include any spaces.";
   std::string typed;
-  tui::InputDialog(d, typed, kReprintNumberWidth);
+  tui::InputDialog(d, {
+      std::string(kReprintTitle),
+      "Enter the pickup record that",
+      "you would like to reprint.",
+      "Do NOT include any spaces.",
+  }, typed, kReprintNumberWidth);
   const std::optional<int32_t> number = ReprintNumber(ctx, typed);
   if (!number) return;
   int32_t pickupDate = 0;

@@ -9,7 +9,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "data/file_specs.h"
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
 #include "platform/system/file_services.h"
 
@@ -45,24 +45,24 @@ bool CopyPickupRecordToTemp(ReportContext& ctx, int32_t pickupRecordNo, int32_t&
   ctx.LogFileName = data::kHistoryFileName;
   if (data::OpenRecordFile(a, ctx.LogFileName, 0, kShipmentLength, kShipmentLength) != 0) {
     // A history that is there but cannot be opened is not a number that was not found.
-    data::ReportRecordManagerStatus(ctx.Screen, a, ctx.LogFileName);
+    reports::ReportRecordManagerStatus(ctx.Screen, a, ctx.LogFileName);
     return false;
   }
   data::ShipmentRecord& entry = ctx.CurrentEntry;
   std::string historyKey = NumberKey(pickupRecordNo);
   if (data::GetRecord(a, ctx.LogFileName, kPickupRecordKey, entry, historyKey, "", "EQ") != 0) {
-    ctx.Dialogs.ClearMessageLines();
-    ctx.Dialogs.MessageLines[2] = "The PICKUP RECORD that you entered";
-    ctx.Dialogs.MessageLines[3] = "could not be located.  Please check";
-    ctx.Dialogs.MessageLines[4] = "the number and try again!";
-    tui::WarningBox(ctx.Dialogs, 4);
+    tui::WarningBox(ctx.Dialogs, {
+        "The PICKUP RECORD that you entered",
+        "could not be located.  Please check",
+        "the number and try again!",
+    });
     return false;
   }
   pickupDate = entry.PickupDate;
 
   std::string temp = data::kTempFileName;
   data::CreateTempFile(a, temp);
-  if (a.Status != 0) data::ReportRecordManagerStatus(ctx.Screen, a, temp);
+  if (a.Status != 0) reports::ReportRecordManagerStatus(ctx.Screen, a, temp);
   data::OpenRecordFile(a, temp, 0, kShipmentLength, kShipmentLength);
   // One transaction for the whole copy: the work file is thrown away afterwards, and one flush
   // to the disk is enough for it.
@@ -71,7 +71,7 @@ bool CopyPickupRecordToTemp(ReportContext& ctx, int32_t pickupRecordNo, int32_t&
   auto report = [&](int16_t status) {
     if (status != 0 && reported.insert(status).second) {
       a.Status = status;
-      data::ReportRecordManagerStatus(ctx.Screen, a, temp);
+      reports::ReportRecordManagerStatus(ctx.Screen, a, temp);
     }
   };
   do {

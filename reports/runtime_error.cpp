@@ -31,27 +31,24 @@ void Quit(RuntimeErrorHandler& handler) {
 
 void HandleRuntimeError(RuntimeErrorHandler& handler, int error) {
   tui::Dialogs& d = handler.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = ErrorLine(error);
-  d.MessageLines[2] = kExitLine;
-  d.MessageLines[3] = kRetryLine;
-  int scan = tui::MessageBox(d, 3);
+  int scan =
+      tui::MessageBox(d, {ErrorLine(error), std::string(kExitLine), std::string(kRetryLine)});
   if (scan == tui::kKeyEscScan) Quit(handler);
 }
 
 bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPlace& place) {
   tui::Dialogs& d = handler.Dialogs;
-  d.ClearMessageLines();
-  d.MessageLines[1] = ErrorLine(error);
   std::string where = "Printer port " + place.Port;
   if (!place.Destination.empty()) where += ": " + place.Destination;
   // A long path keeps its end, the part that tells one folder from another.
   if (where.size() > kWidestLine) where = "..." + where.substr(where.size() - (kWidestLine - 3));
-  d.MessageLines[2] = where;
-  d.MessageLines[3] = kExitLine;
-  d.MessageLines[4] = kRetryLine;
-  d.MessageLines[5] = kCancelJobLine;
-  const int scan = tui::MessageBox(d, 5);
+  const int scan = tui::MessageBox(d, {
+      ErrorLine(error),
+      where,
+      std::string(kExitLine),
+      std::string(kRetryLine),
+      std::string(kCancelJobLine),
+  });
   if (scan == tui::kKeyEscScan) Quit(handler);
   if (scan == kCancelScan) {
     ++handler.CancelledJobs;

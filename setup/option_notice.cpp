@@ -4,14 +4,14 @@
 namespace shiplog::setup {
 
 void ShowOptionOffNotice(tui::Dialogs& dialogs) {
-  dialogs.ClearMessageLines();
   // Line 1 is the warning box's own title.
-  dialogs.MessageLines[2] = "You have turned off this option.";
-  dialogs.MessageLines[3] = "";
-  dialogs.MessageLines[4] = "Please check";
-  dialogs.MessageLines[5] = "ADDITIONAL SHIPPING CHARGES AND DEFAULT INFORMTION";
-  dialogs.MessageLines[6] = "to change this option's status.";
-  tui::WarningBox(dialogs, 6);
+  tui::WarningBox(dialogs, {
+      "You have turned off this option.",
+      "",
+      "Please check",
+      "ADDITIONAL SHIPPING CHARGES AND DEFAULT INFORMTION",
+      "to change this option's status.",
+  });
 }
 
 }  // namespace shiplog::setup

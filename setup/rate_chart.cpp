@@ -118,9 +118,7 @@ void EditRateChart(reports::ReportContext& c) {
   h.Save = [&](tui::Grid& g) {
     g.Changed = false;
     WriteRates(c, zone);
-    c.Dialogs.ClearMessageLines();
-    c.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
-    tui::MessageBox(c.Dialogs, 1);
+    tui::MessageBox(c.Dialogs, {std::string(tui::kInformationSaved)});
     return tui::GridStep::Stay;
   };
   h.OtherExit = [&](tui::Grid&, int16_t code) {

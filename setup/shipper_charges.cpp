@@ -182,12 +182,12 @@ std::vector<uint8_t> StoredBytes(const tui::Form& form, int index) {
 bool PrintReturnOn(const ShipperSetup& s) { return (s.OptionFlags & data::kOptionPrintReturn) != 0; }
 
 void WarnReturnAddress(tui::Dialogs& d) {
-  d.ClearMessageLines();
   // Line 1 is the warning box's own title.
-  d.MessageLines[2] = std::string(kReturnAddressLine2);
-  d.MessageLines[3] = std::string(kReturnAddressLine3);
-  d.MessageLines[4] = std::string(kReturnAddressLine4);
-  tui::WarningBox(d, 4);
+  tui::WarningBox(d, {
+      std::string(kReturnAddressLine2),
+      std::string(kReturnAddressLine3),
+      std::string(kReturnAddressLine4),
+  });
 }
 
 // The pickup record number: an int32 edited with the money field, no decimals.
@@ -289,9 +289,7 @@ void EditShipperCharges(reports::ReportContext& ctx) {
   handlers.Save = [&](tui::Form& f) {
     WriteSetup(ctx);
     f.Changed = false;
-    ctx.Dialogs.ClearMessageLines();
-    ctx.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
-    tui::MessageBox(ctx.Dialogs, 1);
+    tui::MessageBox(ctx.Dialogs, {std::string(tui::kInformationSaved)});
     return tui::FormStep::Stay;
   };
   // The save question is asked here rather than by the loop: yes writes the record without the

@@ -99,9 +99,7 @@ void EditShipperInfo(reports::ReportContext& r) {
     handlers.Save = [&](tui::Form& f) {
       WriteSetup(r);
       f.Changed = false;
-      r.Dialogs.ClearMessageLines();
-      r.Dialogs.MessageLines[1] = tui::kInformationSaved;
-      tui::MessageBox(r.Dialogs, 1);
+      tui::MessageBox(r.Dialogs, {std::string(tui::kInformationSaved)});
       return tui::FormStep::Stay;
     };
     handlers.Leave = [&](tui::Form& f) { return LeaveAskingToSave(f, [&] { WriteSetup(r); }); };

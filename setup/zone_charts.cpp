@@ -124,9 +124,7 @@ void ShowCanadaEntry(reports::ReportContext& ctx, int number) {
 }
 
 void ShowSaved(reports::ReportContext& ctx) {
-  ctx.Dialogs.ClearMessageLines();
-  ctx.Dialogs.MessageLines[1] = std::string(tui::kInformationSaved);
-  tui::MessageBox(ctx.Dialogs, 1);
+  tui::MessageBox(ctx.Dialogs, {std::string(tui::kInformationSaved)});
 }
 
 // A column heading four times over, `gap` between.

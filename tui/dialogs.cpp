@@ -30,6 +30,15 @@ int LongestLine(const Dialogs& d, int from, int to) {
   return w;
 }
 
+// The dialog's own MessageLines from a value: cleared, then `lines` from entry `first` on, up
+// to entry `last` (what a box cannot hold is left out).
+void TakeLines(Dialogs& d, const DialogLines& lines, int first, int last) {
+  d.ClearMessageLines();
+  for (size_t i = 0; i < lines.size() && first + static_cast<int>(i) <= last; ++i) {
+    d.MessageLines[static_cast<size_t>(first) + i] = lines[i];
+  }
+}
+
 void SetRect(ScreenConfig& cfg, int top, int left, int bottom, int right) {
   cfg.Top = static_cast<int16_t>(top);
   cfg.Left = static_cast<int16_t>(left);
@@ -63,6 +72,11 @@ uint8_t Attr(int16_t a) { return static_cast<uint8_t>(a); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+int MessageBox(Dialogs& d, const DialogLines& lines) {
+  TakeLines(d, lines, 1, 8);
+  return MessageBox(d, static_cast<int>(std::min<size_t>(lines.size(), 8)));
+}
 
 int MessageBox(Dialogs& d, int n) {
   n = std::clamp(n, 0, 8);
@@ -167,6 +181,22 @@ int Warning(Dialogs& d, int n, bool question) {
 void WarningBox(Dialogs& d, int n) { Warning(d, n, false); }
 
 int WarningQuestion(Dialogs& d, int n) { return Warning(d, n, true); }
+
+// Line 1 is the box's own title: the caller's lines start at line 2.
+void WarningBox(Dialogs& d, const DialogLines& lines) {
+  TakeLines(d, lines, 2, 8);
+  Warning(d, static_cast<int>(lines.size()) + 1, false);
+}
+
+int WarningQuestion(Dialogs& d, const DialogLines& lines) {
+  TakeLines(d, lines, 2, 7);
+  return Warning(d, static_cast<int>(lines.size()) + 1, true);
+}
+
+void InputDialog(Dialogs& d, const DialogLines& lines, std::string& value, int fieldLength) {
+  TakeLines(d, lines, 1, 6);
+  InputDialog(d, value, fieldLength);
+}
 
 void InputDialog(Dialogs& d, std::string& value, int fieldLength) {
   Screen& screen = d.Scr;
@@ -294,6 +324,12 @@ int HeldArrowStep(Screen& screen, const ScrollBarPlace& bar, const ScreenConfig&
 
 // ---------------------------------------------------------------------------------------------
 // Select box.
+
+void SelectBox(Dialogs& d, ScreenConfig& cfg, const DialogLines& prompt,
+               const std::vector<std::string>& entries, int& choice) {
+  TakeLines(d, prompt, 1, 4);
+  SelectBox(d, cfg, entries, choice);
+}
 
 void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& entries, int& choice) {
   Screen& screen = d.Scr;

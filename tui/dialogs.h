@@ -1,7 +1,8 @@
 // The dialog boxes: message box, yes/no prompt, warning box and question, input dialog, select
 // box, scroll bar and pick list. Each sizes itself from its text, saves the screen it covers and
-// restores it before returning. Owns the shared MessageLines and the dialogs' own ScreenConfigs;
-// reads the main program's ScreenConfig and the colour setting, which belong to the program.
+// restores it before returning. Each takes its lines as a value; owns MessageLines (where a box
+// keeps them while it is up) and the dialogs' own ScreenConfigs; reads the main program's
+// ScreenConfig and the colour setting, which belong to the program.
 #pragma once
 
 #include <array>
@@ -19,9 +20,10 @@ inline constexpr std::string_view kPressAnyKey = "- Press Any Key to Continue -"
 inline constexpr std::string_view kWarningTitle = "- WARNING -";
 inline constexpr std::string_view kContinueQuestion = "Do you wish to continue?";
 
-// Shared state of the dialogs. MessageLines holds entries 0-8; 0 is not used: callers clear it,
-// fill entries 1..n and open a box. ColorMonitor is the "Color Monitor" setting (red warning
-// text when on, black when off), set by the program from its settings.
+// State of the dialogs. MessageLines holds entries 0-8 (0 is not used): the lines of the box that
+// is up, as the box took them. The dialogs' own: the screens give a box its lines as a value and
+// never write here (a test in tools/layering_test.cpp holds them to it). ColorMonitor is the
+// "Color Monitor" setting (red warning text when on, black when off), set by the program.
 struct Dialogs {
   Dialogs(Screen& screen, ScreenConfig& mainConfig) : Scr(screen), MainConfig(mainConfig) {}
 
@@ -36,30 +38,46 @@ struct Dialogs {
   bool ColorMonitor = true;
 };
 
-// Lines 1..n (n at most 8) in a red double-framed box; waits for a key (the mouse does not close
+// The lines a box shows, top first. Every dialog takes its lines as such a value and keeps them
+// in its own MessageLines while it is up.
+using DialogLines = std::vector<std::string>;
+
+// Each dialog also has a form over the lines already in MessageLines (`n` of them, from entry 1),
+// for tui/ itself: a box taking its lines as a value clears MessageLines, fills it and runs it.
+
+// The lines (at most 8) in a red double-framed box; waits for a key (the mouse does not close
 // it) and returns its scan code.
+int MessageBox(Dialogs& d, const DialogLines& lines);
 int MessageBox(Dialogs& d, int n);
 
 // The question and " (Y/N)?" centred on row 25 in yellow on black; only Y, y, N and n answer
 // (Esc included, every other key is ignored). 1 for yes, 0 for no.
 int AskYesNo(Dialogs& d, std::string_view question);
 
-// Beeps, sets line 1 to "- WARNING -" and shows lines 1..n centred in a box of the main
+// Beeps and shows "- WARNING -" over the lines (at most 7) centred in a box of the main
 // ScreenConfig's frame style; waits for any key.
+void WarningBox(Dialogs& d, const DialogLines& lines);
 void WarningBox(Dialogs& d, int n);
 
-// As WarningBox, with "Do you wish to continue?" as line n + 1; 1 for Y, 0 for N (either case).
+// As WarningBox (at most 6 lines), with "Do you wish to continue?" under them; 1 for Y, 0 for
+// N (either case).
+int WarningQuestion(Dialogs& d, const DialogLines& lines);
 int WarningQuestion(Dialogs& d, int n);
 
 // Title (line 1), lines 2-3 above and 4-6 below one field of fieldLength; only Enter leaves the
 // field. A value of "19-39-2999" asks for a date from empty, today's date edits that date,
 // "(999) 999-9999" asks for a phone number from empty; anything else is an upper-case text.
+// `lines` are lines 1-6 in order (an empty text where a line stays blank).
+void InputDialog(Dialogs& d, const DialogLines& lines, std::string& value, int fieldLength);
 void InputDialog(Dialogs& d, std::string& value, int fieldLength);
 
 // Prompt lines 1-4 over a list of entries (entries[0] is entry 1). Enter sets choice to the
 // current entry's number; Esc (or the right button) leaves choice as it was. The outer box uses
 // cfg's Param3 (frame style), Param2 (frame attribute) and Param1 (interior and entries), lines
 // 2-4 Param4; the list box uses cfg's own frame style and attributes.
+// `prompt` holds prompt lines 1-4 in order.
+void SelectBox(Dialogs& d, ScreenConfig& cfg, const DialogLines& prompt,
+               const std::vector<std::string>& entries, int& choice);
 void SelectBox(Dialogs& d, ScreenConfig& cfg, const std::vector<std::string>& entries, int& choice);
 
 // Geometry of a scroll bar on one frame side of a list box: a vertical bar on column Fixed from

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/terminal/headless.h"
 #include "tui/fields.h"
 
@@ -600,6 +605,69 @@ TEST_F(PickListTest, ScreenThatCannotBeSavedReturnsAtOnce) {
   PickList(screen, cfg, entries, marks, exitKeys, unused);
   EXPECT_EQ(cfg.ItemNumber, 4);
   EXPECT_EQ(screen.Display(), before);
+}
+
+// Each dialog given its lines as a value shows exactly the box the same lines in MessageLines
+// give, keeps them there while it is up, and leaves nothing of an earlier box's lines in it.
+TEST_F(DialogTest, LinesAsAValueShowTheSameBoxAsTheMessageLines) {
+  struct Case {
+    const char* Name;
+    std::array<std::string, 9> Mailbox;                     // the lines set by hand
+    std::function<void(Dialogs&)> ByHand, ByValue;          // each left open on the same keys
+  };
+  std::vector<std::string> entries = {"Alpha", "Beta"};
+  int choice = 0;
+  std::string value;
+  const std::vector<Case> cases = {
+      {"message box", {"", "One", "", "Three"}, [](Dialogs& x) { MessageBox(x, 3); },
+       [](Dialogs& x) { MessageBox(x, {"One", "", "Three"}); }},
+      {"warning box", {"", "", "Short", "", "Fourth line"}, [](Dialogs& x) { WarningBox(x, 4); },
+       [](Dialogs& x) { WarningBox(x, {"Short", "", "Fourth line"}); }},
+      {"warning question", {"", "", "The log book will be emptied."},
+       [](Dialogs& x) { WarningQuestion(x, 2); },
+       [](Dialogs& x) { WarningQuestion(x, {"The log book will be emptied."}); }},
+      {"input dialog", {"", "CUSTOMER", "Enter the account", "", "Press ENTER", "", "last"},
+       [&](Dialogs& x) { InputDialog(x, value, 10); },
+       [&](Dialogs& x) {
+         InputDialog(x, {"CUSTOMER", "Enter the account", "", "Press ENTER", "", "last"}, value, 10);
+       }},
+      {"select box", {"", "PICK", "one of", "", "these"},
+       [&](Dialogs& x) { SelectBox(x, main, entries, choice); },
+       [&](Dialogs& x) { SelectBox(x, main, {"PICK", "one of", "", "these"}, entries, choice); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Again();
+    d.MessageLines = c.Mailbox;
+    EXPECT_THROW(c.ByHand(d), term::ScriptExhausted);
+    const std::string expected = term::DisplayText(screen.Display());
+    Again();
+    // What an earlier box left must not show in this one.
+    d.MessageLines.fill("STALE LINE LEFT BY AN EARLIER BOX");
+    EXPECT_THROW(c.ByValue(d), term::ScriptExhausted);
+    EXPECT_EQ(term::DisplayText(screen.Display()), expected);
+    for (size_t i = 1; i < 9; ++i) {
+      if (c.Mailbox[i].empty()) continue;
+      EXPECT_EQ(d.MessageLines[i], c.Mailbox[i]) << i;
+    }
+  }
+}
+
+// The value's lines reach the box, and a box closes as it does over MessageLines.
+TEST_F(DialogTest, LinesAsAValueCloseAndAnswerAsBefore) {
+  Script("<F5>");
+  EXPECT_EQ(MessageBox(d, {"One"}), 63);
+  EXPECT_TRUE(Restored());
+  Script("x<Esc>y");
+  EXPECT_EQ(WarningQuestion(d, {"Go on?"}), 1);
+  EXPECT_EQ(d.MessageLines[1], "- WARNING -");
+  EXPECT_EQ(d.MessageLines[3], "Do you wish to continue?");
+  EXPECT_TRUE(Restored());
+  // Lines beyond what a box holds are left out, not written past the dialogs' lines.
+  Script(" ");
+  WarningBox(d, {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  EXPECT_EQ(d.MessageLines[8], "7");
+  EXPECT_TRUE(Restored());
 }
 
 }  // namespace

@@ -10,12 +10,6 @@
 namespace shiplog::tui {
 namespace {
 
-// The 52 codes as one text of whole pairs; only even offsets are compared.
-constexpr std::string_view kStateCodes =
-    "ALAKAZARCACOCTDEDCFLGAHIIDILINIAKSKYLAMEMDMAMIMNMSMOMTNENVNHNJNMNYNCNDOHOKORPAPRRISCSD"
-    "TNTXUTVTVAWAWVWIWY";
-static_assert(kStateCodes.size() == 104);
-
 // A number read the way the old BASIC VAL reads one: blanks ignored, an optional sign, then
 // digits up to the first other character (a point included); no digits gives 0.
 int64_t ValOf(std::string_view s) { return ReadLeadingNumber(s, {.BlanksAnywhere = true}).Truncated(); }
@@ -113,15 +107,6 @@ std::string DateRefusal(std::string_view date) {
 std::string RangeRefusal(Money minimum, Money maximum, int decimals) {
   const int d = std::clamp(decimals, 0, kMoneyDecimals);
   return "Enter a number from " + FormatMoney(minimum, d) + " to " + FormatMoney(maximum, d) + ".";
-}
-
-int StateCodeCheck(std::string_view state) {
-  std::string code = Trim(state);
-  if (code.size() != 2) return 0;
-  for (size_t i = 0; i < kStateCodes.size(); i += 2) {
-    if (kStateCodes.substr(i, 2) == code) return 1;
-  }
-  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/money.h"
+#include "core/state_codes.h"
 
 namespace shiplog::tui {
 
@@ -64,9 +65,8 @@ std::string DateRefusal(std::string_view date);
 // `decimals` decimals: "Enter a number from 0 to 25." (amounts with their decimals).
 std::string RangeRefusal(Money minimum, Money maximum, int decimals);
 
-// 1 when the trimmed text is one of the 52 two-letter codes (the states, DC and PR), else 0.
-// Case-sensitive: callers pass upper-case text.
-int StateCodeCheck(std::string_view state);
+// The state code check of core/state_codes.h, under the name the forms know it by.
+using shiplog::StateCodeCheck;
 
 // What one key did to an editor.
 enum class KeyOutcome { Continue, Beep, Exit };

@@ -1,6 +1,7 @@
 // The customer look-up on the headless terminal over a customer file made by shiplog-files: the
 // page a search lands on, the keys, paging at both ends, the mouse, leaving without a choice,
-// an empty file and an empty index; and the customer index selection.
+// an empty file and an empty index; and the customer index selection. Here, beside the file
+// utility, because its customer files are loaded with it.
 #include "customers/customer_lookup.h"
 
 #include <gtest/gtest.h>

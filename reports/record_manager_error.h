@@ -1,8 +1,8 @@
 // The record manager error dialog: names a failed call's status in words and the file it was
 // working on, waits for a key for at most about a minute, and lets the caller go on. Owns the
-// status texts. The dialog itself never retries the failed call; WriteWithRetry runs a write
-// again when the operator answers a busy file's dialog (or one the caller names) with RETURN. The only record manager call
-// the dialog makes is the station reset of the O key, through the record access layer.
+// status texts; the data layer below only returns statuses. It never retries the failed call
+// itself; WriteWithRetry runs a write again when the operator answers a busy file's dialog (or
+// one the caller names) with RETURN. Its one record manager call is the O key's station reset.
 #pragma once
 
 #include <array>
@@ -14,7 +14,7 @@
 #include "data/record_access.h"
 #include "tui/screen.h"
 
-namespace shiplog::data {
+namespace shiplog::reports {
 
 // The text of a status (0 excepted): "Duplicates Error" for 5 ..., "No Error Listing For This
 // Error" for a status without a text of its own.
@@ -33,13 +33,13 @@ inline constexpr int16_t kResetStationNumber = 0;
 // key or the time-out leaves it. Keys typed before the dialog appeared are thrown away. The
 // screen under the box is restored. Returns the scan code of the key that closed the box, 0 when
 // it closed by itself (or there was nothing to show).
-int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
+int ShowRecordManagerError(tui::Screen& screen, data::RecordAccess& access, int16_t& status,
                            const std::string& fileName);
 
 // Shows the dialog for the status word of the last call (nothing when it is 0) and leaves the
 // status word as the failed call left it, whatever the operator's key: the caller goes on with
 // its next step and may still look at the status.
-void ReportRecordManagerStatus(tui::Screen& screen, RecordAccess& access,
+void ReportRecordManagerStatus(tui::Screen& screen, data::RecordAccess& access,
                                const std::string& fileName);
 
 // True for the statuses of a record or file held at another station (84, 85): the dialog asks
@@ -54,12 +54,12 @@ bool IsBusyStatus(int status);
 // the write itself succeeded. Key I
 // closes the dialog but does not turn the failed write into a success, so that no caller goes on
 // as if an entry were stored that is not.
-int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+int16_t WriteWithRetry(tui::Screen& screen, data::RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call);
 // The same, with the caller's word on which failed statuses RETURN tries again (a write that
 // must reach the disk once the operator has made room on it: a full disk as well).
-int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+int16_t WriteWithRetry(tui::Screen& screen, data::RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call,
                        const std::function<bool(int16_t)>& retryOnReturn);
 
-}  // namespace shiplog::data
+}  // namespace shiplog::reports

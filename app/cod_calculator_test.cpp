@@ -1,11 +1,11 @@
 // The COD tag charge calculator driven by key scripts on the headless terminal: the window as
 // whole rows, its colours, moving between the two amounts, F10 and Esc, the amounts refused on
 // F10, and the screen given back.
-#include "charges/cod_calculator.h"
+#include "app/cod_calculator.h"
 
-#include "charges/charges_test_fixture.h"
+#include "app/charges_screen_test_fixture.h"
 
-namespace shiplog::charges {
+namespace shiplog::app {
 namespace {
 
 std::string Rep(std::string_view s, int n) {
@@ -14,7 +14,7 @@ std::string Rep(std::string_view s, int n) {
   return out;
 }
 
-class CodCalculatorTest : public ChargesTest {
+class CodCalculatorTest : public ChargesScreenTest<charges::ChargesTest> {
  protected:
   CodCalculatorTest() {
     charts.ShipperSetup.CodCharge = M("2.50");
@@ -168,4 +168,4 @@ TEST_F(CodCalculatorTest, NoScreenSavedNothingShownAndTheAmountKept) {
 }
 
 }  // namespace
-}  // namespace shiplog::charges
+}  // namespace shiplog::app

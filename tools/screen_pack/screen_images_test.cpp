@@ -1,5 +1,6 @@
 // The seven stored screen images: each unpacks to exactly its readable source, uses the stored
 // form the program expects, and shows the rows of its screen layout, with the value cells free.
+// Beside the packer, whose source reader it compares the packed images with.
 #include "core/cp437.h"
 #include "platform/terminal/null_terminal.h"
 #include "screens/screen_images.h"

@@ -11,7 +11,7 @@
 #include "data/shipment_record.h"
 #include "tui/dialogs.h"
 
-namespace shiplog::charges {
+namespace shiplog::app {
 
 inline constexpr std::string_view kCodTitle = "Compute COD TAG Charges";
 inline constexpr std::string_view kCodShippingLabel = "Shipping Charges";
@@ -35,4 +35,4 @@ inline constexpr Money kCodAmountMaximum = data::kShipmentAmountRule.Maximum;
 Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
                           data::ShipmentRecord& package, bool* accepted = nullptr);
 
-}  // namespace shiplog::charges
+}  // namespace shiplog::app

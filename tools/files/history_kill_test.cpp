@@ -1,6 +1,7 @@
 // Deleting old history killed part way: a child process runs the walk and kills itself with
 // SIGKILL just before one of its deletes or commits. The history it leaves is a sound record
-// file from which only whole, older days are gone; a second run finishes the job.
+// file from which only whole, older days are gone; a second run finishes the job. Here, beside
+// the file utility, whose check judges the file left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

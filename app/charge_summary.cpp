@@ -1,11 +1,13 @@
 // The charges box of the browse screen and the entry form.
-#include "charges/charge_summary.h"
+#include "app/charge_summary.h"
 
 #include "core/print_mask.h"
 
-namespace shiplog::charges {
+namespace shiplog::app {
 
-void ShowChargeBreakdown(tui::Screen& screen, const ChargeBreakdown& c) {
+using charges::AddMoney;
+
+void ShowChargeBreakdown(tui::Screen& screen, const charges::ChargeBreakdown& c) {
   auto show = [&](Money value, int row, int column) {
     tui::PrintAt(screen, PrintUsingMoney(kChargePicture, value), row, column, kSummaryValueAttr);
   };
@@ -21,7 +23,7 @@ void ShowChargeBreakdown(tui::Screen& screen, const ChargeBreakdown& c) {
 
 void ShowChargeSummary(tui::Screen& screen, data::ChartFiles& charts,
                        const data::ShipmentRecord& package) {
-  ShowChargeBreakdown(screen, ComputeCharges(charts, package));
+  ShowChargeBreakdown(screen, charges::ComputeCharges(charts, package));
 }
 
-}  // namespace shiplog::charges
+}  // namespace shiplog::app

@@ -1,15 +1,17 @@
 // The COD tag charge calculator window.
-#include "charges/cod_calculator.h"
+#include "app/cod_calculator.h"
 
 #include <cstddef>
 
+#include "app/charge_summary.h"
 #include "charges/charge.h"
-#include "charges/charge_summary.h"
 #include "core/print_mask.h"
 #include "tui/fields_rules.h"
 #include "tui/form.h"
 
-namespace shiplog::charges {
+namespace shiplog::app {
+
+using charges::AddMoney;
 
 namespace {
 
@@ -71,7 +73,7 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
 
   data::ShipmentRecord withCod = package;
   withCod.CodAmount = MoneyFromDollars(1);
-  const Money shipping = ComputeTotalCharge(charts, withCod);
+  const Money shipping = charges::ComputeTotalCharge(charts, withCod);
 
   // Texts take the interior's attribute (attribute 0 keeps what DrawBox painted).
   tui::PrintAt(screen, kCodTitle, 9, 14, tui::ColorAttr(4, 7));
@@ -120,4 +122,4 @@ Money ComputeCodTagAmount(tui::Dialogs& dialogs, data::ChartFiles& charts,
   return result;
 }
 
-}  // namespace shiplog::charges
+}  // namespace shiplog::app

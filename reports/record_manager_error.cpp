@@ -1,12 +1,12 @@
 // The record manager error dialog.
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 
 #include <algorithm>
 
 #include "core/money.h"
 #include "tui/key_wait.h"
 
-namespace shiplog::data {
+namespace shiplog::reports {
 namespace {
 
 struct StatusText {
@@ -101,7 +101,7 @@ std::array<std::string, 4> RecordManagerErrorLines(int status, std::string_view 
                                            : "Please notify system operator if necessary!"};
 }
 
-int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& status,
+int ShowRecordManagerError(tui::Screen& screen, data::RecordAccess& access, int16_t& status,
                            const std::string& fileName) {
   if (status == 0) return 0;
   const std::array<std::string, 4> lines = RecordManagerErrorLines(status, fileName);
@@ -140,14 +140,14 @@ int ShowRecordManagerError(tui::Screen& screen, RecordAccess& access, int16_t& s
   if (closedBy == tui::ScanCodeOfChar('I')) {
     status = 0;
   } else if (closedBy == tui::ScanCodeOfChar('O')) {
-    ResetStation(access, -1, kResetStationNumber);
+    data::ResetStation(access, -1, kResetStationNumber);
     status = -1;
   }
   tui::RestoreWindow(screen, cfg);
   return closedBy;
 }
 
-void ReportRecordManagerStatus(tui::Screen& screen, RecordAccess& access,
+void ReportRecordManagerStatus(tui::Screen& screen, data::RecordAccess& access,
                                const std::string& fileName) {
   const int16_t failed = access.Status;
   int16_t shown = failed;
@@ -159,14 +159,14 @@ bool IsBusyStatus(int status) {
   return status == recman::kRecordInUse || status == recman::kFileInUse;
 }
 
-int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+int16_t WriteWithRetry(tui::Screen& screen, data::RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call) {
   // A busy file may be free by now; a lost server connection is made again by the next call.
   return WriteWithRetry(screen, access, fileName, call,
                         [](int16_t failed) { return IsBusyStatus(failed) || failed == recman::kServerError; });
 }
 
-int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::string& fileName,
+int16_t WriteWithRetry(tui::Screen& screen, data::RecordAccess& access, const std::string& fileName,
                        const std::function<int16_t()>& call,
                        const std::function<bool(int16_t)>& retryOnReturn) {
   for (;;) {
@@ -185,4 +185,4 @@ int16_t WriteWithRetry(tui::Screen& screen, RecordAccess& access, const std::str
   }
 }
 
-}  // namespace shiplog::data
+}  // namespace shiplog::reports

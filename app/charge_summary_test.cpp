@@ -1,15 +1,15 @@
 // The charges box on the browse screen image: rows 21-23 compared as whole rows on the headless
 // terminal, rows 20 and 24 untouched, the value cells in attribute 7.
-#include "charges/charge_summary.h"
+#include "app/charge_summary.h"
 
-#include "charges/charges_test_fixture.h"
+#include "app/charges_screen_test_fixture.h"
 #include "screens/screen_images.h"
 #include "tui/screen_image.h"
 
-namespace shiplog::charges {
+namespace shiplog::app {
 namespace {
 
-class ChargeSummaryTest : public ChargesTest {
+class ChargeSummaryTest : public ChargesScreenTest<charges::ChargesTest> {
  protected:
   ChargeSummaryTest() {
     SetStandardFees();
@@ -82,7 +82,7 @@ TEST_F(ChargeSummaryTest, LetterOutsideTheLetterZonesShowsItsFeesButNoTotal) {
 
 TEST_F(ChargeSummaryTest, ValuesInAttributeSeven) {
   for (int row = 21; row <= 23; ++row) tui::PrintAt(screen, std::string(80, 'x'), row, 1, 0x1E);
-  ShowChargeBreakdown(screen, ChargeBreakdown{});
+  ShowChargeBreakdown(screen, charges::ChargeBreakdown{});
   for (int row = 21; row <= 23; ++row) {
     for (int col : {15, 21, 32, 38}) EXPECT_EQ(AttrAt(row, col), "07") << row << "," << col;
     EXPECT_EQ(AttrAt(row, 14), "1E");
@@ -94,4 +94,4 @@ TEST_F(ChargeSummaryTest, ValuesInAttributeSeven) {
 }
 
 }  // namespace
-}  // namespace shiplog::charges
+}  // namespace shiplog::app

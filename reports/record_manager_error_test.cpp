@@ -1,5 +1,5 @@
 // The record manager error dialog on the headless terminal: its lines, box, keys and time-out.
-#include "data/record_manager_error.h"
+#include "reports/record_manager_error.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/terminal/headless.h"
 
-namespace shiplog::data {
+namespace shiplog::reports {
 namespace {
 
 // Records the calls that reach the record manager.
@@ -53,7 +53,7 @@ class RecordManagerErrorTest : public ::testing::Test {
   term::HeadlessTerminal term;
   tui::Screen screen;
   CallRecorder manager;
-  RecordAccess access;
+  data::RecordAccess access;
   term::DisplayMemory before;
 };
 
@@ -259,4 +259,4 @@ TEST_F(RecordManagerErrorTest, WriteWithRetryTriesAgainWhatTheCallerSays) {
 }
 
 }  // namespace
-}  // namespace shiplog::data
+}  // namespace shiplog::reports
