@@ -74,7 +74,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 Ran RunIn(const std::string& dir, const std::string& command) {
-  const std::string out = dir + "/../stdout", err = dir + "/../stderr";
+  // The output is caught outside `dir`, whose files the tests count, in a folder of its own.
+  sys::TempDir caught(false, "shiplog-cli-out");
+  const std::string out = caught.File("stdout"), err = caught.File("stderr");
   const std::string line = "cd '" + dir + "' && " + command + " >'" + out + "' 2>'" + err + "' </dev/null";
   Ran r;
   const int raw = std::system(line.c_str());
