@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/money.h"
+#include "reports/runtime_error.h"
 #include "tui/key_wait.h"
 
 namespace shiplog::reports {
@@ -105,6 +106,7 @@ int ShowRecordManagerError(tui::Screen& screen, data::RecordAccess& access, int1
                            const std::string& fileName) {
   if (status == 0) return 0;
   const std::array<std::string, 4> lines = RecordManagerErrorLines(status, fileName);
+  JournalErrorShown(access, std::span<const std::string>(lines));
 
   tui::ScreenConfig cfg{};
   tui::InitScreenConfig(screen, cfg);
