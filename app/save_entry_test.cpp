@@ -7,6 +7,7 @@
 #include "app/entry_test_support.h"
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "data/change_journal.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/headless.h"
@@ -157,14 +158,16 @@ TEST_F(SaveSession, UpdateCurrentEntryStoresTheChangedValues) {
 }
 
 // The real engine, with one operation answered by a status of the test's choosing: every time,
-// or only the first `times` times.
+// or only the first `times` times. The change journal's writes (its records of 1024 bytes) go
+// through: these tests are about the log book's.
 class RefusingManager : public recman::RecordManager {
  public:
   RefusingManager(recman::RecordManager& inner, int16_t operation, int16_t status, int times = -1)
       : inner_(inner), operation_(operation), status_(status), times_(times) {}
   int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
-    if (operation == operation_ && times_ != 0) {
+    const bool journal = dataLength == data::kChangeJournalRecordLength;
+    if (operation == operation_ && times_ != 0 && !journal) {
       if (times_ > 0) --times_;
       ++refused_;
       return status_;

@@ -63,6 +63,7 @@ struct Shiplog {
   // The site's change journal, hung on Access so that every change reaches it; its station
   // identity is the system's (tests put a fixed one in Journal.Identity).
   data::ChangeJournal Journal;
+  int16_t JournalFailure = 0;  // the status of a journal write that failed, not yet told
   data::ChartFiles Charts;
   // This station's mark (data::HoldStationMark), held from before the charts are loaded to
   // the end of the program: a chart import waits for it or is refused.
@@ -94,6 +95,9 @@ struct Shiplog {
 // The menu colours of the main program (from the "Color Monitor" option) in MainConfig, set
 // before every run of the main menu and of a screen's own menu.
 void PrepareMenuColours(Shiplog& s);
+
+// The box of a journal write that failed (JournalFailure), once; nothing when none failed.
+void TellJournalFailure(Shiplog& s);
 
 // The part of the context the printed outputs and the end of the day work on.
 reports::ReportContext ReportContextOf(Shiplog& s);

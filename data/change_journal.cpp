@@ -62,7 +62,7 @@ void JournalSpec(RecordAccess& access) {
                          .NumberOfKeys = 3,
                          .KeyPosition = 1,
                          .KeyLength = 4,
-                         .KeyFlags = 3,
+                         .KeyFlags = 259,
                          .KeyType = recman::kTypeInteger});
   AddKeySpecEx(access, 33, 11, 11, recman::kTypeString, ' ');
   AddKeySpecEx(access, 44, 15, 11, recman::kTypeString, ' ');

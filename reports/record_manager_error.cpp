@@ -106,7 +106,6 @@ int ShowRecordManagerError(tui::Screen& screen, data::RecordAccess& access, int1
                            const std::string& fileName) {
   if (status == 0) return 0;
   const std::array<std::string, 4> lines = RecordManagerErrorLines(status, fileName);
-  JournalErrorShown(access, std::span<const std::string>(lines));
 
   tui::ScreenConfig cfg{};
   tui::InitScreenConfig(screen, cfg);
@@ -146,6 +145,9 @@ int ShowRecordManagerError(tui::Screen& screen, data::RecordAccess& access, int1
     status = -1;
   }
   tui::RestoreWindow(screen, cfg);
+  // Journaled once it is closed, so that a journal that cannot be written either does not come
+  // between the operator and the box.
+  JournalErrorShown(access, std::span<const std::string>(lines));
   return closedBy;
 }
 

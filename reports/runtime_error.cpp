@@ -53,9 +53,9 @@ void JournalErrorShown(data::RecordAccess& access, std::span<const std::string> 
 
 void HandleRuntimeError(RuntimeErrorHandler& handler, int error) {
   tui::Dialogs& d = handler.Dialogs;
-  JournalShown(handler, {ErrorLine(error)});
   int scan =
       tui::MessageBox(d, {ErrorLine(error), std::string(kExitLine), std::string(kRetryLine)});
+  JournalShown(handler, {ErrorLine(error)});
   if (scan == tui::kKeyEscScan) Quit(handler);
 }
 
@@ -63,7 +63,7 @@ bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPl
   tui::Dialogs& d = handler.Dialogs;
   std::string where = "Printer port " + place.Port;
   if (!place.Destination.empty()) where += ": " + place.Destination;
-  JournalShown(handler, {ErrorLine(error), where});
+  const std::string shownWhere = where;
   // A long path keeps its end, the part that tells one folder from another.
   if (where.size() > kWidestLine) where = "..." + where.substr(where.size() - (kWidestLine - 3));
   const int scan = tui::MessageBox(d, {
@@ -73,6 +73,7 @@ bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPl
       std::string(kRetryLine),
       std::string(kCancelJobLine),
   });
+  JournalShown(handler, {ErrorLine(error), shownWhere});
   if (scan == tui::kKeyEscScan) Quit(handler);
   if (scan == kCancelScan) {
     ++handler.CancelledJobs;
