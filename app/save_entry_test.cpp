@@ -389,3 +389,56 @@ TEST_F(SaveSession, NegativeAmountsAreRefusedWithTheCursorOnTheirField) {
 
 }  // namespace
 }  // namespace shiplog::app
+
+namespace shiplog::app {
+namespace {
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// Each change of a package leaves its journal entry: what it was, with the fields that changed
+// before and after, at which station and by whom.
+TEST(ChangeJournalSession, APackageStoredUpdatedAndDeletedIsJournaledWithItsFields) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(1001), 0);
+  testing::SeedLog(dir, {MakeEntry("A1", "ACME")});
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, -1, 0);
+    run.Run(manager, DefaultNumberPackage() + "<Wait 100>");
+  }
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, -1, 0);
+    run.Run(manager, "<Down>u<Enter>NEWCO<F10><Wait 100>");
+  }
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, -1, 0);
+    // The browse shows 1001 first (it sorts before A1): Functions, Delete, and yes.
+    run.Run(manager, "<Down><Down><Enter>y<Wait 100>");
+  }
+  const auto journal = ReadRecords<data::ChangeJournalRecord>(dir, data::kChangeJournalFileName);
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(Trimmed(FieldText(journal[0].JournalEvent)), "package stored");
+  EXPECT_EQ(Trimmed(FieldText(journal[0].ReferenceNo)), "1001");
+  EXPECT_NE(Trimmed(FieldText(journal[0].Details)).find("Company: ACME"), std::string::npos);
+  EXPECT_EQ(Trimmed(FieldText(journal[1].JournalEvent)), "package updated");
+  EXPECT_EQ(Trimmed(FieldText(journal[1].ReferenceNo)), "1001");
+  EXPECT_EQ(Trimmed(FieldText(journal[1].Details)), "Company: ACME -> NEWCO");
+  EXPECT_EQ(Trimmed(FieldText(journal[2].JournalEvent)), "package deleted");
+  EXPECT_EQ(Trimmed(FieldText(journal[2].ReferenceNo)), "1001");
+  EXPECT_NE(Trimmed(FieldText(journal[2].Details)).find("Company: NEWCO -> "), std::string::npos);
+  // The station's own names, from the system.
+  for (const auto& entry : journal) {
+    EXPECT_FALSE(Trimmed(FieldText(entry.Host)).empty());
+    EXPECT_NE(entry.JournalDate, 0);
+  }
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName).size(), 1u);
+}
+
+}  // namespace
+}  // namespace shiplog::app
