@@ -60,6 +60,12 @@ void OfferNewCustomer(Shiplog& s) {
   std::string key = FieldText(customer.AccountNo);
   data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
                      static_cast<int16_t>(data::kCustomerRecordLength));
+  if (s.Access.Status == 0) {
+    data::CustomerRecord none;
+    std::memset(&none, 0, sizeof none);
+    data::JournalChange(s.Access, {data::ChangeKind::CustomerStored, "", FieldText(customer.AccountNo),
+                                   data::ChangedFields(data::kCustomerRecordLayout, &none, &customer)});
+  }
   reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
