@@ -71,9 +71,11 @@ void JournalSpec(RecordAccess& access) {
 // Opens the journal file, creating it when it is missing (never over one that exists: another
 // station may have created it a moment ago, and then the second open finds it).
 int16_t OpenJournal(RecordAccess& a, std::string& name) {
+  // The create gets the name as the program spells it (UPSChng.Dat), before the open turns it
+  // into the table's form.
+  std::string created = name;
   int16_t status = OpenRecordFile(a, name, 0, kJournalLength, kJournalLength);
   if (status == recman::kFileNotFound) {
-    std::string created = name;
     JournalSpec(a);
     CreateNewRecordFile(a, created);
     status = OpenRecordFile(a, name, 0, kJournalLength, kJournalLength);
