@@ -428,7 +428,10 @@ int WriteShipperSetup(ChartFiles& c) {
 }
 
 int WritePrinterSetup(ChartFiles& c) {
-  return WriteOnce(c.Fs, kPrinterSetupFileName, c.PrinterSetup);
+  // This station's own printers: no other station reads them again, but the save is journaled.
+  const int err = WriteOnce(c.Fs, kPrinterSetupFileName, c.PrinterSetup);
+  if (err == kErrNone && c.Saved) c.Saved(kPrinterSetupFileName);
+  return err;
 }
 
 int WriteShipperNumber(ChartFiles& c) {
