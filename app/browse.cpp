@@ -14,6 +14,7 @@
 #include "core/number_text.h"
 #include "core/print_mask.h"
 #include "core/text.h"
+#include "data/change_journal.h"
 #include "data/file_specs.h"
 #include "reports/record_manager_error.h"
 #include "platform/system/file_services.h"
@@ -164,6 +165,15 @@ void ChangeIndex(Shiplog& s) {
   data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), s.CurrentEntry, key, "", "LO");
 }
 
+namespace {
+// The empty record a deleted entry is compared with: every field it had shows as "was -> ".
+const data::ShipmentRecord kNoEntry = [] {
+  data::ShipmentRecord none;
+  std::memset(&none, 0, sizeof none);
+  return none;
+}();
+}  // namespace
+
 void DeleteEntry(Shiplog& s) {
   if (s.HistoryMode != 0 || !HasCurrentEntry(s)) return;
   if (tui::AskYesNo(s.Dialogs, "Delete this record") == 0) return;
@@ -182,6 +192,11 @@ void DeleteEntry(Shiplog& s) {
   }
   if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
     reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
+  } else {
+    // What went, field by field, so that the journal alone tells what the package was.
+    data::JournalChange(s.Access, {data::ChangeKind::PackageDeleted, FieldText(stored.ReferenceNo),
+                                   "", data::ChangedFields(data::kShipmentRecordLayout, &stored,
+                                                           &kNoEntry)});
   }
   ReopenDataFiles(s);
 }

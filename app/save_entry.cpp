@@ -8,6 +8,7 @@
 #include "charges/zone_lookup.h"
 #include "core/dates.h"
 #include "core/text.h"
+#include "data/change_journal.h"
 #include "data/chart_files.h"
 #include "reports/record_manager_error.h"
 #include "reports/cod_tags.h"
@@ -59,6 +60,12 @@ void OfferNewCustomer(Shiplog& s) {
   std::string key = FieldText(customer.AccountNo);
   data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
                      static_cast<int16_t>(data::kCustomerRecordLength));
+  if (s.Access.Status == 0) {
+    data::CustomerRecord none;
+    std::memset(&none, 0, sizeof none);
+    data::JournalChange(s.Access, {data::ChangeKind::CustomerStored, "", FieldText(customer.AccountNo),
+                                   data::ChangedFields(data::kCustomerRecordLayout, &none, &customer)});
+  }
   reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
@@ -69,6 +76,21 @@ void EntryChangedWarning(Shiplog& s, const std::string& reference) {
       "Entry " + TrimRight(reference) + " was changed at another station.",
       std::string(kEntryChangedLine3),
   });
+}
+
+// What the journal keeps of a new entry: enough to know the package without the log book.
+std::string EntrySummary(const data::ShipmentRecord& e) {
+  std::string out;
+  for (const data::FieldDescriptor& f : data::kShipmentRecordLayout.Fields) {
+    const std::string_view name = f.Name;
+    if (name != "Company" && name != "Attention" && name != "Zip" && name != "Zone" &&
+        name != "Weight" && name != "CodAmount" && name != "DeclaredValue" && name != "TotalCharge") {
+      continue;
+    }
+    if (!out.empty()) out += "; ";
+    out += std::string(f.Name) + ": " + data::JournalFieldText(f, &e);
+  }
+  return out;
 }
 
 // What the update of an entry found at F10.
@@ -187,6 +209,8 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       form.SummaryShown = true;
       return false;
     }
+    data::JournalChange(s.Access, {data::ChangeKind::PackageUpdated, FieldText(e.ReferenceNo), "",
+                                   data::ChangedFields(data::kShipmentRecordLayout, &stored, &e)});
     form.LastReference = FieldText(e.ReferenceNo);
   } else {
     // 4. A new entry, read back locked as it is inserted. An entry numbered with the default
@@ -230,6 +254,8 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       form.SaveFailed = true;
       return false;
     }
+    data::JournalChange(s.Access, {data::ChangeKind::PackageStored, FieldText(e.ReferenceNo), "",
+                                   EntrySummary(e)});
     form.LastReference = FieldText(e.ReferenceNo);
     // The lock of the read-back guards the entry while it is saved, not after: read once more
     // without one, so that an idle station does not keep other stations (and their finalize)

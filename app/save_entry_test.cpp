@@ -7,6 +7,7 @@
 #include "app/entry_test_support.h"
 #include "app/session_test_support.h"
 #include "core/text.h"
+#include "data/change_journal.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/system/file_system.h"
 #include "platform/terminal/headless.h"
@@ -157,14 +158,16 @@ TEST_F(SaveSession, UpdateCurrentEntryStoresTheChangedValues) {
 }
 
 // The real engine, with one operation answered by a status of the test's choosing: every time,
-// or only the first `times` times.
+// or only the first `times` times. The change journal's writes (its records of 1024 bytes) go
+// through: these tests are about the log book's.
 class RefusingManager : public recman::RecordManager {
  public:
   RefusingManager(recman::RecordManager& inner, int16_t operation, int16_t status, int times = -1)
       : inner_(inner), operation_(operation), status_(status), times_(times) {}
   int16_t Call(int16_t operation, uint8_t* positionBlock, void* dataBuffer, uint16_t& dataLength,
                void* keyBuffer, uint8_t keyLength, int16_t keyNumber) override {
-    if (operation == operation_ && times_ != 0) {
+    const bool journal = dataLength == data::kChangeJournalRecordLength;
+    if (operation == operation_ && times_ != 0 && !journal) {
       if (times_ > 0) --times_;
       ++refused_;
       return status_;
@@ -382,6 +385,59 @@ TEST_F(SaveSession, NegativeAmountsAreRefusedWithTheCursorOnTheirField) {
   s.Run(toDeclared + "<Enter><Enter><Enter><F7>5000-<Down><F10><Enter>");
   EXPECT_EQ(s.Row(25).substr(0, 13), "COD Amount  -");
   EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+}  // namespace shiplog::app
+
+namespace shiplog::app {
+namespace {
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// Each change of a package leaves its journal entry: what it was, with the fields that changed
+// before and after, at which station and by whom.
+TEST(ChangeJournalSession, APackageStoredUpdatedAndDeletedIsJournaledWithItsFields) {
+  testing::WorkDir dir;
+  testing::WriteZoneCharts(dir);
+  testing::WriteSettings(dir, MoneyFromDollars(1001), 0);
+  testing::SeedLog(dir, {MakeEntry("A1", "ACME")});
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, -1, 0);
+    run.Run(manager, DefaultNumberPackage() + "<Wait 100>");
+  }
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, -1, 0);
+    run.Run(manager, "<Down>u<Enter>NEWCO<F10><Wait 100>");
+  }
+  {
+    ProgramRun run(dir);
+    RefusingManager manager(*run.engine, -1, 0);
+    // The browse shows 1001 first (it sorts before A1): Functions, Delete, and yes.
+    run.Run(manager, "<Down><Down><Enter>y<Wait 100>");
+  }
+  const auto journal = ReadRecords<data::ChangeJournalRecord>(dir, data::kChangeJournalFileName);
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(Trimmed(FieldText(journal[0].JournalEvent)), "package stored");
+  EXPECT_EQ(Trimmed(FieldText(journal[0].ReferenceNo)), "1001");
+  EXPECT_NE(Trimmed(FieldText(journal[0].Details)).find("Company: ACME"), std::string::npos);
+  EXPECT_EQ(Trimmed(FieldText(journal[1].JournalEvent)), "package updated");
+  EXPECT_EQ(Trimmed(FieldText(journal[1].ReferenceNo)), "1001");
+  EXPECT_EQ(Trimmed(FieldText(journal[1].Details)), "Company: ACME -> NEWCO");
+  EXPECT_EQ(Trimmed(FieldText(journal[2].JournalEvent)), "package deleted");
+  EXPECT_EQ(Trimmed(FieldText(journal[2].ReferenceNo)), "1001");
+  EXPECT_NE(Trimmed(FieldText(journal[2].Details)).find("Company: NEWCO -> "), std::string::npos);
+  // The station's own names, from the system.
+  for (const auto& entry : journal) {
+    EXPECT_FALSE(Trimmed(FieldText(entry.Host)).empty());
+    EXPECT_NE(entry.JournalDate, 0);
+  }
+  EXPECT_EQ(ReadRecords<data::ShipmentRecord>(dir, data::kLogFileName).size(), 1u);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ void MainLoop(Shiplog& s) {
   for (;;) {
     tui::ShowScreenImage(s.Screen, screens::LogBrowseScreen(), 1, 1);
     ShowEntry(s);
+    TellJournalFailure(s);
     PrepareMenuColours(s);
     s.MainConfig.MenuNumber = s.MenuColumn;
     s.MainConfig.ItemNumber = 0;

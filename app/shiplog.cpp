@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/system/station_identity.h"
+
 namespace shiplog::app {
 
 Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::RecordManager& manager,
@@ -17,10 +19,27 @@ Shiplog::Shiplog(term::Terminal& terminal, sys::FileSystem& files, recman::Recor
       Dialogs(Screen, MainConfig),
       RuntimeErrors{Dialogs, [this] { QuitProgram(*this); }},
       Access(manager),
+      Journal(Access, sys::SystemIdentity()),
       Charts(files) {
+  Access.Journal = &Journal;
+  RuntimeErrors.JournalAccess = &Access;
+  Charts.Saved = [this](const char* fileName) {
+    data::JournalChange(Access, {data::ChangeKind::FileSaved, "", "", fileName});
+  };
+  // A journal that cannot be written is told once, back at the log book (TellJournalFailure):
+  // never in the middle of the change, which has followed its own rules.
+  Journal.OnFailure = [this](int16_t status) { JournalFailure = status; };
   // Until RunShiplog installs the orderly end, nothing is open: a quit request (SIGTERM, SIGHUP,
   // the terminal gone) during a start-up warning ends the program at once.
   Screen.SetQuitHandler([] { throw ProgramEnd{0}; });
+}
+
+void TellJournalFailure(Shiplog& s) {
+  if (s.JournalFailure == 0) return;
+  const int16_t status = s.JournalFailure;
+  s.JournalFailure = 0;
+  tui::WarningBox(s.Dialogs, {std::string(kJournalFailedLine2) + std::to_string(status) + ").",
+                              std::string(kJournalFailedLine3)});
 }
 
 reports::ReportContext ReportContextOf(Shiplog& s) {

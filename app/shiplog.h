@@ -11,6 +11,7 @@
 
 #include "charges/zone_lookup.h"
 #include "customers/customer_state.h"
+#include "data/change_journal.h"
 #include "data/chart_files.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
@@ -31,6 +32,11 @@ namespace shiplog::app {
 struct ProgramEnd {
   int ExitCode = 0;
 };
+
+// The box shown the first time the change journal cannot be written: line 2 ends with the
+// record manager's status and ").".
+inline constexpr std::string_view kJournalFailedLine2 = "The change journal cannot be written (status ";
+inline constexpr std::string_view kJournalFailedLine3 = "Your work is stored; it is not journaled.";
 
 struct Shiplog {
   // The screen's quit handler starts as an immediate ProgramEnd{0} (nothing is open before
@@ -54,6 +60,10 @@ struct Shiplog {
 
   // Files.
   data::RecordAccess Access;
+  // The site's change journal, hung on Access so that every change reaches it; its station
+  // identity is the system's (tests put a fixed one in Journal.Identity).
+  data::ChangeJournal Journal;
+  int16_t JournalFailure = 0;  // the status of a journal write that failed, not yet told
   data::ChartFiles Charts;
   // This station's mark (data::HoldStationMark), held from before the charts are loaded to
   // the end of the program: a chart import waits for it or is refused.
@@ -85,6 +95,9 @@ struct Shiplog {
 // The menu colours of the main program (from the "Color Monitor" option) in MainConfig, set
 // before every run of the main menu and of a screen's own menu.
 void PrepareMenuColours(Shiplog& s);
+
+// The box of a journal write that failed (JournalFailure), once; nothing when none failed.
+void TellJournalFailure(Shiplog& s);
 
 // The part of the context the printed outputs and the end of the day work on.
 reports::ReportContext ReportContextOf(Shiplog& s);

@@ -13,6 +13,7 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "customers/customer_lookup.h"
+#include "data/change_journal.h"
 #include "data/file_specs.h"
 #include "reports/record_manager_error.h"
 #include "screens/screen_images.h"
@@ -29,6 +30,14 @@ namespace shiplog::customers {
 namespace {
 
 using data::CustomerRecord;
+
+// The empty record a stored or deleted customer is compared with, for the journal: every field
+// it holds shows, as "-> now" or "was -> ".
+const CustomerRecord kNoCustomer = [] {
+  CustomerRecord none;
+  std::memset(&none, 0, sizeof none);
+  return none;
+}();
 
 constexpr int kValueColumn = 16;
 constexpr int kIndexNameRow = 8;
@@ -278,6 +287,9 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
       return data::InsertRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
     });
     if (status != 0) return tui::FormStep::Stay;
+    data::JournalChange(access, {data::ChangeKind::CustomerStored, "", account,
+                                 data::ChangedFields(data::kCustomerRecordLayout, &kNoCustomer,
+                                                     &cur)});
     form.Remembered = account;
     saved = true;
     return tui::FormStep::Done;
@@ -307,6 +319,10 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
     return data::UpdateRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
   });
   if (status != 0) return tui::FormStep::Stay;
+  if (found == Found::AsRead) {
+    data::JournalChange(access, {data::ChangeKind::CustomerUpdated, "", account,
+                                 data::ChangedFields(data::kCustomerRecordLayout, &stored, &cur)});
+  }
   if (found == Found::Gone) {
     CustomerNotAsReadWarning(c, form.Remembered, " is no longer in the customer file.",
                              kCustomerGoneLine3);
@@ -389,14 +405,17 @@ void DeleteCurrentCustomer(CustomerScreenContext& c) {
   if (tui::AskYesNo(c.Report.Dialogs, kDeleteCustomerQuestion) != 1 || !HasCompany(c)) return;
   const std::string account = FieldText(cur.AccountNo);
   data::RecordAccess& access = c.Report.Access;
+  CustomerRecord stored = data::BlankCustomerRecord();
   const int16_t status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
     // Delete the customer shown, wherever a look-up left the file position.
-    CustomerRecord stored = data::BlankCustomerRecord();
     const int16_t found = Read(c, 0, "EQ", account, stored);
     if (found != 0) return found;
     return data::DeleteRecord(access, c.FileName, 0);
   });
   if (status != 0) return;  // the customer was not deleted and stays shown
+  data::JournalChange(access, {data::ChangeKind::CustomerDeleted, "", account,
+                               data::ChangedFields(data::kCustomerRecordLayout, &stored,
+                                                   &kNoCustomer)});
   if (Step(c, 0, "NX", cur) != 0 && Step(c, 0, "PV", cur) != 0) {
     cur = data::BlankCustomerRecord();
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "data/change_journal.h"
 #include "data/customer_record.h"
 #include "data/file_specs.h"
 #include "platform/printer/test_printer_ports.h"
@@ -407,6 +408,31 @@ TEST_F(CustomerScreenTest, UpdateAfterALookUpUpdatesTheCustomerShown) {
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(FieldText(r[0].Company), PadRight("ACME TOOLS", 30));
   EXPECT_EQ(FieldText(r[2].Company), PadRight("CARTER", 30));
+}
+
+// Each change of a customer leaves its journal entry under its account number: an update
+// with the fields that changed, a delete with what the customer held.
+TEST_F(CustomerScreenTest, AnUpdateAndADeleteAreJournaledUnderTheAccount) {
+  SeedThree();
+  sys::FixedStationIdentity identity;
+  identity.Stamp = {2027, 1, 3, 0, "desk1", "/dev/pts/1", "maria"};
+  data::ChangeJournal journal(access, identity);
+  access.Journal = &journal;
+  Run("<F1>C001<Enter><Enter>" "fu" "<Enter>" "ACME TOOLS<F10>" "fdy" "fq");
+  access.Journal = nullptr;
+  std::string name = data::kChangeJournalFileName;
+  data::ChangeJournalRecord r;
+  std::string key(4, '\0');
+  std::vector<std::string> lines;
+  for (data::GetRecord(access, name, 0, r, key, "", "LO"); access.Status == 0;
+       data::GetRecord(access, name, 0, r, key, "", "NX")) {
+    lines.push_back(TrimRight(FieldText(r.JournalEvent)) + " " + TrimRight(FieldText(r.AccountNo)) +
+                    ": " + TrimRight(FieldText(r.Details)));
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "customer updated C001: Company: ACME -> ACME TOOLS");
+  EXPECT_EQ(lines[1].rfind("customer deleted C001: AccountNo: C001 -> ; ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("Company: ACME TOOLS -> "), std::string::npos) << lines[1];
 }
 
 TEST_F(CustomerScreenTest, ChangeIndexShowsTheFirstCustomerOfTheChosenIndex) {

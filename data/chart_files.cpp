@@ -188,8 +188,13 @@ int CountChange(ChartFiles& c) {
   return err;
 }
 
-// A save of a chart or the settings, then the count; the first error.
-int Counted(ChartFiles& c, int err) { return err != kErrNone ? err : CountChange(c); }
+// A save of a chart or the settings, then the count; the first error. A save that reached
+// the file is told to the station's Saved hook (the change journal), counted or not.
+int Counted(ChartFiles& c, const char* fileName, int err) {
+  if (err != kErrNone) return err;
+  if (c.Saved) c.Saved(fileName);
+  return CountChange(c);
+}
 
 }  // namespace
 
@@ -330,7 +335,7 @@ int WriteRateRecord(ChartFiles& c, int zone) {
   if (zone >= 1 && static_cast<size_t>(zone) < c.KeptRates.size()) {
     c.KeptRates[static_cast<size_t>(zone)].Valid = false;
   }
-  return Counted(c, Locked(*c.RateFile, [&] { return c.RateFile->Write(zone, &c.RateRecord); }));
+  return Counted(c, kRateFileName, Locked(*c.RateFile, [&] { return c.RateFile->Write(zone, &c.RateRecord); }));
 }
 
 int RateChartEmpty(ChartFiles& c, bool& empty) {
@@ -360,28 +365,28 @@ bool ZoneChartEmpty(const ChartFiles& c) {
 }
 
 int WriteZoneRecord(ChartFiles& c, int i) {
-  return Counted(c, WriteEntry(c.ZoneFile, c.ZoneChart, i));
+  return Counted(c, kZoneChartFileName, WriteEntry(c.ZoneFile, c.ZoneChart, i));
 }
 
 int WriteCanadaZoneRecord(ChartFiles& c, int i) {
-  return Counted(c, WriteEntry(c.CanadaZoneFile, c.CanadaZoneChart, i));
+  return Counted(c, kCanadaZoneChartFileName, WriteEntry(c.CanadaZoneFile, c.CanadaZoneChart, i));
 }
 
 int WriteZoneChart(ChartFiles& c) {
-  return Counted(c, WriteWhole(c.ZoneFile, kZoneChartEntries, c.ZoneChart.data()));
+  return Counted(c, kZoneChartFileName, WriteWhole(c.ZoneFile, kZoneChartEntries, c.ZoneChart.data()));
 }
 
 int WriteCanadaZoneChart(ChartFiles& c) {
-  return Counted(c,
+  return Counted(c, kCanadaZoneChartFileName,
                  WriteWhole(c.CanadaZoneFile, kCanadaZoneChartEntries, c.CanadaZoneChart.data()));
 }
 
 int EraseZoneChartFile(ChartFiles& c) {
-  return Counted(c, WriteZeros<ZoneChartEntry, kZoneChartEntries>(c.ZoneFile));
+  return Counted(c, kZoneChartFileName, WriteZeros<ZoneChartEntry, kZoneChartEntries>(c.ZoneFile));
 }
 
 int EraseCanadaZoneChartFile(ChartFiles& c) {
-  return Counted(c, WriteZeros<CanadaZoneEntry, kCanadaZoneChartEntries>(c.CanadaZoneFile));
+  return Counted(c, kCanadaZoneChartFileName, WriteZeros<CanadaZoneEntry, kCanadaZoneChartEntries>(c.CanadaZoneFile));
 }
 
 int ReadZoneChart(ChartFiles& c) { return ReadChart(c.ZoneFile, c.ZoneChart); }
@@ -419,15 +424,18 @@ int WriteShipperSetup(ChartFiles& c) {
     }
   }
   const int unlocked = file.Unlock();
-  return Counted(c, err != kErrNone ? err : unlocked);
+  return Counted(c, kShipperSetupFileName, err != kErrNone ? err : unlocked);
 }
 
 int WritePrinterSetup(ChartFiles& c) {
-  return WriteOnce(c.Fs, kPrinterSetupFileName, c.PrinterSetup);
+  // This station's own printers: no other station reads them again, but the save is journaled.
+  const int err = WriteOnce(c.Fs, kPrinterSetupFileName, c.PrinterSetup);
+  if (err == kErrNone && c.Saved) c.Saved(kPrinterSetupFileName);
+  return err;
 }
 
 int WriteShipperNumber(ChartFiles& c) {
-  return Counted(c, WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber));
+  return Counted(c, kShipperNumberFileName, WriteOnce(c.Fs, kShipperNumberFileName, c.ShipperNumber));
 }
 
 int RefreshChangedCharts(ChartFiles& c, bool& reloaded) {

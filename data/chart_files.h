@@ -72,6 +72,8 @@ struct ChartFiles {
   // station last read it with the charts (LoadChartFiles, RefreshChangedCharts) or last
   // advanced it itself without anyone else's save between.
   std::unique_ptr<sys::File> ChangesFile;
+  // Told the name of each chart or settings file this station saved (the change journal).
+  std::function<void(const char* fileName)> Saved;
   uint64_t SeenChanges = 0;
 
   // Rate records as ReadRateRecord last read them under the file's lock, by zone (1 to 99),

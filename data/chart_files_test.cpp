@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/money.h"
 #include "core/text.h"
@@ -223,6 +225,26 @@ TEST(ChartFiles, SettingsWrites) {
   ASSERT_EQ(LoadChartFiles(again), 0);
   EXPECT_EQ(FieldText(again.ShipperNumber.Number), "NY 123-789");
   EXPECT_EQ(+again.ShipperSetup.OptionFlags, 0x22);
+}
+
+// Each save that reached its file is told to the station's Saved hook (the change journal)
+// by its file name; a save that failed is not.
+TEST(ChartFiles, EverySaveThatReachedItsFileIsToldByName) {
+  MemoryFileSystem fs;
+  ChartFiles charts(fs);
+  ASSERT_EQ(LoadChartFiles(charts), 0);
+  std::vector<std::string> saved;
+  charts.Saved = [&](const char* name) { saved.emplace_back(name); };
+  ASSERT_EQ(WriteRateRecord(charts, 2), 0);
+  ASSERT_EQ(WriteZoneChart(charts), 0);
+  ASSERT_EQ(WriteCanadaZoneRecord(charts, 1), 0);
+  ASSERT_EQ(WriteShipperSetup(charts), 0);
+  ASSERT_EQ(WritePrinterSetup(charts), 0);
+  ASSERT_EQ(WriteShipperNumber(charts), 0);
+  fs.FailNextWrites(1, sys::kErrDeviceIo);
+  EXPECT_EQ(WriteShipperSetup(charts), sys::kErrDeviceIo);
+  EXPECT_EQ(saved, (std::vector<std::string>{"upsrates.dat", "upszone.dat", "upsczone.dat",
+                                             "upsshipr.dat", "upsprtr.dat", "upsno.dat"}));
 }
 
 TEST(ChartFiles, FailuresComeBackAsRunTimeErrors) {

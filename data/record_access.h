@@ -42,6 +42,8 @@ RecordBuffer BufferOf(R& record) {
   return {&record, sizeof(R)};
 }
 
+struct ChangeJournal;  // change_journal.h
+
 // The layer's state; it will live in the program's one context object.
 struct RecordAccess {
   explicit RecordAccess(recman::RecordManager& manager);
@@ -52,6 +54,8 @@ struct RecordAccess {
   int16_t LastDataLength = 0;    // data length returned by the last file operation
   std::string CreateSpec;        // built by StartFileSpec/AddKeySpec, consumed by a create
   std::array<uint8_t, kParameterBufferSize> ParameterBuffer{};
+  // The site's change journal, when this program keeps one (JournalChange writes to it).
+  ChangeJournal* Journal = nullptr;
 };
 
 // Operation word to operation code ("EQ" 5, "NX" 6 ...; case ignored, any other word is "EQ").

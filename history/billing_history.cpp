@@ -7,6 +7,7 @@
 
 #include "core/dates.h"
 #include "core/money.h"
+#include "data/change_journal.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "reports/record_manager_error.h"
@@ -87,6 +88,10 @@ BillingHistoryResult ShowBillingHistory(reports::ReportContext& r) {
         if (status == 0) status = data::DeleteRecord(a, name, kBillNumberKey);
         if (status == 0) {
           ++result.Deleted;
+          data::JournalChange(a, {data::ChangeKind::BillDeleted, "", "",
+                                  "pickup record " + std::to_string(bill.BillPickupRecordNo) +
+                                      "; date " + DaysToDate(bill.BillPickupDate) + "; total " +
+                                      FormatMoney(bill.BillTotal)});
         } else {
           ++result.Failed;
           reports::ShowRecordManagerError(r.Screen, a, status, name);

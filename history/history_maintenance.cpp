@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/dates.h"
+#include "data/change_journal.h"
 #include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
@@ -170,6 +171,13 @@ HistoryDeleteResult DeleteHistoryBefore(reports::ReportContext& r, int32_t cutOf
     break;
   }
   data::CloseRecordFile(a, name);
+  if (result.Deleted > 0 || result.Stopped || result.StoppedByOperator) {
+    std::string details = "cut-off date " + DaysToDate(cutOffDays) + "; deleted " +
+                          std::to_string(result.Deleted);
+    if (result.StoppedByOperator) details += "; stopped by the operator";
+    else if (result.Stopped) details += "; stopped by an error";
+    data::JournalChange(a, {data::ChangeKind::HistoryDeleted, "", "", details});
+  }
   return result;
 }
 

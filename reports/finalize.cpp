@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "core/dates.h"
+#include "core/money.h"
 #include "core/text.h"
 #include "data/bill_record.h"
+#include "data/change_journal.h"
 #include "data/file_specs.h"
 #include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
@@ -613,10 +615,30 @@ bool ReadPending(ReportContext& ctx, PendingDay& day) {
   return pending;
 }
 
+// The change journal's entry of a finalize: the day, what went to the history, what stayed and
+// why; a day closed for good also prunes the journal's entries older than it keeps.
+void JournalFinalize(ReportContext& ctx, const FinalizeOutcome& out) {
+  std::string details = "pickup record " + std::to_string(out.PickupRecordNo) + "; date " +
+                        DaysToDate(out.PickupDate) + "; revenue " + FormatMoney(out.Revenue) +
+                        "; entries " + std::to_string(out.Copied + out.AlreadyStored) +
+                        "; stayed " + std::to_string(out.Stayed());
+  if (out.StayedDuplicate > 0) details += " (" + std::to_string(out.StayedDuplicate) + " duplicate)";
+  details += std::string("; bill ") + (out.BillStored ? "stored" : "not stored");
+  details += out.Complete ? "; complete" : "; not complete";
+  if (out.Resumed) details += "; resumed";
+  data::JournalChange(ctx.Access, {data::ChangeKind::Finalize, "", "", details});
+  if (out.Complete) {
+    int64_t removed = 0;
+    data::PruneChangeJournal(ctx.Access, data::kDefaultJournalKeepDays, removed);
+  }
+}
+
 FinalizeOutcome CloseDay(ReportContext& ctx, PendingDay day, bool resumed, const FinalizeOptions& options) {
   DayClose close(ctx, day.Journal, std::move(day.Entries), day.Listed, options);
   close.Outcome().Resumed = resumed;
-  return close.Run();
+  FinalizeOutcome out = close.Run();
+  JournalFinalize(ctx, out);
+  return out;
 }
 
 // FinalizeDay with the manifest's entries, or without (nullptr: the log book is the day).

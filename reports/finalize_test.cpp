@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 
+#include "data/change_journal.h"
 #include "reports/day_close_test_support.h"
 
 namespace shiplog::reports {
@@ -151,6 +152,42 @@ TEST(FinalizeDay, EachSettingStoresWhatItSaysAndEmptiesTheLog) {
     EXPECT_TRUE(data::IsNoEntry(desk.currentEntry));
     EXPECT_TRUE(ReadAll<data::ShipmentRecord>(dir.path(), data::kLogFileName).empty());
   }
+}
+
+// A finalize leaves its figures in the change journal, and once the day is closed the entries
+// older than the days the journal keeps are gone; the ones within them stay.
+TEST(FinalizeDay, TheDayIsJournaledAndOldJournalEntriesArePruned) {
+  sys::TempDir dir;
+  WriteShipperSettings(dir.path(), 12345678, true, true);
+  SeedLog(dir.path(), kThreeEntries);
+  Desk desk(dir.path());
+  sys::FixedStationIdentity identity;
+  data::ChangeJournal journal(desk.access, identity);
+  desk.access.Journal = &journal;
+  auto on = [&](const char* date) {
+    identity.Stamp.Month = std::stoi(std::string(date).substr(0, 2));
+    identity.Stamp.Day = std::stoi(std::string(date).substr(3, 2));
+    identity.Stamp.Year = std::stoi(std::string(date).substr(6));
+  };
+  on("05-29-2024");  // 401 days before the finalize: pruned
+  ASSERT_EQ(data::JournalChange(desk.access, {data::ChangeKind::Reprint, "", "", "old"}), 0);
+  on("07-01-2025");  // 3 days before: kept
+  ASSERT_EQ(data::JournalChange(desk.access, {data::ChangeKind::Reprint, "", "", "recent"}), 0);
+  on("07-04-2025");
+  desk.Start();
+  const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(432150));
+  ASSERT_TRUE(out.Complete);
+  data::CloseAllRecordFiles(desk.access);
+
+  const auto entries = ReadAll<data::ChangeJournalRecord>(dir.path(), data::kChangeJournalFileName);
+  std::vector<std::string> details;
+  for (const auto& e : entries) details.push_back(TrimRight(FieldText(e.Details)));
+  ASSERT_EQ(details.size(), 2u) << ::testing::PrintToString(details);
+  EXPECT_EQ(details[0], "recent");
+  EXPECT_EQ(TrimRight(FieldText(entries[1].JournalEvent)), "finalize");
+  EXPECT_EQ(details[1],
+            "pickup record 12345678; date 07-04-2025; revenue 4321.50; entries 3; stayed 0; "
+            "bill stored; complete");
 }
 
 // A reference number that an earlier day left in the history: that entry stays in the log book

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "data/change_journal.h"
 
 namespace shiplog::reports {
 
@@ -52,11 +53,24 @@ void PrinterChannel::Cancel() {
   // The job is dropped: its port closes it, a failure of that close is no one's to retry.
   port_.reset();
   cancelled_ = true;
+  JournalJob("cancelled");
+}
+
+void PrinterChannel::JournalJob(const char* outcome) {
+  if (errors_.JournalAccess == nullptr) return;
+  std::string details = "port " + portName_;
+  if (!place_.Destination.empty()) details += "; " + place_.Destination;
+  details += "; " + std::to_string(bytesSent_) + " bytes; " + outcome;
+  data::JournalChange(*errors_.JournalAccess, {data::ChangeKind::PrintJob, "", "", details});
 }
 
 void PrinterChannel::Send(std::string_view bytes) {
   if (!port_ || bytes.empty()) return;
-  if (!RetryPrinterStep(errors_, place_, [&] { return port_->Write(bytes); })) Cancel();
+  if (!RetryPrinterStep(errors_, place_, [&] { return port_->Write(bytes); })) {
+    Cancel();
+    return;
+  }
+  bytesSent_ += static_cast<int64_t>(bytes.size());
 }
 
 void PrinterChannel::SendWithLineEnd(std::string_view text) {
@@ -142,6 +156,7 @@ void PrinterChannel::Close() {
     return;
   }
   port_.reset();
+  JournalJob("done");
 }
 
 }  // namespace shiplog::reports

@@ -89,6 +89,9 @@ class PrinterChannel {
   void Send(std::string_view bytes);
   void SendWithLineEnd(std::string_view text);
   void Cancel();
+  // The job's entry in the change journal (when the error handler has one): its port, its
+  // destination, the bytes that reached the port and `outcome`.
+  void JournalJob(const char* outcome);
 
   printer::PrinterPorts& ports_;
   RuntimeErrorHandler& errors_;
@@ -99,6 +102,7 @@ class PrinterChannel {
   std::string pending_;  // the line being sent with its line end
   PrinterPlace place_;    // what the dialog says of a failed piece
   bool cancelled_ = false;
+  int64_t bytesSent_ = 0;  // of this job, for its journal entry
 };
 
 }  // namespace shiplog::reports

@@ -7,8 +7,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/text.h"
+#include "data/change_journal.h"
 #include "platform/printer/test_printer_ports.h"
+#include "platform/recman/memory_store.h"
 #include "reports/printer_test_support.h"
 #include "platform/terminal/headless.h"
 
@@ -245,6 +249,59 @@ TEST_F(ChannelTest, CCancelsTheJobAndTheChannelSendsNothingMore) {
     EXPECT_EQ(fresh.Open("LPT1", next), sys::kErrNone);
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(term.PendingEvents(), 0u);
+  }
+}
+
+// Every job leaves its entry in the change journal: its port, the bytes that reached the port,
+// and whether it was done or cancelled.
+TEST_F(ChannelTest, EachJobIsJournaledWithItsPortBytesAndOutcome) {
+  const struct {
+    const char* Name;
+    int FailWrite;
+    const char* Key;
+    const char* Ends;
+  } cases[] = {
+      {"printed", 0, "", "; 23 bytes; done"},
+      {"a fault retried", 2, "<Enter>", "; 23 bytes; done"},
+      {"cancelled at the second line", 2, "C", "; 7 bytes; cancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto manager = recman::MakeMemoryRecordManager(recman::MakeMemorySite());
+    data::RecordAccess access(*manager);
+    sys::FixedStationIdentity identity;
+    identity.Stamp.Year = 2027;
+    identity.Stamp.Month = 1;
+    identity.Stamp.Day = 3;
+    data::ChangeJournal journal(access, identity);
+    access.Journal = &journal;
+    handler.JournalAccess = &access;
+    printer::TestPrinterPorts fresh;
+    {
+      PrinterChannel channel(fresh, handler, PrinterSetupOf("LPT1", "", "", 0), LogicalPrinter::Standard);
+      if (c.FailWrite != 0) fresh.FailWrite(c.FailWrite, sys::kErrDeviceTimeout);
+      ASSERT_TRUE(term.PushScript(std::string("<Wait 200>") + c.Key));
+      channel.Open();
+      channel.Line("FIRST");
+      channel.Line("SECOND");
+      channel.Line("THIRD");
+      channel.FormFeed();
+      channel.Close();
+    }
+    handler.JournalAccess = nullptr;
+    std::string name = data::kChangeJournalFileName;
+    data::ChangeJournalRecord r;
+    std::string key(4, '\0');
+    std::vector<std::string> jobs;
+    for (data::GetRecord(access, name, 0, r, key, "", "LO"); access.Status == 0;
+         data::GetRecord(access, name, 0, r, key, "", "NX")) {
+      std::string event = TrimRight(FieldText(r.JournalEvent));
+      if (event == "print job") jobs.push_back(TrimRight(FieldText(r.Details)));
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].rfind("port LPT1", 0), 0u) << jobs[0];
+    EXPECT_EQ(jobs[0].substr(jobs[0].size() - std::strlen(c.Ends)), c.Ends) << jobs[0];
+    data::CloseAllRecordFiles(access);
   }
 }
 

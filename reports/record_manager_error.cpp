@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/money.h"
+#include "reports/runtime_error.h"
 #include "tui/key_wait.h"
 
 namespace shiplog::reports {
@@ -144,6 +145,9 @@ int ShowRecordManagerError(tui::Screen& screen, data::RecordAccess& access, int1
     status = -1;
   }
   tui::RestoreWindow(screen, cfg);
+  // Journaled once it is closed, so that a journal that cannot be written either does not come
+  // between the operator and the box.
+  JournalErrorShown(access, std::span<const std::string>(lines));
   return closedBy;
 }
 

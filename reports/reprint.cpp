@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "core/dates.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "data/change_journal.h"
 #include "data/file_specs.h"
 #include "reports/record_manager_error.h"
 #include "data/shipment_record.h"
@@ -80,6 +82,9 @@ bool CopyPickupRecordToTemp(ReportContext& ctx, int32_t pickupRecordNo, int32_t&
   } while (data::GetRecord(a, ctx.LogFileName, kPickupRecordKey, entry, historyKey, "", "NX") == 0 &&
            entry.PickupRecordNo == pickupRecordNo);
   if (transaction) report(data::EndTransaction(a));
+  data::JournalChange(a, {data::ChangeKind::Reprint, "", "",
+                          "pickup record " + std::to_string(pickupRecordNo) + "; date " +
+                              DaysToDate(pickupDate)});
   ctx.LogFileName = data::kTempFileName;
   return true;
 }

@@ -1,6 +1,10 @@
 // Run-time error dialog and the retry loop around a failing step.
 #include "reports/runtime_error.h"
 
+#include <vector>
+
+#include "data/change_journal.h"
+
 namespace shiplog::reports {
 
 namespace {
@@ -20,6 +24,12 @@ std::string ErrorLine(int error) {
   return line;
 }
 
+void JournalShown(RuntimeErrorHandler& handler, std::initializer_list<std::string> lines) {
+  if (handler.JournalAccess == nullptr) return;
+  std::vector<std::string> all(lines);
+  JournalErrorShown(*handler.JournalAccess, all);
+}
+
 void Quit(RuntimeErrorHandler& handler) {
   tui::Dialogs& d = handler.Dialogs;
   d.Scr.Display().Clear();
@@ -29,10 +39,23 @@ void Quit(RuntimeErrorHandler& handler) {
 
 }  // namespace
 
+void JournalErrorShown(data::RecordAccess& access, std::span<const std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    if (trimmed.empty()) continue;
+    if (!text.empty()) text += " / ";
+    text += trimmed;
+  }
+  data::JournalChange(access, {data::ChangeKind::ErrorShown, "", "", text});
+}
+
 void HandleRuntimeError(RuntimeErrorHandler& handler, int error) {
   tui::Dialogs& d = handler.Dialogs;
   int scan =
       tui::MessageBox(d, {ErrorLine(error), std::string(kExitLine), std::string(kRetryLine)});
+  JournalShown(handler, {ErrorLine(error)});
   if (scan == tui::kKeyEscScan) Quit(handler);
 }
 
@@ -40,6 +63,7 @@ bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPl
   tui::Dialogs& d = handler.Dialogs;
   std::string where = "Printer port " + place.Port;
   if (!place.Destination.empty()) where += ": " + place.Destination;
+  const std::string shownWhere = where;
   // A long path keeps its end, the part that tells one folder from another.
   if (where.size() > kWidestLine) where = "..." + where.substr(where.size() - (kWidestLine - 3));
   const int scan = tui::MessageBox(d, {
@@ -49,6 +73,7 @@ bool HandlePrinterError(RuntimeErrorHandler& handler, int error, const PrinterPl
       std::string(kRetryLine),
       std::string(kCancelJobLine),
   });
+  JournalShown(handler, {ErrorLine(error), shownWhere});
   if (scan == tui::kKeyEscScan) Quit(handler);
   if (scan == kCancelScan) {
     ++handler.CancelledJobs;

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "data/record_access.h"
 #include "platform/system/runtime_errors.h"
 #include "tui/dialogs.h"
 
@@ -29,7 +31,13 @@ struct RuntimeErrorHandler {
   // through several jobs, or a step that comes after a report (the finalize after the
   // manifest), can see that one of them was cancelled.
   int CancelledJobs = 0;
+  // Where each box shown is journaled (the program's record access; none in tests that
+  // do not ask for it).
+  data::RecordAccess* JournalAccess = nullptr;
 };
+
+// Journals an error box shown: its lines, joined by " / ".
+void JournalErrorShown(data::RecordAccess& access, std::span<const std::string> lines);
 
 // Where a failed printer step was going: the port ("LPT2") and its destination as the ports
 // describe it ("CUPS queue Office"; may be empty).

@@ -10,11 +10,15 @@
 #include <sstream>
 #include <thread>
 
+#include "data/change_journal.h"
+#include "data/record_access.h"
 #include "platform/recman/engine_setting.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/runtime_errors.h"
+#include "platform/system/station_identity.h"
 #include "platform/system/text_codec.h"
 #include "tools/files/files_tool.h"
+#include "tools/files/record_store.h"
 
 namespace shiplog::files {
 namespace {
@@ -365,6 +369,41 @@ std::string ChartUsageText() {
          "-)\n";
 }
 
+namespace {
+
+// The file an import command replaces.
+const char* ImportedFile(const std::string& command) {
+  if (command == "import-zones") return data::kZoneChartFileName;
+  if (command == "import-zones-canada") return data::kCanadaZoneChartFileName;
+  if (command == "import-rates") return data::kRateFileName;
+  return data::kShipperSetupFileName;
+}
+
+// The import's entry in the site's change journal, on the engine the directory's setting
+// names. A journal that cannot be written is said on stderr; the import stands as it is.
+void JournalImport(const std::string& dirName, const char* fileName, std::ostream& err) {
+  RecordStore store;
+  std::string error;
+  int16_t status = recman::kServerError;
+  if (RecordStore::ForDirectory(dirName, store, error)) {
+    std::unique_ptr<recman::RecordManager> engine = store.Make();
+    if (engine && engine->Loaded()) {
+      data::RecordAccess access(*engine);
+      data::ChangeJournal journal(access, sys::SystemIdentity());
+      access.Journal = &journal;
+      status = data::JournalChange(access, {data::ChangeKind::FileSaved, "", "",
+                                            std::string(fileName) + " imported"});
+      data::CloseAllRecordFiles(access);
+    }
+  }
+  if (status != 0) {
+    err << "shiplog-files: the change journal cannot be written (status " << status
+        << "); the import is stored\n";
+  }
+}
+
+}  // namespace
+
 int RunChartRequest(const ChartRequest& request, sys::FileSystem& dir, const std::string& dirName,
                     std::istream& csv, std::ostream& csvOut, std::ostream& out, std::ostream& err) {
   Reporter r(dirName, out, err);
@@ -383,6 +422,7 @@ int RunChartRequest(const ChartRequest& request, sys::FileSystem& dir, const std
     // A station that was cut off from the site's server while the files were replaced reads
     // them again before its next package.
     if (r.changed) {
+      JournalImport(dirName, ImportedFile(c), err);
       if (int e = data::CountChartChange(dir); e != sys::kErrNone) {
         return r.FileFail(data::kChartChangesFileName, e,
                           "cannot be written (the charts above are written)");

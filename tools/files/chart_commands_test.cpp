@@ -105,6 +105,23 @@ class ChartCommandsTest : public ScratchDirToolTest {
   }
 };
 
+// Each import leaves its entry in the site's change journal, naming the file it replaced.
+TEST_F(ChartCommandsTest, EachImportIsJournaledWithItsFile) {
+  ImportAll();
+  RunResult r = Run({"journal", "@", "--csv"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  std::vector<std::string> files;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    ASSERT_NE(line.find(",file saved,"), std::string::npos) << line;
+    files.push_back(line.substr(line.rfind(',') + 1));
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"upszone.dat imported\r", "upsczone.dat imported\r",
+                                             "upsrates.dat imported\r", "upsshipr.dat imported\r"}));
+}
+
 // The charts land where the program reads them: the look-up finds the imported zones, the rate
 // records sit at their zone numbers and the letter rates in the settings record.
 TEST_F(ChartCommandsTest, ImportedChartsAreWhatTheProgramReads) {

@@ -17,6 +17,7 @@
 #include "platform/system/text_codec.h"
 #include "tools/files/chart_commands.h"
 #include "tools/files/csv.h"
+#include "tools/files/journal_command.h"
 #include "tools/files/key_check.h"
 #include "tools/files/layouts.h"
 #include "tools/files/record_csv.h"
@@ -482,7 +483,7 @@ std::string UsageText() {
          "  migrate SOURCE TARGET copies every record, chart and settings file of SOURCE to\n"
          "                        TARGET, and checks the copies; each is a data directory or\n"
          "                        postgres:CONNINFO (a PostgreSQL database)\n"
-         + RenderUsageText() +
+         + RenderUsageText() + JournalUsageText() +
          "  --help, --version     this text; the program's version\n"
          "FILE is a name in the current directory or DIR/NAME; names follow DOS rules. When\n"
          "DIR's RECMAN.CFG names a PostgreSQL database, FILE is in that database.\n"
@@ -525,6 +526,15 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     return RunChartCommand(args, in, out, err);
   }
   if (command == "render") return RunRender({args.begin() + 1, args.end()}, out, err);
+  if (command == "journal") {
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--help") {
+        out << UsageText();
+        return kExitOk;
+      }
+    }
+    return RunJournal({args.begin() + 1, args.end()}, out, err);
+  }
   if (command == "migrate") {
     if (args.size() == 2 && args[1] == "--help") {
       out << UsageText();

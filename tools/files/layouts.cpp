@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/bill_record.h"
+#include "data/change_journal.h"
 #include "data/customer_record.h"
 #include "data/file_specs.h"
 #include "data/shipment_record.h"
@@ -18,6 +19,7 @@ const KnownFile* FindKnownFile(const std::string& name) {
       {data::kTempFileName, &data::kShipmentRecordLayout, &data::CreateTempFile},
       {data::kCustomerFileName, &data::kCustomerRecordLayout, &data::CreateCustomerFile},
       {data::kBillFileName, &data::kBillRecordLayout, &data::CreateBillFile},
+      {data::kChangeJournalFileName, &data::kChangeJournalRecordLayout, &data::CreateChangeJournalFile},
   };
   if (name.find_first_of("*?") != std::string::npos) return nullptr;
   for (const KnownFile& file : known) {
