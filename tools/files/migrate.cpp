@@ -33,11 +33,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Files that belong to one station, not to the site.
-bool StationFile(const std::string& name) {
-  std::string n = Upper(name);
-  return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP";
-}
+bool StationFile(const std::string& name) { return IsStationFile(name); }
 
 // Every file name of a site, record files and plain files: a target that holds any of them is
 // another site (or part of one), whether or not the source has that file, and a copy beside it
@@ -50,14 +46,7 @@ constexpr const char* kSiteFileNames[] = {
     data::kFinalizeJournalFileName,
 };
 
-// SQLite's companions of a record file, and the engine's mark of a checked one.
-bool Companion(const std::string& name) {
-  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) {
-    size_t n = std::strlen(suffix);
-    if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
-  }
-  return false;
-}
+bool Companion(const std::string& name) { return IsCompanionFile(name); }
 
 std::unique_ptr<sys::FileSystem> FilesOf(const RecordStore& store, std::string& error) {
   if (!store.Postgres) {
@@ -72,6 +61,8 @@ std::unique_ptr<sys::FileSystem> FilesOf(const RecordStore& store, std::string& 
   return recman::MakePostgresFileSystem(store.Conninfo, ".", error);
 }
 
+}  // namespace
+
 int CopyPlainFile(sys::FileSystem& from, sys::FileSystem& to, const std::string& name, uint64_t& size) {
   std::unique_ptr<sys::File> in, out;
   if (int err = from.Open(name, false, in); err != sys::kErrNone) return err;
@@ -85,6 +76,8 @@ int CopyPlainFile(sys::FileSystem& from, sys::FileSystem& to, const std::string&
   return out->Sync();
 }
 
+namespace {
+
 int16_t CreateCopy(recman::RecordManager& engine, const std::string& name, recman::FileSpec spec) {
   spec.RecordCount = 0;
   std::vector<uint8_t> bytes = recman::EncodeFileSpec(spec);
@@ -97,6 +90,27 @@ int16_t CreateCopy(recman::RecordManager& engine, const std::string& name, recma
 }
 
 }  // namespace
+
+bool IsStationFile(const std::string& name) {
+  std::string n = Upper(name);
+  return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP";
+}
+
+bool IsCompanionFile(const std::string& name) {
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) {
+    size_t n = std::strlen(suffix);
+    if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
+  }
+  return false;
+}
+
+bool IsSiteFileName(const std::string& name) {
+  const std::string n = Upper(name);
+  for (const char* site : kSiteFileNames) {
+    if (n == Upper(site)) return true;
+  }
+  return false;
+}
 
 int RunMigrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err) {
   auto fail = [&](int code, const std::string& message) {
