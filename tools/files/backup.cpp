@@ -246,7 +246,7 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
   if (store.Postgres) {
     // The database's record files and charts through migrate's own copy into the folder.
     std::ostringstream copied;
-    if (int rc = RunMigrate("postgres:" + store.Conninfo, outText, copied, err); rc != kExitOk) {
+    if (int rc = RunMigrateWhileStationsWork("postgres:" + store.Conninfo, outText, copied, err); rc != kExitOk) {
       return fail(rc, "the copy from " + store.Shown() + " failed");
     }
     for (const std::string& r : records) entries.push_back({true, 0, 0, r});

@@ -112,7 +112,24 @@ bool IsSiteFileName(const std::string& name) {
   return false;
 }
 
-int RunMigrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err) {
+namespace {
+int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
+            bool live);
+}  // namespace
+
+int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err) {
+  return Migrate(source, target, out, err, false);
+}
+
+int RunMigrateWhileStationsWork(const std::string& source, const std::string& target, std::ostream& out,
+                                std::ostream& err) {
+  return Migrate(source, target, out, err, true);
+}
+
+namespace {
+
+int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
+            bool live) {
   auto fail = [&](int code, const std::string& message) {
     err << "shiplog-files: migrate: " << message << "\n";
     return code;
@@ -215,9 +232,10 @@ int RunMigrate(const std::string& sourceText, const std::string& targetText, std
     if (s != recman::kOk) return fail(kExitFile, source.Shown() + "/" + name + ": " + StatusText(s));
     if (writeStatus != recman::kOk) return fail(kExitFile, target.Shown() + "/" + name + ": " + StatusText(writeStatus));
     recman::FileSpec copiedSpec;
-    if (copy.Stat(copiedSpec) != recman::kOk || copiedSpec.RecordCount != spec.RecordCount) {
+    const int64_t expected = live ? static_cast<int64_t>(copied) : spec.RecordCount;
+    if (copy.Stat(copiedSpec) != recman::kOk || copiedSpec.RecordCount != expected) {
       return fail(kExitFile, name + ": the copy holds " + std::to_string(copiedSpec.RecordCount) + " of " +
-                                 std::to_string(spec.RecordCount) + " records");
+                                 std::to_string(expected) + " records");
     }
     out << name << ": " << copied << " records\n";
   }
@@ -242,5 +260,7 @@ int RunMigrate(const std::string& sourceText, const std::string& targetText, std
       << (sound ? "; check ok" : "; check found problems") << "\n";
   return sound ? kExitOk : kExitProblems;
 }
+
+}  // namespace
 
 }  // namespace shiplog::files

@@ -19,6 +19,11 @@ namespace shiplog::files {
 // target already holds a file of any of those names. Exit codes as RunShiplogFiles: 0 done,
 // 1 a check found problems, 2 usage, 3 a store or file that cannot be read or written.
 int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err);
+// The same for a backup, while stations keep writing the source: each record file is read in
+// one statement (one snapshot of the server), and its copy must hold every record that read
+// gave, not the count the source had a moment before.
+int RunMigrateWhileStationsWork(const std::string& source, const std::string& target, std::ostream& out,
+                                std::ostream& err);
 
 // The pieces the backup and the restore share with the copy.
 // Files that belong to one station, not to the site: RECMAN.CFG and PORTS.MAP.
