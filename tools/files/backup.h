@@ -24,7 +24,7 @@ struct BackupOptions {
 // mark (STATIONS.LCK, shared: imports wait for the backup, the backup for an import) and the
 // settings lock (upsshipr.dat: no finalize starts meanwhile, and one under way is waited for),
 // copies each record file in one snapshot (SQLite's online backup, or migrate's copy from a
-// database), every chart and settings file under its lock, RECMAN.CFG and PORTS.MAP, writes the
+// database), every chart and settings file under its lock, RECMAN.CFG, PORTS.MAP, BACKUP.CFG, writes the
 // manifest and checks every copied record file. The copies get the permissions of the files
 // they copy. Exit codes as RunShiplogFiles: 0 done, 1 a copy's check found problems, 2 usage,
 // 3 a store or file that cannot be read or written.

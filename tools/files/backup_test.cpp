@@ -59,6 +59,7 @@ class BackupTest : public ::testing::Test {
     reports::testing::SeedLog(site_, {Entry("11"), Entry("12"), Entry("13")});
     reports::testing::SeedHistory(site_, {reports::testing::Stamped(Entry("9"), 899, 100)});
     std::ofstream(site_ + "/PORTS.MAP") << "LPT1 = /dev/null\n";
+    std::ofstream(site_ + "/BACKUP.CFG") << "keep = 3\n";
     ::chmod((site_ + "/" + data::kLogFileName).c_str(), 0640);
     ::chmod((site_ + "/" + data::kShipperSetupFileName).c_str(), 0640);
   }
@@ -82,6 +83,7 @@ TEST_F(BackupTest, ABackupRestoresToTheSameSiteWithItsPermissions) {
   }
   EXPECT_NE(manifest.find("file "), std::string::npos);
   EXPECT_NE(manifest.find(" PORTS.MAP\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(" BACKUP.CFG\n"), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("STATIONS.LCK"), std::string::npos) << manifest;
   EXPECT_EQ(Mode(out + "/" + data::kLogFileName), 0640u);
   EXPECT_EQ(Mode(out + "/" + data::kShipperSetupFileName), 0640u);

@@ -16,6 +16,7 @@
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/file_system.h"
+#include "reports/site_backup.h"
 #include "tools/files/files_tool.h"
 #include "tools/files/record_file.h"
 #include "tools/files/record_store.h"
@@ -93,7 +94,7 @@ int16_t CreateCopy(recman::RecordManager& engine, const std::string& name, recma
 
 bool IsStationFile(const std::string& name) {
   std::string n = Upper(name);
-  return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP";
+  return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP" || n == Upper(reports::kBackupSettingFileName);
 }
 
 bool IsCompanionFile(const std::string& name) {

@@ -15,7 +15,7 @@ namespace shiplog::files {
 // source is checked, created in the target with its spec and filled with its records in
 // position order (equal keys keep their insertion order; the copy hands out new positions
 // from 1), then checked there; every other file (the chart and settings files) is copied
-// byte for byte, except the station's own RECMAN.CFG and PORTS.MAP. Nothing is copied when the
+// byte for byte, except the station's own RECMAN.CFG, PORTS.MAP and BACKUP.CFG. Nothing is copied when the
 // target already holds a file of any of those names. Exit codes as RunShiplogFiles: 0 done,
 // 1 a check found problems, 2 usage, 3 a store or file that cannot be read or written.
 int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err);
@@ -26,7 +26,7 @@ int RunMigrateWhileStationsWork(const std::string& source, const std::string& ta
                                 std::ostream& err);
 
 // The pieces the backup and the restore share with the copy.
-// Files that belong to one station, not to the site: RECMAN.CFG and PORTS.MAP.
+// Files that belong to one station, not to the site: RECMAN.CFG, PORTS.MAP and BACKUP.CFG.
 bool IsStationFile(const std::string& name);
 // SQLite's companions of a record file (-wal, -shm, -journal) and the engine's mark of a
 // checked one (-chk).
