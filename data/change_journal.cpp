@@ -105,6 +105,7 @@ const char* ChangeKindName(ChangeKind kind) {
     case ChangeKind::FileSaved: return "file saved";
     case ChangeKind::PrintJob: return "print job";
     case ChangeKind::ErrorShown: return "error shown";
+    case ChangeKind::Backup: return "backup";
   }
   return "change";
 }

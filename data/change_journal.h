@@ -82,6 +82,7 @@ enum class ChangeKind : uint8_t {
   FileSaved,
   PrintJob,
   ErrorShown,
+  Backup,  // the automatic backup after a finalize: done or failed, and where
 };
 
 // The event's name as stored in JournalEvent ("package stored" ...).

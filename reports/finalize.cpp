@@ -153,7 +153,13 @@ class DayClose {
       out_.Complete = out_.JournalError == 0;
       At(FinalizePoint::JournalRemoved);
     }
+    // The day is closed: the site as it is now is the backup to keep. A backup that fails is
+    // said, and the finalize stays done.
+    if (out_.Complete && !options_.BackupDirectory.empty()) {
+      out_.Backup = BackupAfterFinalize(options_.BackupDirectory, options_.BackupProgramDirectory);
+    }
     ShowWarnings();
+    ReportBackupOutcome(ctx_.Dialogs, a_, out_.Backup);
     return out_;
   }
 

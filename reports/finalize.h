@@ -40,6 +40,8 @@
 //      services cannot delete is treated the same way and reported on screen.
 //   6. The journal is removed (marked done when it cannot be): the day is closed, when its bill
 //      is stored.
+//   7. When the day is closed and the station's BACKUP.CFG names a folder, the site is backed up
+//      into it (site_backup.h); a backup that fails is said in a box, and the day stays closed.
 // The day's entries are a set: the entries the printed manifest listed (with a history, those of
 // them the copy stored). A journal that lists none (FinalizeDay without the manifest's entries,
 // or a journal written before journals listed them) takes, with a history, the entries the copy
@@ -88,6 +90,7 @@
 #include "core/money.h"
 #include "data/finalize_journal.h"
 #include "reports/report_context.h"
+#include "reports/site_backup.h"
 
 namespace shiplog::reports {
 
@@ -115,6 +118,11 @@ struct FinalizeOptions {
   int ProgressEvery = 100;  // the help row is written again after this many entries
   // Called at every point; tests stop the process there.
   std::function<void(FinalizePoint)> AtPoint;
+  // The data directory a closed day is backed up from, as its BACKUP.CFG says (site_backup.h):
+  // the station's working directory; empty for none. The shiplog-files it runs is the one in
+  // BackupProgramDirectory (empty: beside the running program).
+  std::string BackupDirectory = ".";
+  std::string BackupProgramDirectory;
 };
 
 // What one call did.
@@ -139,6 +147,7 @@ struct FinalizeOutcome {
   bool LogBookGone = false;     // the log book was deleted or emptied
   int JournalError = 0;         // the journal could not be removed or marked done
   bool Complete = false;        // the journal is gone: the next finalize starts a new day
+  AutomaticBackup Backup;       // the backup after the day was closed (Complete), if any
   int64_t Stayed() const { return StayedDuplicate + StayedUnwritten; }
 };
 

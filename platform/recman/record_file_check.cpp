@@ -1,7 +1,11 @@
-// Reading a record file's spec and checking a record file, for the file utility.
+// Reading a record file's spec, checking a record file and copying one, for the file utility.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -185,6 +189,51 @@ int16_t ReadRecordsByPosition(const std::string& directory, const std::string& n
   sqlite3_finalize(stmt);
   sqlite3_close_v2(db);
   return rc == SQLITE_DONE ? int16_t{kOk} : storage::StatusFromSqlite(rc);
+}
+
+int16_t BackupRecordFile(const std::string& directory, const std::string& name, const std::string& targetPath) {
+  sqlite3* db = nullptr;
+  FileSpec spec;
+  int16_t status = OpenByName(directory, name, &db, spec, nullptr);
+  if (status != kOk) return status;
+  sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // The copy is a new file: never written through a link or over a file already there.
+  int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    sqlite3_close_v2(db);
+    return kIoError;
+  }
+  ::close(fd);
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(targetPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db, "main");
+    if (backup == nullptr) {
+      rc = sqlite3_errcode(copy);
+    } else {
+      // All pages in one step, so that the copy is read in one transaction of the source: a
+      // writer that commits meanwhile is not in it (WAL lets it go on), and the copy never
+      // starts over. A writer that holds the file at that moment makes it wait and try again.
+      for (int tries = 0;; ++tries) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || tries >= 100) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      const int finish = sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = finish;
+    }
+  }
+  sqlite3_close_v2(db);
+  if (copy != nullptr && sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+    fd = ::open(targetPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::fsync(fd) != 0) rc = SQLITE_IOERR;
+    if (fd >= 0) ::close(fd);
+  }
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) return kOk;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((targetPath + suffix).c_str());
+  return rc == SQLITE_FULL ? int16_t{kDiskFull} : int16_t{kIoError};
 }
 
 }  // namespace shiplog::recman

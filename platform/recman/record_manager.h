@@ -331,4 +331,11 @@ int16_t CheckRecordFile(const std::string& directory, const std::string& name,
 int16_t ReadRecordsByPosition(const std::string& directory, const std::string& name,
                               const std::function<bool(int64_t position, const std::string& record)>& each);
 
+// A copy of the record file at `targetPath` (a new file; one already there gives 2) through
+// SQLite's online backup: the copy holds the file as one committed moment left it, while other
+// stations go on reading and writing it. The copy is synced before this returns. Returns 0,
+// 11, 12, 30 or 85 for the source as above, 18 when the disk is full, 2 for any other fault
+// (a copy that failed part way is removed). For the file utility's backup.
+int16_t BackupRecordFile(const std::string& directory, const std::string& name, const std::string& targetPath);
+
 }  // namespace shiplog::recman

@@ -15,6 +15,7 @@
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/text_codec.h"
+#include "tools/files/backup.h"
 #include "tools/files/chart_commands.h"
 #include "tools/files/csv.h"
 #include "tools/files/journal_command.h"
@@ -483,6 +484,11 @@ std::string UsageText() {
          "  migrate SOURCE TARGET copies every record, chart and settings file of SOURCE to\n"
          "                        TARGET, and checks the copies; each is a data directory or\n"
          "                        postgres:CONNINFO (a PostgreSQL database)\n"
+         "  backup DIR OUT        a checked copy of every file of the site DIR in the new\n"
+         "                        folder OUT, with a manifest, while its stations work\n"
+         "  restore BACKUP DIR [--replace]\n"
+         "                        checks BACKUP and copies it into DIR; --replace moves the\n"
+         "                        site files DIR holds aside first\n"
          + RenderUsageText() + JournalUsageText() +
          "  --help, --version     this text; the program's version\n"
          "FILE is a name in the current directory or DIR/NAME; names follow DOS rules. When\n"
@@ -542,6 +548,29 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     }
     if (args.size() != 3) return cmd.Fail(kExitUsage, "migrate: SOURCE and TARGET are needed");
     return RunMigrate(args[1], args[2], out, err);
+  }
+  if (command == "backup" || command == "restore") {
+    std::vector<std::string> operands;
+    bool replace = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--help") {
+        out << UsageText();
+        return kExitOk;
+      }
+      if (command == "restore" && args[i] == "--replace") {
+        replace = true;
+      } else if (LooksLikeOption(args[i])) {
+        return cmd.Fail(kExitUsage, command + ": unknown option \"" + args[i] + "\"");
+      } else {
+        operands.push_back(args[i]);
+      }
+    }
+    if (command == "backup") {
+      if (operands.size() != 2) return cmd.Fail(kExitUsage, "backup: DIR and OUT are needed");
+      return RunBackup(operands[0], operands[1], out, err);
+    }
+    if (operands.size() != 2) return cmd.Fail(kExitUsage, "restore: BACKUP and DIR are needed");
+    return RunRestore(operands[0], operands[1], replace, out, err);
   }
   if (command != "stat" && command != "dump" && command != "load" && command != "check") {
     return cmd.Fail(kExitUsage, "unknown command \"" + command + "\" (try --help)");

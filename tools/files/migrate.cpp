@@ -16,6 +16,7 @@
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/file_system.h"
+#include "reports/site_backup.h"
 #include "tools/files/files_tool.h"
 #include "tools/files/record_file.h"
 #include "tools/files/record_store.h"
@@ -33,11 +34,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Files that belong to one station, not to the site.
-bool StationFile(const std::string& name) {
-  std::string n = Upper(name);
-  return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP";
-}
+bool StationFile(const std::string& name) { return IsStationFile(name); }
 
 // Every file name of a site, record files and plain files: a target that holds any of them is
 // another site (or part of one), whether or not the source has that file, and a copy beside it
@@ -50,14 +47,7 @@ constexpr const char* kSiteFileNames[] = {
     data::kFinalizeJournalFileName,
 };
 
-// SQLite's companions of a record file, and the engine's mark of a checked one.
-bool Companion(const std::string& name) {
-  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) {
-    size_t n = std::strlen(suffix);
-    if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
-  }
-  return false;
-}
+bool Companion(const std::string& name) { return IsCompanionFile(name); }
 
 std::unique_ptr<sys::FileSystem> FilesOf(const RecordStore& store, std::string& error) {
   if (!store.Postgres) {
@@ -72,6 +62,8 @@ std::unique_ptr<sys::FileSystem> FilesOf(const RecordStore& store, std::string& 
   return recman::MakePostgresFileSystem(store.Conninfo, ".", error);
 }
 
+}  // namespace
+
 int CopyPlainFile(sys::FileSystem& from, sys::FileSystem& to, const std::string& name, uint64_t& size) {
   std::unique_ptr<sys::File> in, out;
   if (int err = from.Open(name, false, in); err != sys::kErrNone) return err;
@@ -84,6 +76,8 @@ int CopyPlainFile(sys::FileSystem& from, sys::FileSystem& to, const std::string&
   if (int err = out->WriteAt(0, bytes.data(), bytes.size()); err != sys::kErrNone) return err;
   return out->Sync();
 }
+
+namespace {
 
 int16_t CreateCopy(recman::RecordManager& engine, const std::string& name, recman::FileSpec spec) {
   spec.RecordCount = 0;
@@ -98,7 +92,45 @@ int16_t CreateCopy(recman::RecordManager& engine, const std::string& name, recma
 
 }  // namespace
 
-int RunMigrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err) {
+bool IsStationFile(const std::string& name) {
+  std::string n = Upper(name);
+  return n == Upper(recman::kEngineSettingFileName) || n == "PORTS.MAP" || n == Upper(reports::kBackupSettingFileName);
+}
+
+bool IsCompanionFile(const std::string& name) {
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-chk"}) {
+    size_t n = std::strlen(suffix);
+    if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
+  }
+  return false;
+}
+
+bool IsSiteFileName(const std::string& name) {
+  const std::string n = Upper(name);
+  for (const char* site : kSiteFileNames) {
+    if (n == Upper(site)) return true;
+  }
+  return false;
+}
+
+namespace {
+int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
+            bool live);
+}  // namespace
+
+int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err) {
+  return Migrate(source, target, out, err, false);
+}
+
+int RunMigrateWhileStationsWork(const std::string& source, const std::string& target, std::ostream& out,
+                                std::ostream& err) {
+  return Migrate(source, target, out, err, true);
+}
+
+namespace {
+
+int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
+            bool live) {
   auto fail = [&](int code, const std::string& message) {
     err << "shiplog-files: migrate: " << message << "\n";
     return code;
@@ -201,9 +233,10 @@ int RunMigrate(const std::string& sourceText, const std::string& targetText, std
     if (s != recman::kOk) return fail(kExitFile, source.Shown() + "/" + name + ": " + StatusText(s));
     if (writeStatus != recman::kOk) return fail(kExitFile, target.Shown() + "/" + name + ": " + StatusText(writeStatus));
     recman::FileSpec copiedSpec;
-    if (copy.Stat(copiedSpec) != recman::kOk || copiedSpec.RecordCount != spec.RecordCount) {
+    const int64_t expected = live ? static_cast<int64_t>(copied) : spec.RecordCount;
+    if (copy.Stat(copiedSpec) != recman::kOk || copiedSpec.RecordCount != expected) {
       return fail(kExitFile, name + ": the copy holds " + std::to_string(copiedSpec.RecordCount) + " of " +
-                                 std::to_string(spec.RecordCount) + " records");
+                                 std::to_string(expected) + " records");
     }
     out << name << ": " << copied << " records\n";
   }
@@ -228,5 +261,7 @@ int RunMigrate(const std::string& sourceText, const std::string& targetText, std
       << (sound ? "; check ok" : "; check found problems") << "\n";
   return sound ? kExitOk : kExitProblems;
 }
+
+}  // namespace
 
 }  // namespace shiplog::files

@@ -3,8 +3,11 @@
 // back with one command.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+
+#include "platform/system/file_system.h"
 
 namespace shiplog::files {
 
@@ -12,9 +15,26 @@ namespace shiplog::files {
 // source is checked, created in the target with its spec and filled with its records in
 // position order (equal keys keep their insertion order; the copy hands out new positions
 // from 1), then checked there; every other file (the chart and settings files) is copied
-// byte for byte, except the station's own RECMAN.CFG and PORTS.MAP. Nothing is copied when the
+// byte for byte, except the station's own RECMAN.CFG, PORTS.MAP and BACKUP.CFG. Nothing is copied when the
 // target already holds a file of any of those names. Exit codes as RunShiplogFiles: 0 done,
 // 1 a check found problems, 2 usage, 3 a store or file that cannot be read or written.
 int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err);
+// The same for a backup, while stations keep writing the source: each record file is read in
+// one statement (one snapshot of the server), and its copy must hold every record that read
+// gave, not the count the source had a moment before.
+int RunMigrateWhileStationsWork(const std::string& source, const std::string& target, std::ostream& out,
+                                std::ostream& err);
+
+// The pieces the backup and the restore share with the copy.
+// Files that belong to one station, not to the site: RECMAN.CFG, PORTS.MAP and BACKUP.CFG.
+bool IsStationFile(const std::string& name);
+// SQLite's companions of a record file (-wal, -shm, -journal) and the engine's mark of a
+// checked one (-chk).
+bool IsCompanionFile(const std::string& name);
+// A name every site may hold (the record files, charts, settings and the finalize journal).
+bool IsSiteFileName(const std::string& name);
+// The plain file `name` of `from` written whole to `to` and synced; `size` its bytes. A
+// run-time error number (0 = done).
+int CopyPlainFile(sys::FileSystem& from, sys::FileSystem& to, const std::string& name, uint64_t& size);
 
 }  // namespace shiplog::files

@@ -90,6 +90,36 @@ TEST_F(MigrateTest, ASiteMovesToTheDatabaseAndBackWithEveryRecordInItsOrder) {
             RunFilesTool({"dump", src.path() + "/UPSCust.Dat", "--key", "1"}).out);
 }
 
+// A site on the database backs up into a directory that restores and moves back to a database.
+TEST_F(MigrateTest, ADatabaseSiteBacksUpIntoADirectoryThatRestores) {
+  FillSource();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunFilesTool({"migrate", src.path(), db}).code, kExitOk);
+  sys::TempDir station;
+  std::ofstream(station.path() + "/RECMAN.CFG") << "engine = postgres\nconninfo = " << schema.conninfo() << "\n";
+  std::ofstream(station.path() + "/PORTS.MAP") << "LPT1 = file\n";
+  const std::string out = back.path() + "/night";
+  RunResult b = RunFilesTool({"backup", station.path(), out});
+  ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
+  EXPECT_NE(b.out.find("; check ok"), std::string::npos) << b.out;
+  const std::string manifest = Read(out + "/BACKUP.MAN");
+  for (const char* line : {"record ", " shiplog.dat\n", " UPSCust.Dat\n", " upszone.dat\n", " RECMAN.CFG\n",
+                           " PORTS.MAP\n"}) {
+    EXPECT_NE(manifest.find(line), std::string::npos) << line << manifest;
+  }
+  EXPECT_EQ(Read(out + "/upszone.dat"), Read(src.path() + "/upszone.dat"));
+  EXPECT_EQ(RunFilesTool({"dump", out + "/shiplog.dat", "--key", "1"}).out,
+            RunFilesTool({"dump", src.path() + "/shiplog.dat", "--key", "1"}).out);
+
+  const std::string site = back.path() + "/site";
+  RunResult r = RunFilesTool({"restore", out, site});
+  ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
+  fs::remove(site + "/RECMAN.CFG");  // kept in the directory
+  EXPECT_EQ(RunFilesTool({"check", site + "/UPSCust.Dat"}).out, "ok\n");
+  EXPECT_EQ(RunFilesTool({"dump", site + "/UPSCust.Dat", "--key", "1"}).out,
+            RunFilesTool({"dump", src.path() + "/UPSCust.Dat", "--key", "1"}).out);
+}
+
 TEST_F(MigrateTest, ATargetThatHoldsAnyOfTheFilesGetsNothing) {
   FillSource();
   if (HasFatalFailure()) return;

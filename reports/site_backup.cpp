@@ -1,0 +1,178 @@
+// Running the automatic backup after a finalize and keeping the last backups.
+#include "reports/site_backup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "data/change_journal.h"
+#include "platform/system/run_program.h"
+
+namespace shiplog::reports {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBackupFolderPrefix = "shiplog-";
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// A folder this backup made: shiplog-YYYYMMDD-HHMMSS, with -N after it for a second one within
+// the same second. Nothing else in the setting's folder is ever removed.
+bool BackupFolderName(const std::string& name) {
+  const std::string prefix = kBackupFolderPrefix;
+  if (name.rfind(prefix, 0) != 0) return false;
+  const std::string stamp = name.substr(prefix.size());
+  if ((stamp.size() != 15 && (stamp.size() < 17 || stamp.size() > 18 || stamp[15] != '-')) || stamp[8] != '-') {
+    return false;
+  }
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    if (i == 8 || (i == 15 && stamp[i] == '-')) continue;
+    if (!std::isdigit(static_cast<unsigned char>(stamp[i]))) return false;
+  }
+  return true;
+}
+
+// The tool's first complaint (its "shiplog-files: " taken off), else its last line.
+std::string Complaint(const std::string& output) {
+  std::string last;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("shiplog-files: ", 0) == 0) return line.substr(15);
+    if (!line.empty()) last = line;
+  }
+  return last.empty() ? "the backup failed" : last;
+}
+
+}  // namespace
+
+bool ReadBackupSetting(const std::string& directory, BackupSetting& setting, std::string& error) {
+  setting = BackupSetting{};
+  const std::string path = directory + "/" + kBackupSettingFileName;
+  std::ifstream in(path);
+  if (!in) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    error = std::string(kBackupSettingFileName) + " cannot be read";
+    return false;
+  }
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    const std::string where = std::string(kBackupSettingFileName) + " line " + std::to_string(lineNo) + ": ";
+    if (eq == std::string::npos) {
+      error = where + "not NAME = VALUE";
+      return false;
+    }
+    const std::string name = Trim(line.substr(0, eq));
+    const std::string value = Trim(line.substr(eq + 1));
+    if (name == "backup") {
+      if (value.empty() || value[0] != '/') {
+        error = where + "the backup folder must be an absolute path";
+        return false;
+      }
+      setting.Folder = value;
+    } else if (name == "keep") {
+      if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(value) < 1) {
+        error = where + "keep must be a number from 1 to 999";
+        return false;
+      }
+      setting.Keep = std::stoi(value);
+    } else {
+      error = where + "unknown setting \"" + name + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+AutomaticBackup BackupAfterFinalize(const std::string& directory, const std::string& programDirectory) {
+  AutomaticBackup result;
+  BackupSetting setting;
+  if (!ReadBackupSetting(directory, setting, result.Error)) {
+    result.Configured = true;
+    return result;
+  }
+  if (setting.Folder.empty()) return result;
+  result.Configured = true;
+  std::error_code ec;
+  fs::create_directories(setting.Folder, ec);
+  if (!fs::is_directory(setting.Folder, ec)) {
+    result.Error = setting.Folder + ": no such folder";
+    return result;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string out = setting.Folder + "/" + kBackupFolderPrefix + stamp;
+  for (int n = 2; fs::exists(out, ec) && n < 100; ++n) {
+    out = setting.Folder + "/" + kBackupFolderPrefix + stamp + "-" + std::to_string(n);
+  }
+  result.Folder = out;
+  const std::string program = (programDirectory.empty() ? sys::ProgramFolder() : programDirectory) + "/shiplog-files";
+  std::string output;
+  const int code = sys::RunProgram(program, {program, "backup", directory, out}, output);
+  if (code != 0) {
+    result.Error = code < 0 && output.empty() ? program + ": did not end" : Complaint(output);
+    return result;
+  }
+  result.Done = true;
+
+  // The last `keep` backups stay; older ones of this form go.
+  std::vector<std::string> made;
+  for (const fs::directory_entry& e : fs::directory_iterator(setting.Folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (BackupFolderName(name) && e.is_directory(ec) && !e.is_symlink(ec)) made.push_back(name);
+  }
+  // Oldest first: by the time stamp, then by the number after it (none is the first).
+  auto order = [](const std::string& name) {
+    const size_t stampEnd = std::char_traits<char>::length(kBackupFolderPrefix) + 15;
+    const int n = name.size() > stampEnd + 1 ? std::stoi(name.substr(stampEnd + 1)) : 1;
+    return std::make_pair(name.substr(0, stampEnd), n);
+  };
+  std::sort(made.begin(), made.end(), [&](const std::string& a, const std::string& b) { return order(a) < order(b); });
+  for (size_t i = 0; i + static_cast<size_t>(setting.Keep) < made.size(); ++i) {
+    fs::remove_all(setting.Folder + "/" + made[i], ec);
+  }
+  return result;
+}
+
+void ReportBackupOutcome(tui::Dialogs& dialogs, data::RecordAccess& access, const AutomaticBackup& backup) {
+  if (!backup.Configured) return;
+  // The change journal keeps every automatic backup, made or not, with where it went.
+  data::JournalChange(access, {data::ChangeKind::Backup, "", "",
+                               backup.Done ? "done: " + backup.Folder
+                                           : "failed: " + backup.Error + (backup.Folder.empty() ? "" : " (" + backup.Folder + ")")});
+  if (backup.Done) return;
+  // The complaint in lines of the box's width.
+  std::vector<std::string> lines{"The backup after the finalize failed:"};
+  std::string rest = backup.Error;
+  while (!rest.empty() && lines.size() < 5) {
+    size_t cut = rest.size() <= 38 ? rest.size() : rest.rfind(' ', 38);
+    if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(38, rest.size());
+    lines.push_back(rest.substr(0, cut));
+    rest = Trim(rest.substr(cut));
+  }
+  lines.push_back("The day is closed; please back up");
+  lines.push_back("the site by hand.");
+  tui::WarningBox(dialogs, lines);
+}
+
+}  // namespace shiplog::reports

@@ -1,0 +1,432 @@
+// Backing a site up into a folder and restoring one from it.
+#include "tools/files/backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "data/chart_files.h"
+#include "data/finalize_journal.h"
+#include "platform/recman/postgres_file_system.h"
+#include "platform/recman/record_manager.h"
+#include "platform/system/dos_names.h"
+#include "platform/system/file_system.h"
+#include "tools/files/files_tool.h"
+#include "tools/files/migrate.h"
+#include "tools/files/record_file.h"
+#include "tools/files/record_store.h"
+
+namespace shiplog::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kManifestFirstLine = "shiplog backup 1";
+
+struct ManifestEntry {
+  bool Record = false;
+  uint32_t Crc = 0;
+  uint64_t Size = 0;
+  std::string Name;
+};
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::char_traits<char>::length(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The lock files: the station mark and the record locks' NAME-lck files belong to the running
+// stations, never to a copy.
+bool LockFile(const std::string& name) {
+  return Upper(name) == Upper(data::kStationsFileName) || EndsWith(name, "-lck");
+}
+
+// The CRC-32 and size of the file at `path`; false when it cannot be read.
+bool Checksum(const std::string& path, uint32_t& crc, uint64_t& size) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  uLong sum = crc32(0L, Z_NULL, 0);
+  size = 0;
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+    size += static_cast<uint64_t>(got);
+  }
+  if (in.bad()) return false;
+  crc = static_cast<uint32_t>(sum);
+  return true;
+}
+
+std::string Hex8(uint32_t v) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// The permission bits of `from` given to `to` (0600 when `from` cannot be read).
+void CopyMode(const std::string& from, const std::string& to) {
+  struct stat st {};
+  const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  ::chmod(to.c_str(), mode);
+}
+
+// `bytes` as the new file at `path` (never through a link, never over a file), synced.
+bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) ok = false; else done += static_cast<size_t>(put);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  ::close(fd);
+  if (ok) ::chmod(path.c_str(), mode);
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+bool SyncFolder(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The whole content of an open plain file.
+int ReadWhole(sys::File& file, std::string& bytes) {
+  uint64_t size = 0;
+  if (int e = file.Size(size); e != sys::kErrNone) return e;
+  bytes.assign(size, '\0');
+  size_t got = 0;
+  if (int e = file.ReadAt(0, bytes.data(), bytes.size(), got); e != sys::kErrNone) return e;
+  bytes.resize(got);
+  return sys::kErrNone;
+}
+
+std::string RunTimeError(int e) { return "run-time error " + std::to_string(e); }
+
+bool ReadManifest(const std::string& folder, std::vector<ManifestEntry>& entries, std::string& error) {
+  std::ifstream in(folder + "/" + kBackupManifestName);
+  if (!in) {
+    error = folder + ": no " + kBackupManifestName + " (not a backup folder)";
+    return false;
+  }
+  std::string line;
+  if (!std::getline(in, line) || line != kManifestFirstLine) {
+    error = folder + "/" + kBackupManifestName + ": not a backup manifest";
+    return false;
+  }
+  size_t lineNo = 1;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    std::string kind, crc, size, name, extra;
+    fields >> kind >> crc >> size >> name;
+    const bool sound = (kind == "record" || kind == "file") && crc.size() == 8 &&
+                       crc.find_first_not_of("0123456789abcdef") == std::string::npos && !size.empty() &&
+                       size.size() <= 19 && size.find_first_not_of("0123456789") == std::string::npos &&
+                       !(fields >> extra);
+    // A name is a plain DOS name of the folder: never a path out of it.
+    if (!sound || !sys::IsPlainDosName(name) || name.find_first_of("*?/") != std::string::npos ||
+        LockFile(name) || Upper(name) == Upper(kBackupManifestName)) {
+      error = folder + "/" + kBackupManifestName + ": line " + std::to_string(lineNo) + " is not a file line";
+      return false;
+    }
+    ManifestEntry e;
+    e.Record = kind == "record";
+    e.Crc = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
+    e.Size = std::stoull(size);
+    e.Name = name;
+    entries.push_back(e);
+  }
+  if (entries.empty()) {
+    error = folder + "/" + kBackupManifestName + ": lists no file";
+    return false;
+  }
+  return true;
+}
+
+std::string Timestamp(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[40];
+  std::strftime(text, sizeof text, format, &tm);
+  return text;
+}
+
+}  // namespace
+
+int RunBackup(const std::string& directory, const std::string& outText, std::ostream& out, std::ostream& err,
+              const BackupOptions& options) {
+  auto fail = [&](int code, const std::string& message) {
+    err << "shiplog-files: backup: " << message << "\n";
+    return code;
+  };
+  std::error_code ec;
+  if (!fs::is_directory(directory, ec)) return fail(kExitFile, directory + ": no such directory");
+  RecordStore store;
+  std::string error;
+  if (!RecordStore::ForDirectory(directory, store, error)) return fail(kExitFile, error);
+  if (fs::exists(outText, ec) && !(fs::is_directory(outText, ec) && fs::is_empty(outText, ec))) {
+    return fail(kExitUsage, outText + " is not a new or empty folder");
+  }
+  if (fs::equivalent(directory, outText, ec)) return fail(kExitUsage, "DIR and OUT are the same folder");
+  fs::create_directories(outText, ec);
+  if (ec || !fs::is_directory(outText)) return fail(kExitFile, outText + ": cannot be made (" + ec.message() + ")");
+
+  // The site's plain files are where its record files are.
+  std::unique_ptr<sys::FileSystem> siteFiles =
+      store.Postgres ? recman::MakePostgresFileSystem(store.Conninfo, ".", error) : sys::MakePosixFileSystem(directory);
+  if (!siteFiles) return fail(kExitFile, store.Shown() + ": " + error);
+  std::unique_ptr<sys::FileSystem> stationFiles = sys::MakePosixFileSystem(directory);
+
+  // The stations' locks, in the order the stations take them.
+  std::unique_ptr<sys::File> mark, settings;
+  if (int e = data::HoldStationMark(*siteFiles, mark); e != sys::kErrNone) {
+    return fail(kExitFile, std::string(data::kStationsFileName) + ": " + RunTimeError(e));
+  }
+  if (int e = siteFiles->Open(data::kShipperSetupFileName, true, settings); e != sys::kErrNone) {
+    return fail(kExitFile, std::string(data::kShipperSetupFileName) + ": " + RunTimeError(e));
+  }
+  const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.FinalizeWaitMs);
+  bool pending = false;
+  for (;;) {
+    if (int e = settings->Lock(); e != sys::kErrNone) {
+      return fail(kExitFile, std::string(data::kShipperSetupFileName) + ": " + RunTimeError(e));
+    }
+    data::FinalizeJournal journal{};
+    if (int e = data::ReadFinalizeJournal(*siteFiles, journal, pending); e != sys::kErrNone) {
+      return fail(kExitFile, std::string(data::kFinalizeJournalFileName) + ": " + RunTimeError(e));
+    }
+    // A finalize starts under this lock: once it is held and no day is being closed, none is
+    // until the copy is done.
+    if (!pending || std::chrono::steady_clock::now() >= waitUntil) break;
+    settings->Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (pending) {
+    out << "a finalize is pending: the backup holds its journal, and the station that starts on "
+           "the restored site completes that day\n";
+  }
+
+  std::vector<ManifestEntry> entries;
+  std::vector<std::string> records;
+  if (!store.RecordFiles(records, error)) return fail(kExitFile, store.Shown() + ": " + error);
+  std::vector<std::string> recordKeys;
+  for (const std::string& r : records) recordKeys.push_back(Upper(sys::TrimDosName(r)));
+  auto isRecord = [&](const std::string& name) {
+    return std::find(recordKeys.begin(), recordKeys.end(), Upper(sys::TrimDosName(name))) != recordKeys.end();
+  };
+
+  if (store.Postgres) {
+    // The database's record files and charts through migrate's own copy into the folder.
+    std::ostringstream copied;
+    if (int rc = RunMigrateWhileStationsWork("postgres:" + store.Conninfo, outText, copied, err); rc != kExitOk) {
+      return fail(rc, "the copy from " + store.Shown() + " failed");
+    }
+    for (const std::string& r : records) entries.push_back({true, 0, 0, r});
+    for (const sys::FileEntry& e : siteFiles->List("*")) {
+      if (isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name)) continue;
+      entries.push_back({false, 0, 0, e.Name});
+    }
+  } else {
+    for (const std::string& name : records) {
+      const std::string target = outText + "/" + name;
+      int16_t s = recman::BackupRecordFile(directory, name, target);
+      if (s != recman::kOk) return fail(kExitFile, name + ": " + StatusText(s));
+      CopyMode(*sys::ResolveDosName(directory, name), target);
+      entries.push_back({true, 0, 0, name});
+    }
+    for (const sys::FileEntry& e : siteFiles->List("*")) {
+      if (isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name)) continue;
+      std::string bytes;
+      int code = sys::kErrNone;
+      if (Upper(e.Name) == Upper(data::kShipperSetupFileName)) {
+        code = ReadWhole(*settings, bytes);  // already held alone by this backup
+      } else {
+        std::unique_ptr<sys::File> file;
+        code = siteFiles->Open(e.Name, false, file);
+        // Under the file's lock, so that a chart save is in the copy whole or not at all.
+        if (code == sys::kErrNone) code = file->LockShared();
+        if (code == sys::kErrNone) code = ReadWhole(*file, bytes);
+      }
+      if (code != sys::kErrNone) return fail(kExitFile, e.Name + ": cannot be read (" + RunTimeError(code) + ")");
+      struct stat st {};
+      const std::string source = directory + "/" + e.Name;
+      const mode_t mode = ::stat(source.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+      if (!WriteNewFile(outText + "/" + e.Name, bytes, mode)) {
+        return fail(kExitFile, outText + "/" + e.Name + ": cannot be written");
+      }
+      entries.push_back({false, 0, 0, e.Name});
+    }
+  }
+  // The station's own files: its engine setting and port map.
+  for (const sys::FileEntry& e : stationFiles->List("*")) {
+    if (!IsStationFile(e.Name)) continue;
+    uint64_t size = 0;
+    if (int code = CopyPlainFile(*stationFiles, *sys::MakePosixFileSystem(outText), e.Name, size); code != 0) {
+      return fail(kExitFile, e.Name + ": cannot be copied (" + RunTimeError(code) + ")");
+    }
+    CopyMode(directory + "/" + e.Name, outText + "/" + e.Name);
+    entries.push_back({false, 0, 0, e.Name});
+  }
+  settings.reset();
+  mark.reset();
+
+  // The manifest over the copies as they are on disk, then the copies' check.
+  std::string manifest = std::string(kManifestFirstLine) + "\n";
+  for (ManifestEntry& e : entries) {
+    if (!Checksum(outText + "/" + e.Name, e.Crc, e.Size)) return fail(kExitFile, outText + "/" + e.Name + ": cannot be read");
+    manifest += std::string(e.Record ? "record " : "file ") + Hex8(e.Crc) + " " + std::to_string(e.Size) + " " +
+                e.Name + "\n";
+  }
+  struct stat st {};
+  const std::string modeOf = entries.empty() ? directory : outText + "/" + entries.front().Name;
+  const mode_t mode = ::stat(modeOf.c_str(), &st) == 0 && !entries.empty() ? (st.st_mode & 0777) : 0600;
+  if (!WriteNewFile(outText + "/" + kBackupManifestName, manifest, mode) || !SyncFolder(outText)) {
+    return fail(kExitFile, outText + "/" + kBackupManifestName + ": cannot be written");
+  }
+  bool sound = true;
+  std::vector<std::string> problems;
+  for (const ManifestEntry& e : entries) {
+    if (!e.Record) continue;
+    int16_t s = recman::CheckRecordFile(outText, e.Name, problems);
+    if (s != recman::kOk) problems.push_back(StatusText(s));
+    for (const std::string& p : problems) out << outText << "/" << e.Name << ": " << p << "\n";
+    sound = sound && problems.empty();
+  }
+  out << entries.size() << " files backed up to " << outText << (sound ? "; check ok" : "; check found problems")
+      << "\n";
+  return sound ? kExitOk : kExitProblems;
+}
+
+int RunRestore(const std::string& backup, const std::string& directory, bool replace, std::ostream& out,
+               std::ostream& err) {
+  auto fail = [&](int code, const std::string& message) {
+    err << "shiplog-files: restore: " << message << "\n";
+    return code;
+  };
+  std::error_code ec;
+  if (!fs::is_directory(backup, ec)) return fail(kExitFile, backup + ": no such directory");
+  if (fs::equivalent(backup, directory, ec)) return fail(kExitUsage, "BACKUP and DIR are the same folder");
+  std::vector<ManifestEntry> entries;
+  std::string error;
+  if (!ReadManifest(backup, entries, error)) return fail(kExitProblems, error + "; nothing restored");
+
+  // Every file as the manifest says, before anything is written.
+  bool sound = true;
+  for (const ManifestEntry& e : entries) {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    const std::string path = backup + "/" + e.Name;
+    if (fs::is_symlink(path, ec) || !Checksum(path, crc, size)) {
+      out << path << ": missing or unreadable\n";
+      sound = false;
+    } else if (size != e.Size || crc != e.Crc) {
+      out << path << ": " << size << " bytes, checksum " << Hex8(crc) << ", not the manifest's " << e.Size
+          << " bytes, " << Hex8(e.Crc) << "\n";
+      sound = false;
+    }
+  }
+  std::vector<std::string> problems;
+  for (const ManifestEntry& e : entries) {
+    if (!e.Record || !sound) continue;
+    int16_t s = recman::CheckRecordFile(backup, e.Name, problems);
+    if (s != recman::kOk) problems.push_back(StatusText(s));
+    for (const std::string& p : problems) out << backup << "/" << e.Name << ": " << p << "\n";
+    sound = sound && problems.empty();
+  }
+  if (!sound) return fail(kExitProblems, backup + " does not match its manifest; nothing restored");
+
+  fs::create_directories(directory, ec);
+  if (!fs::is_directory(directory, ec)) return fail(kExitFile, directory + ": cannot be made");
+  std::unique_ptr<sys::FileSystem> target = sys::MakePosixFileSystem(directory);
+  std::unique_ptr<sys::File> alone;
+  bool got = false;
+  if (int e = data::TakeSiteAlone(*target, alone, got); e != sys::kErrNone) {
+    return fail(kExitFile, directory + "/" + data::kStationsFileName + ": " + RunTimeError(e));
+  }
+  if (!got) return fail(kExitFile, directory + " is open at a station; nothing restored");
+
+  // The site files DIR holds now, with their companions.
+  auto siteFile = [&](std::string name) {
+    if (IsCompanionFile(name)) name = name.substr(0, name.rfind('-'));
+    if (IsSiteFileName(name) || IsStationFile(name)) return true;
+    for (const ManifestEntry& e : entries) {
+      if (Upper(e.Name) == Upper(name)) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> present;
+  for (const sys::FileEntry& e : target->List("*")) {
+    if (!LockFile(e.Name) && siteFile(e.Name)) present.push_back(e.Name);
+  }
+  if (!present.empty() && !replace) {
+    return fail(kExitFile, directory + " already holds " + present.front() +
+                               " (--replace moves the site's files aside); nothing restored");
+  }
+  if (!present.empty()) {
+    const std::string aside = directory + "/replaced-" + Timestamp("%Y%m%d-%H%M%S");
+    if (!fs::create_directory(aside, ec)) return fail(kExitFile, aside + ": cannot be made; nothing restored");
+    for (const std::string& name : present) {
+      fs::rename(directory + "/" + name, aside + "/" + name, ec);
+      if (ec) return fail(kExitFile, name + ": cannot be moved to " + aside + " (" + ec.message() + ")");
+    }
+    SyncFolder(aside);
+    out << present.size() << " files moved to " << aside << "\n";
+  }
+
+  for (const ManifestEntry& e : entries) {
+    const std::string from = backup + "/" + e.Name;
+    const std::string temp = directory + "/" + e.Name + ".restoring";
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct stat st {};
+    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+    ::unlink(temp.c_str());
+    if (!in.good() && !in.eof()) return fail(kExitFile, from + ": cannot be read");
+    if (bytes.size() != e.Size || !WriteNewFile(temp, bytes, mode)) {
+      return fail(kExitFile, directory + "/" + e.Name + ": cannot be written");
+    }
+    fs::rename(temp, directory + "/" + e.Name, ec);
+    if (ec) return fail(kExitFile, directory + "/" + e.Name + ": cannot be written (" + ec.message() + ")");
+  }
+  if (!SyncFolder(directory)) return fail(kExitFile, directory + ": cannot be synced");
+  for (const ManifestEntry& e : entries) {
+    if (!e.Record) continue;
+    int16_t s = recman::CheckRecordFile(directory, e.Name, problems);
+    if (s != recman::kOk) problems.push_back(StatusText(s));
+    for (const std::string& p : problems) out << directory << "/" << e.Name << ": " << p << "\n";
+    sound = sound && problems.empty();
+  }
+  out << entries.size() << " files restored to " << directory << (sound ? "; check ok" : "; check found problems")
+      << "\n";
+  return sound ? kExitOk : kExitProblems;
+}
+
+}  // namespace shiplog::files
