@@ -305,7 +305,8 @@ TEST_F(BackupTest, BackupsWhileAStationEntersFinalizesAndImportsRestoreToWholeDa
     std::map<int32_t, int> perDay;
     for (const data::ShipmentRecord& h : history) {
       EXPECT_EQ(inLog.count(TrimRight(FieldText(h.ReferenceNo))), 0u) << "in both: " << FieldText(h.ReferenceNo);
-      ++perDay[h.PickupRecordNo];
+      const int32_t day = h.PickupRecordNo;  // a copy: the packed field is not aligned for a reference
+      ++perDay[day];
     }
     for (const auto& [day, count] : perDay) {
       if (day == 899) continue;
