@@ -251,7 +251,10 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
     }
     for (const std::string& r : records) entries.push_back({true, 0, 0, r});
     for (const sys::FileEntry& e : siteFiles->List("*")) {
-      if (isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name)) continue;
+      if (IsInFlightName(e.Name) || isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) ||
+          IsStationFile(e.Name)) {
+        continue;
+      }
       entries.push_back({false, 0, 0, e.Name});
     }
   } else {
@@ -263,7 +266,10 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
       entries.push_back({true, 0, 0, name});
     }
     for (const sys::FileEntry& e : siteFiles->List("*")) {
-      if (isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name)) continue;
+      if (IsInFlightName(e.Name) || isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) ||
+          IsStationFile(e.Name)) {
+        continue;
+      }
       std::string bytes;
       int code = sys::kErrNone;
       if (Upper(e.Name) == Upper(data::kShipperSetupFileName)) {

@@ -100,6 +100,23 @@ TEST_F(BackupTest, ABackupRestoresToTheSameSiteWithItsPermissions) {
   EXPECT_EQ(RunFilesTool({"check", restored + "/" + data::kLogFileName}).code, kExitOk);
 }
 
+// A record file on its way into place under another's name (the engine builds a replaced file
+// as ".NAME.new-PID" beside it) is no file of the site: the backup neither copies nor misses it.
+TEST_F(BackupTest, AFileBeingReplacedIsNoFileOfTheSite) {
+  const std::string building = site_ + "/.shiplog.dat.new-4242";
+  fs::copy_file(site_ + "/" + data::kLogFileName, building);
+  const std::string out = tmp_.path() + "/night";
+  RunResult b = Backup(out);
+  ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
+  EXPECT_EQ(ReadText(out + "/" + kBackupManifestName).find(".new-"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out + "/.shiplog.dat.new-4242"));
+  // Gone before the backup reads it, as it is once renamed into place: nothing is missing.
+  fs::remove(building);
+  const std::string again = tmp_.path() + "/again";
+  b = Backup(again);
+  EXPECT_EQ(b.code, kExitOk) << b.err << b.out;
+}
+
 TEST_F(BackupTest, BadArgumentsAndAnOutFolderInUseAreRefused) {
   std::ofstream(tmp_.path() + "/taken") << "x";
   fs::create_directories(tmp_.path() + "/full");

@@ -67,6 +67,8 @@ bool RecordStore::Exists(const std::string& name) const {
   return s != recman::kFileNotFound && s != recman::kInvalidFileName;
 }
 
+bool IsInFlightName(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
 bool RecordStore::RecordFiles(std::vector<std::string>& names, std::string& error) const {
   names.clear();
   if (Postgres) return recman::ListPostgresRecordFiles(Conninfo, names, error);
@@ -77,6 +79,10 @@ bool RecordStore::RecordFiles(std::vector<std::string>& names, std::string& erro
   }
   for (const std::string& path : sys::MatchingFiles(Directory, "*")) {
     std::string name = std::filesystem::path(path).filename().string();
+    // A name that starts with a dot is no file of the site (no DOS name does): the engine's new
+    // file on its way into place under another's name (".NAME.new-PID") may be gone a moment
+    // later.
+    if (IsInFlightName(name)) continue;
     recman::FileSpec spec;
     if (recman::ReadRecordFileSpec(Directory, name, spec) == recman::kOk) names.push_back(name);
   }

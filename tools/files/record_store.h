@@ -12,6 +12,10 @@
 
 namespace shiplog::files {
 
+// A file on its way into place under another's name (the engine builds a replaced record file
+// as ".NAME.new-PID" beside it): never a file of the site, listed or copied.
+bool IsInFlightName(const std::string& name);
+
 struct RecordStore {
   bool Postgres = false;
   std::string Directory;  // the SQLite engine's directory
