@@ -265,31 +265,28 @@ void CloseChartFiles(ChartFiles& c) {
   c.KeptRates.clear();  // the files opened again may not be the ones these came from
 }
 
-// The zones a snapshot keeps: every zone a package can carry.
-struct ChartFiles::RateCopies {
-  static constexpr int kZones = 100;
-  std::array<data::RateRecord, kZones> Records{};
-  std::array<bool, kZones> Read{};
-};
-
 RateSnapshot::RateSnapshot(ChartFiles& charts) : charts_(charts) {
-  if (charts_.Rates != nullptr) return;
-  copies_ = std::make_unique<ChartFiles::RateCopies>();
-  charts_.Rates = copies_.get();
+  if (charts_.RatesFrozen) return;
+  // Without the count (no CHARTS.SEQ where this station may not write) nothing is kept and
+  // every read goes to the file, as without a snapshot.
+  ChangeCount count = 0;
+  if (!charts_.ChangesFile || ReadCount(*charts_.ChangesFile, count) != kErrNone) return;
+  charts_.RatesFrozen = true;
+  charts_.FrozenCount = count;
+  outer_ = true;
 }
 
 RateSnapshot::~RateSnapshot() {
-  if (copies_ != nullptr) charts_.Rates = nullptr;
+  if (outer_) charts_.RatesFrozen = false;
 }
 
-namespace {
-
-// The rate record of `zone` as the file holds it, through the station's kept records.
-int ReadRateRecordCounted(ChartFiles& c, int zone) {
+int ReadRateRecord(ChartFiles& c, int zone) {
+  if (!c.RateFile) return kErrBadFileNumber;
   // The count is read before the record: a save finished after it moves the count again, so
-  // a record read meanwhile is never kept past that save.
-  ChangeCount count = 0;
-  const bool counted = c.ChangesFile && ReadCount(*c.ChangesFile, count) == kErrNone;
+  // a record read meanwhile is never kept past that save. In a snapshot the count is the one
+  // it began at.
+  ChangeCount count = c.FrozenCount;
+  const bool counted = c.RatesFrozen || (c.ChangesFile && ReadCount(*c.ChangesFile, count) == kErrNone);
   const bool keep = counted && zone >= 1 && zone <= kKeptRateZones;
   if (keep && static_cast<size_t>(zone) < c.KeptRates.size()) {
     const ChartFiles::KeptRate& kept = c.KeptRates[static_cast<size_t>(zone)];
@@ -309,29 +306,8 @@ int ReadRateRecordCounted(ChartFiles& c, int zone) {
   return kErrNone;
 }
 
-}  // namespace
-
-int ReadRateRecord(ChartFiles& c, int zone) {
-  if (!c.RateFile) return kErrBadFileNumber;
-  ChartFiles::RateCopies* copies = c.Rates;
-  const bool inSnapshot = copies != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones;
-  if (inSnapshot && copies->Read[static_cast<size_t>(zone)]) {
-    c.RateRecord = copies->Records[static_cast<size_t>(zone)];
-    return kErrNone;
-  }
-  const int err = ReadRateRecordCounted(c, zone);
-  if (err == kErrNone && inSnapshot) {
-    copies->Records[static_cast<size_t>(zone)] = c.RateRecord;
-    copies->Read[static_cast<size_t>(zone)] = true;
-  }
-  return err;
-}
-
 int WriteRateRecord(ChartFiles& c, int zone) {
   if (!c.RateFile) return kErrBadFileNumber;
-  if (c.Rates != nullptr && zone >= 0 && zone < ChartFiles::RateCopies::kZones) {
-    c.Rates->Read[static_cast<size_t>(zone)] = false;
-  }
   if (zone >= 1 && static_cast<size_t>(zone) < c.KeptRates.size()) {
     c.KeptRates[static_cast<size_t>(zone)].Valid = false;
   }

@@ -86,16 +86,18 @@ struct ChartFiles {
   };
   std::vector<KeptRate> KeptRates;
 
-  // The rate records read while a RateSnapshot lives (see below); null otherwise.
-  struct RateCopies;
-  RateCopies* Rates = nullptr;
+  // Set while a RateSnapshot lives (see below): the count of saves the report is priced at,
+  // read once when it began, in place of a read of CHARTS.SEQ for every package.
+  bool RatesFrozen = false;
+  uint64_t FrozenCount = 0;
 };
 
 // A report that prices many packages (the manifest) takes the rate chart once: while a
-// RateSnapshot of the charts lives, ReadRateRecord gives each zone the record it read for that
-// zone first during the snapshot, so that one report is priced by one chart and each zone's
-// record is read from the file once, not once per package. WriteRateRecord drops its zone's
-// copy. Snapshots do not nest: an inner one leaves the outer one in place.
+// RateSnapshot of the charts lives, ReadRateRecord measures the kept rate records against the
+// count of saves as it was when the snapshot began, so each zone gives the record first read
+// for it during the report (or kept at that count before), one report is priced by one chart,
+// and a package's charge reads nothing from the files. WriteRateRecord drops its zone's record
+// as always. Snapshots do not nest: an inner one leaves the outer one in place.
 class RateSnapshot {
  public:
   explicit RateSnapshot(ChartFiles& charts);
@@ -105,7 +107,7 @@ class RateSnapshot {
 
  private:
   ChartFiles& charts_;
-  std::unique_ptr<ChartFiles::RateCopies> copies_;  // null for an inner snapshot
+  bool outer_ = false;  // this snapshot froze the count (an inner one leaves it)
 };
 
 // Start-up: reads (or creates with zero content) the zone charts, the shipper setup and the
