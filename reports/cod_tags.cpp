@@ -37,6 +37,7 @@ void WriteCodTag(PrinterChannel& out, const data::ShipmentRecord& e, const data:
                  const data::ShipperNumber& number, std::string_view shipDate) {
   const int16_t options = setup.OptionFlags;
   const std::string shipperNumber = FieldText(number.Number);
+  out.Barcode(FieldText(e.ReferenceNo));
   if ((options & data::kOptionPkgIdOnCod) != 0) {
     out.Line(kEmptyLine);
     out.Line(Blanks(10) + "PKG ID " + FieldText(e.ReferenceNo) + " " + shipperNumber);

@@ -219,6 +219,17 @@ TEST_F(CodRunTest, AllTagsSkipTheEntriesWithoutAmountAndAskAboutTheFirstOnly) {
   EXPECT_EQ(Reference(), "1001");  // back on the lowest reference number
 }
 
+TEST_F(CodRunTest, EachTagIsMarkedWithItsReferenceNumberWhereItsLinesBegin) {
+  current = CodEntry("1002", 0, "SECOND");
+  Script("<Enter>y");
+  CodTags(context);
+  using Mark = printer::TestPrinterPorts::Job::Mark;
+  ASSERT_EQ(ports.Jobs().size(), 2u);
+  // The tag of 1001 starts after the opening line; the job opened after the question holds 1003.
+  EXPECT_EQ(ports.Jobs()[0].Barcodes, (std::vector<Mark>{{kNormal.size(), "1001"}}));
+  EXPECT_EQ(ports.Jobs()[1].Barcodes, (std::vector<Mark>{{0, "1003"}}));
+}
+
 TEST_F(CodRunTest, ALogBookWithoutCodPackagesPrintsOnlyTheOpeningLine) {
   data::CloseAllRecordFiles(access);
   SeedLog({CodEntry("1001", 0), CodEntry("1002", 0)});

@@ -667,6 +667,8 @@ Money PrintManifest(ReportContext& ctx, std::string_view shipDate, int32_t picku
   if (options.Listed != nullptr) options.Listed->clear();
   PrinterChannel channel(ctx.Printers, ctx.Errors, ctx.Charts.PrinterSetup, LogicalPrinter::Standard);
   channel.Open();
+  // The first page's heading carries the pickup record number as the reprint asks for it.
+  channel.Barcode(std::to_string(pickupRecordNo));
   channel.Control(PrinterPurpose::CondensedPitch);
   ManifestPage page;
   const ManifestHeader header(ctx.Charts, shipDate, pickupRecordNo);

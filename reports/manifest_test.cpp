@@ -439,6 +439,9 @@ TEST_F(SmallDayTest, WithPrintAltManfTheRevenueLineAndTheRecordBookSummaryComeFi
   ExpectSameBytes(Printed(), expected);
   EXPECT_EQ(printers.Opens(), 1);
   EXPECT_EQ(printers.Closes(), 1);
+  // The first page's heading is marked with the pickup record number; no other page is.
+  using Mark = printer::TestPrinterPorts::Job::Mark;
+  EXPECT_EQ(printers.Jobs()[0].Barcodes, (std::vector<Mark>{{0, "12345678"}}));
   // The file is left at its last entry.
   EXPECT_EQ(FieldText(currentEntry.ReferenceNo), "1009       ");
 }

@@ -149,6 +149,12 @@ void PrinterChannel::Text(std::string_view text) { Send(PrintableText(text)); }
 
 void PrinterChannel::FormFeed() { Send(kFormFeed); }
 
+void PrinterChannel::Barcode(std::string_view data) {
+  if (!port_ || cancelled_) return;
+  const std::string text = TrimRight(data);
+  if (!text.empty()) port_->Barcode(text);
+}
+
 void PrinterChannel::Close() {
   if (!port_) return;
   if (!RetryPrinterStep(errors_, place_, [&] { return port_->Close(); })) {

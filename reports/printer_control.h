@@ -77,6 +77,9 @@ class PrinterChannel {
   void Text(std::string_view text);
   // The form feed byte, without a line end.
   void FormFeed();
+  // The barcode of the label, tag or page whose lines follow (printer_port.h Barcode), its
+  // trailing blanks dropped; nothing when the channel is not open or its job was cancelled.
+  void Barcode(std::string_view data);
   // ClosePrinter; nothing when the channel is not open.
   void Close();
 

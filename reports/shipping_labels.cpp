@@ -158,6 +158,7 @@ bool PrintShippingLabel(ReportContext& r) {
   PrinterChannel out(r.Printers, r.Errors, r.Charts.PrinterSetup, LogicalPrinter::Label,
                      r.Charts.ShipperSetup.LabelHeight);
   out.Open();
+  out.Barcode(FieldText(r.CurrentEntry.ReferenceNo));
   out.Control(PrinterPurpose::NormalPitch);
   // A cancelled job sends nothing more: the rest of the label is not composed.
   if (!out.Cancelled()) WriteLabel(out, r.CurrentEntry, r.Charts.ShipperSetup, r.Charts.ShipperNumber);

@@ -204,6 +204,16 @@ TEST_F(LabelRunTest, AllLabelsAskAboutTheFirstOnlyAndEndOnTheLowestNumber) {
   EXPECT_EQ(Reference(), "1001");
 }
 
+TEST_F(LabelRunTest, EachLabelJobCarriesItsReferenceNumberAsABarcodeBeforeItsFirstByte) {
+  current = Consignee("1003", "MIDDLE");
+  Script("yy");
+  ShippingLabels(context);
+  using Mark = printer::TestPrinterPorts::Job::Mark;
+  std::vector<std::vector<Mark>> marks;
+  for (const auto& job : ports.Jobs()) marks.push_back(job.Barcodes);
+  EXPECT_EQ(marks, (std::vector<std::vector<Mark>>{{{0, "1001"}}, {{0, "1002"}}, {{0, "1003"}}}));
+}
+
 TEST_F(LabelRunTest, OtherKeysDoNotAnswerTheQuestion) {
   Script("y<Esc><Enter>xy");
   ShippingLabels(context);

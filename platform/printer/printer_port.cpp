@@ -30,6 +30,10 @@ class PrinterPorts::Job : public PrinterPort {
     return closed_ ? sys::kErrBadFileNumber : inner_->Write(bytes);
   }
 
+  void Barcode(std::string_view data) override {
+    if (!closed_) inner_->Barcode(data);
+  }
+
   int Close() override {
     if (closed_) return sys::kErrNone;
     int err = inner_->Close();

@@ -48,6 +48,11 @@ class PrinterPort {
   // Ends the job, delivering whatever is still held: 0, or a run-time error number, and then
   // the job is still open and Close may be tried again.
   virtual int Close() = 0;
+  // Says that the label, tag or page whose lines are written next carries a barcode of `data`
+  // (a label's or COD tag's reference number, the manifest's pickup record number), as the job's
+  // bytes stand at the call. Only a back end that lays pages out draws it; one that passes the
+  // bytes on ignores it, so no byte sent to a printer changes.
+  virtual void Barcode(std::string_view data) { (void)data; }
 };
 
 // The ports of one machine. Each back end (spool files, test ports, and the device files and

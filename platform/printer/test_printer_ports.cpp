@@ -15,6 +15,11 @@ class TestPrinterPorts::Port : public PrinterPort {
     return sys::kErrNone;
   }
 
+  void Barcode(std::string_view data) override {
+    Job& job = owner_.jobs_[job_];
+    job.Barcodes.push_back({job.Bytes.size(), std::string(data)});
+  }
+
   int Close() override {
     owner_.jobs_[job_].Closed = true;
     ++owner_.closes_;
@@ -47,7 +52,7 @@ int TestPrinterPorts::OpenPort(const std::string& port, const JobFormat& format,
                                std::unique_ptr<PrinterPort>& out) {
   int err = TakeFault(openFaults_, ++openAttempts_);
   if (err != sys::kErrNone) return err;
-  jobs_.push_back({port, {}, false, format});
+  jobs_.push_back({port, {}, false, format, {}});
   out = std::make_unique<Port>(*this, jobs_.size() - 1);
   return sys::kErrNone;
 }

@@ -20,6 +20,13 @@ class TestPrinterPorts : public PrinterPorts {
     std::string Bytes;    // what its successful writes delivered, in order
     bool Closed = false;  // closed (explicitly, or by dropping the job)
     JobFormat Format;     // what the opener said the bytes are made for
+    // The barcodes the job was given: the data and how many bytes had been written then.
+    struct Mark {
+      size_t Offset = 0;
+      std::string Data;
+      bool operator==(const Mark&) const = default;
+    };
+    std::vector<Mark> Barcodes;
   };
 
   // Faults, counted from the call: 1 is the next open (or write, on any port), 2 the one after.
