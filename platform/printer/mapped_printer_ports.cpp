@@ -26,10 +26,23 @@ int MappedPrinterPorts::OpenPort(const std::string& port, const JobFormat& forma
     return spool_.Open(port, out);
   }
   const PortRoute& route = it->second;
+  const std::string title = "SHIPLOG " + port;
+  if (route.Zpl) {
+    // A thermal printer takes labels: a report or a COD tag on report paper has no label of
+    // its own to go on, and its lines are wider than the stock, so it is refused whole rather
+    // than printed cut off.
+    if (!format.Labels) return sys::kErrAdvancedFeature;
+    std::unique_ptr<PrinterPort> destination;
+    int err = route.Kind == PortKind::Device
+                  ? OpenDeviceJob(route.Target, *backends_.Device, backends_.DeviceSettings, destination)
+                  : OpenCupsJob(route.Target, title, backends_.Cups, backends_.CupsSettings, destination);
+    if (err != sys::kErrNone) return err;
+    out = MakeZplJob(format, route.Dpi, std::move(destination));
+    return sys::kErrNone;
+  }
   if (route.Kind == PortKind::Device) {
     return OpenDeviceJob(route.Target, *backends_.Device, backends_.DeviceSettings, out);
   }
-  const std::string title = "SHIPLOG " + port;
   if (!route.Render) {
     return OpenCupsJob(route.Target, title, backends_.Cups, backends_.CupsSettings, out);
   }
@@ -53,6 +66,9 @@ std::string MappedPrinterPorts::DestinationOf(const std::string& port) const {
   auto it = map_.Routes.find(port);
   if (it == map_.Routes.end() || it->second.Kind == PortKind::Spool) return "spool file print/" + port + ".prn";
   const PortRoute& route = it->second;
+  if (route.Zpl) {
+    return (route.Kind == PortKind::Device ? "device " : "CUPS queue ") + route.Target + " (ZPL)";
+  }
   switch (route.Kind) {
     case PortKind::Device: return "device " + route.Target;
     case PortKind::Pdf: return "PDF folder " + route.Target;

@@ -1,6 +1,7 @@
 // The program's printer ports: each port goes where the port map (port_map.h) sends it, the
 // spool file print/PORT.prn, a device file, a CUPS queue (raw, or rendered to PDF) or a folder
-// of PDF files (render_printer_port.h); every port the map does not name
+// of PDF files (render_printer_port.h), a device or raw queue of a thermal label printer taking
+// ZPL (zpl_label.h); every port the map does not name
 // spools. Owns the choice of back end per port and the program's way of making its ports; the
 // back ends own their devices. A port name is only looked up here, never made a path.
 #pragma once
@@ -17,6 +18,7 @@
 #include "platform/printer/printer_port.h"
 #include "platform/printer/render_printer_port.h"
 #include "platform/printer/spool_printer_ports.h"
+#include "platform/printer/zpl_label.h"
 #include "platform/system/file_system.h"
 
 namespace shiplog::printer {
@@ -41,10 +43,12 @@ class MappedPrinterPorts : public PrinterPorts {
   const PortMap& Map() const { return map_; }
 
  protected:
+  // A zpl route takes label jobs only (JobFormat::Labels); any other job is refused at the
+  // open with 73 (Advanced feature unavailable) before its destination is opened.
   int OpenPort(const std::string& port, const JobFormat& format,
                std::unique_ptr<PrinterPort>& out) override;
   // "spool file print/LPT1.prn", "device /dev/usb/lp0", "CUPS queue Labels", "CUPS queue
-  // Office (as PDF)", "PDF folder /srv/shiplog/pdf".
+  // Office (as PDF)", "PDF folder /srv/shiplog/pdf", "device /dev/usb/lp0 (ZPL)".
   std::string DestinationOf(const std::string& port) const override;
 
  private:

@@ -142,6 +142,7 @@ class Layouter {
   void Reach() { reached_ = true; }
 
   void EndPage() {
+    page_.FirstByte = start_.Byte;
     layout_.Pages.push_back(std::move(page_));
     page_ = Page{};
     line_ = 0;

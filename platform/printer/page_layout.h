@@ -35,6 +35,7 @@
 //     no blank page; a job of no bytes has no pages, any other job at least one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ struct PlacedChar {
 
 struct Page {
   std::vector<PlacedChar> Chars;
+  // Where the page begins in the job's bytes: a byte before the next page's FirstByte is on
+  // this page (the thermal label port finds the page of a job's barcode mark by it).
+  size_t FirstByte = 0;
 };
 
 struct PageLayout {

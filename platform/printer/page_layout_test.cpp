@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/printer/printer_codes.h"
 
@@ -163,6 +164,27 @@ TEST(PageLayout, APageWiderThanThePaperInNormalPitchIsLaidOutCondensed) {
   EXPECT_EQ(layout.Pages[0].Chars.front().Advance, 7.2f);
   EXPECT_EQ(layout.Pages[0].Chars.back().Advance, 4.2f);
   EXPECT_EQ(layout.Pages[0].Chars.size(), 4u + 132u);
+}
+
+// Each page says where in the job's bytes it begins: by a form feed, by its length, and after a
+// page laid out again condensed, whose start stays the byte it began at.
+TEST(PageLayout, EachPageKnowsTheByteItBeginsAt) {
+  const struct {
+    std::string Bytes;
+    PageFormat Format;
+    std::vector<size_t> FirstBytes;
+  } cases[] = {
+      {"ONE\r\n\fTWO\r\n\fTHREE", {}, {0, 6, 12}},
+      {"\f\fA\fB", {}, {0, 4}},  // form feeds on an untouched page: still the first page
+      {"A\r\nB\r\nC\r\n", {.Paper = PaperSize::Label, .LabelLines = 2}, {0, 6}},
+      {"X\r\n\f" + std::string(131, '-') + "E\r\n\fY", {}, {0, 4, 139}},
+  };
+  for (const auto& c : cases) {
+    PageLayout layout = LayOutPages(c.Bytes, c.Format);
+    std::vector<size_t> firsts;
+    for (const Page& page : layout.Pages) firsts.push_back(page.FirstByte);
+    EXPECT_EQ(firsts, c.FirstBytes) << c.Bytes;
+  }
 }
 
 TEST(PageLayout, PaperNames) {

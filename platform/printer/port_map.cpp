@@ -91,6 +91,30 @@ std::string TakePaper(std::string_view after, PortRoute& route) {
   return "";
 }
 
+// What may follow a device path or a raw queue's name, `words` from the zpl or dpi word on:
+// "zpl", then nothing or "dpi 203" or "dpi 300", taken into `route`.
+std::string TakeZpl(const std::vector<std::string_view>& words, PortRoute& route) {
+  if (ToUpper(words[0]) != "ZPL") return "dpi needs zpl before it";
+  if (words.size() > 1 && ToUpper(words[1]) != "DPI") {
+    return Quoted(words[1]) + " after zpl (only \"dpi 203\" or \"dpi 300\")";
+  }
+  int dpi = 203;
+  if (words.size() == 2) return "dpi needs 203 or 300";
+  if (words.size() > 2) {
+    if (words[2] != "203" && words[2] != "300") return Quoted(words[2]) + " is no dpi (203 or 300)";
+    if (words.size() > 3) return Quoted(words[3]) + " after \"dpi " + std::string(words[2]) + "\"";
+    dpi = words[2] == "300" ? 300 : 203;
+  }
+  route.Zpl = true;
+  route.Dpi = dpi;
+  return "";
+}
+
+bool IsZplWord(std::string_view word) {
+  const std::string upper = ToUpper(word);
+  return upper == "ZPL" || upper == "DPI";
+}
+
 // The route of one line, or the reason it has none ("" with nothing to route: a blank line).
 struct LineResult {
   bool Routes = false;
@@ -146,6 +170,8 @@ LineResult ReadLine(std::string_view line) {
       r.Problem = "device needs the path of the device file";
     } else if (path.front() != '/') {
       r.Problem = "device path " + Quoted(path) + " is not absolute";
+    } else if (!after.empty() && IsZplWord(Words(after)[0])) {
+      r.Problem = TakeZpl(Words(after), r.Route);
     } else if (!after.empty()) {
       r.Problem = Quoted(after) + " after the device path (quote paths with blanks)";
     }
@@ -168,6 +194,9 @@ LineResult ReadLine(std::string_view line) {
         r.Problem = Quoted(words[3]) + " is no paper (letter or a4)";
       }
       r.Route.Paper = paper;
+    } else if (words.size() > 1 && IsZplWord(words[1])) {
+      target = words[0];
+      r.Problem = TakeZpl({words.begin() + 1, words.end()}, r.Route);
     }
     if (!r.Problem.empty()) return r;
     if (target.empty()) {

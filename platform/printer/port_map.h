@@ -33,6 +33,8 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 //     LPT8 = pdf "/srv/my pdfs"       a path with blanks in double quotes
 //     LPT6 = cups Office render       a CUPS queue that gets each job as a PDF
 //     LPT7 = cups Office render page a4
+//     LPT9 = device /dev/usb/lp0 zpl  a thermal label printer: each label job sent as ZPL
+//     LPT3 = cups ThermalQueue zpl dpi 300   the same on a raw queue, a 300 dpi printhead
 //
 // Blanks and tabs around the parts do not matter, nor the case of the port name and of the kind
 // word; blank lines and lines of only a comment are skipped; a line may end in CR LF. The port
@@ -45,7 +47,9 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 // letter" or "page a4". The words render and page and the paper name are in any case. The
 // printer type and whether a job is for labels come from the printer setup with each job
 // (printer_port.h JobFormat), not from the map: label printer jobs get label pages whatever
-// the page word says.
+// the page word says. After a device path or a queue name (not in render mode) "zpl" says the
+// printer takes ZPL (zpl_label.h), and then "dpi 203" (the default) or "dpi 300" its
+// printhead's resolution; zpl, dpi and the kind words are in any case.
 enum class PortKind { Spool, Device, Cups, Pdf };
 
 struct PortRoute {
@@ -54,6 +58,8 @@ struct PortRoute {
   int Line = 0;        // where the map says so
   bool Render = false;                  // pdf, and cups in render mode: the job as a PDF
   PaperSize Paper = PaperSize::Letter;  // the report paper of a rendering route
+  bool Zpl = false;                     // device, and cups raw: label jobs sent as ZPL
+  int Dpi = 203;                        // the ZPL printer's resolution: 203 or 300
 };
 
 struct PortMap {

@@ -23,6 +23,7 @@ std::string RouteText(const PortMap& map) {
                                                         : "cups";
     out += port + " " + kind + " [" + route.Target + "] line " + std::to_string(route.Line);
     if (route.Render) out += std::string(" render ") + PaperSizeName(route.Paper);
+    if (route.Zpl) out += " zpl " + std::to_string(route.Dpi);
     out += "\n";
   }
   return out;
@@ -67,6 +68,48 @@ TEST(PortMapFormat, PdfFoldersAndRenderQueuesWithTheirPaper) {
             "LPT6 cups [Raw] line 6\n"
             "LPT7 pdf [/srv/page] line 7 render letter\n");
   EXPECT_TRUE(map.Problems.empty()) << map.Problems[0];
+}
+
+TEST(PortMapFormat, ThermalPrintersOnADeviceOrARawQueueTakeZplAtTheirDpi) {
+  const std::string text =
+      "LPT1 = device /dev/usb/lp0 zpl\n"
+      "LPT2 = cups ThermalQueue ZPL dpi 300\n"
+      "LPT3 = device \"/dev/my lp\" Zpl DPI 203  # the default said\n"
+      "LPT4 = cups Raw\n";
+  PortMap map = ParsePortMap(text);
+  EXPECT_EQ(RouteText(map),
+            "LPT1 device [/dev/usb/lp0] line 1 zpl 203\n"
+            "LPT2 cups [ThermalQueue] line 2 zpl 300\n"
+            "LPT3 device [/dev/my lp] line 3 zpl 203\n"
+            "LPT4 cups [Raw] line 4\n");
+  EXPECT_TRUE(map.Problems.empty()) << map.Problems[0];
+}
+
+TEST(PortMapFormat, ZplAndDpiWordsThatCannotBeUsedAreNamedWithTheirLine) {
+  const struct {
+    const char* Line;
+    const char* Problem;
+  } cases[] = {
+      {"LPT2 = device /dev/lp0 dpi 300", "line 2: dpi needs zpl before it"},
+      {"LPT2 = cups Q dpi 203", "line 2: dpi needs zpl before it"},
+      {"LPT2 = device /dev/lp0 zpl dpi", "line 2: dpi needs 203 or 300"},
+      {"LPT2 = cups Q zpl dpi 600", "line 2: \"600\" is no dpi (203 or 300)"},
+      {"LPT2 = cups Q zpl dpi 203dpi", "line 2: \"203dpi\" is no dpi (203 or 300)"},
+      {"LPT2 = device /dev/lp0 zpl 300", "line 2: \"300\" after zpl (only \"dpi 203\" or \"dpi 300\")"},
+      {"LPT2 = cups Q zpl render", "line 2: \"render\" after zpl (only \"dpi 203\" or \"dpi 300\")"},
+      {"LPT2 = cups Q zpl dpi 300 x", "line 2: \"x\" after \"dpi 300\""},
+      {"LPT2 = cups Q render zpl", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
+      {"LPT2 = pdf /srv/pdf zpl", "line 2: \"zpl\" after the pdf folder (quote paths with blanks)"},
+      {"LPT2 = spool zpl", "line 2: spool takes nothing after it"},
+      {"LPT2 = device zpl", "line 2: device path \"zpl\" is not absolute"},
+      {"LPT2 = cups zpl;x zpl", "line 2: \"zpl;x\" is no CUPS queue name"},
+  };
+  for (const auto& c : cases) {
+    PortMap map = ParsePortMap(std::string("LPT1 = cups First\n") + c.Line + "\nLPT3 = spool\n");
+    ASSERT_EQ(map.Problems.size(), 1u) << c.Line;
+    EXPECT_EQ(map.Problems[0], c.Problem) << c.Line;
+    EXPECT_EQ(RouteText(map), "LPT1 cups [First] line 1\nLPT3 spool [] line 3\n") << c.Line;
+  }
 }
 
 TEST(PortMapFormat, AnEmptyTextOrOnlyCommentsRouteNothing) {
