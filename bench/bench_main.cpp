@@ -1,6 +1,7 @@
 // shiplog-bench: `shiplog-bench` runs every family, `shiplog-bench NAME...` the ones named;
 // `--engine postgres` and `--conninfo STRING` anywhere on the line (bench_registry.h); --help
 // and --version as every binary answers them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,7 +30,13 @@ void PrintUsage(std::FILE* to) {
                "usage: shiplog-bench [FAMILY...] [--engine sqlite|postgres] [--conninfo STRING]\n"
                "Runs the named benchmark families (all when none is named); each prints its\n"
                "figures and the ratio to its baseline. Families:");
-  for (const auto& family : shiplog::bench::BenchFamilies()) std::fprintf(to, " %s", family.Name);
+  // A family may be registered from more than one file (render: the pages and the labels).
+  std::vector<const char*> shown;
+  for (const auto& family : shiplog::bench::BenchFamilies()) {
+    if (std::any_of(shown.begin(), shown.end(), [&](const char* n) { return std::strcmp(n, family.Name) == 0; })) continue;
+    shown.push_back(family.Name);
+    std::fprintf(to, " %s", family.Name);
+  }
   std::fprintf(to,
                "\n  --engine E       the record manager engine of the recman family\n"
                "  --conninfo S     the PostgreSQL server (default: a throw-away one)\n"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/money.h"
 #include "core/text.h"
 #include "platform/printer/cupsd_test_support.h"
 #include "platform/printer/mapped_printer_ports.h"
@@ -23,6 +24,7 @@
 #include "platform/printer/zpl_label.h"
 #include "platform/printer/zpl_test_support.h"
 #include "reports/label_tag_test_support.h"
+#include "reports/cod_tags.h"
 #include "reports/shipping_labels.h"
 
 namespace shiplog::reports {
@@ -121,6 +123,26 @@ TEST_F(ZplPrintTest, EveryLabelTypeIsTheLaidOutLabelCellByCellWithItsReferenceAs
     }
     EXPECT_EQ(barcodes, 1u);
   }
+}
+
+// A COD tag is no label: on a zpl port its job is refused at the open, the printer fault dialog
+// names the port as a ZPL label printer, C cancels the job and nothing reaches the printer.
+TEST_F(ZplPrintTest, ACodTagOnAZplPortIsRefusedAndTheDialogSaysWhy) {
+  const std::string device = dir.File("lp0");
+  std::ofstream(device, std::ios::binary).flush();
+  auto thermal = PortsOf("LPT2 = device " + device + " zpl\n");
+  ReportContext ctx = ContextOn(*thermal);
+  current = Consignee("1001");
+  current.CodAmount = MoneyFromCents(1250);
+  Script("<Enter><Wait 200>c");
+  OneCodTag(ctx);
+  ASSERT_GE(dialogs.MessageLines.size(), 3u);
+  EXPECT_EQ(dialogs.MessageLines[1], "Advanced feature unavailable");
+  EXPECT_EQ(dialogs.MessageLines[2], "Printer port LPT2: device " + device + " (ZPL labels only)");
+  EXPECT_EQ(errors.CancelledJobs, 1);
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(ReadFile(device), "");
+  EXPECT_EQ(term.PendingEvents(), 0u);
 }
 
 // The queue of the test's own cupsd, raw, its device the capture file.

@@ -67,7 +67,7 @@ std::string MappedPrinterPorts::DestinationOf(const std::string& port) const {
   if (it == map_.Routes.end() || it->second.Kind == PortKind::Spool) return "spool file print/" + port + ".prn";
   const PortRoute& route = it->second;
   if (route.Zpl) {
-    return (route.Kind == PortKind::Device ? "device " : "CUPS queue ") + route.Target + " (ZPL)";
+    return (route.Kind == PortKind::Device ? "device " : "CUPS queue ") + route.Target + " (ZPL labels only)";
   }
   switch (route.Kind) {
     case PortKind::Device: return "device " + route.Target;

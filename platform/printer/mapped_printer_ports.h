@@ -48,7 +48,7 @@ class MappedPrinterPorts : public PrinterPorts {
   int OpenPort(const std::string& port, const JobFormat& format,
                std::unique_ptr<PrinterPort>& out) override;
   // "spool file print/LPT1.prn", "device /dev/usb/lp0", "CUPS queue Labels", "CUPS queue
-  // Office (as PDF)", "PDF folder /srv/shiplog/pdf", "device /dev/usb/lp0 (ZPL)".
+  // Office (as PDF)", "PDF folder /srv/shiplog/pdf", "device /dev/usb/lp0 (ZPL labels only)".
   std::string DestinationOf(const std::string& port) const override;
 
  private:

@@ -258,7 +258,7 @@ TEST(ZplPorts, ADeviceRouteSendsLabelsAsZplAndRefusesOtherJobs) {
   PortMap map = ParsePortMap("LPT3 = device " + device + " zpl dpi 300\nLPT1 = device " + device + "\n");
   ASSERT_TRUE(map.Problems.empty()) << map.Problems[0];
   MappedPrinterPorts ports(dir, map);
-  EXPECT_EQ(ports.Destination("LPT3"), "device " + device + " (ZPL)");
+  EXPECT_EQ(ports.Destination("LPT3"), "device " + device + " (ZPL labels only)");
   EXPECT_EQ(ports.Destination("LPT1"), "device " + device);
 
   std::unique_ptr<PrinterPort> job;
