@@ -127,6 +127,8 @@ std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& 
   const long barText = g.InchDots(kBarTextInches);
   const long barMin = g.InchDots(kMinBarHeightInches), barMax = g.InchDots(kBarHeightInches);
   for (size_t m = 0; m < marks.size(); ++m) {
+    // A mark of nothing subset B can hold has no barcode: only its start code would print.
+    if (BarcodeFieldData(marks[m].Data).size() <= 2) continue;
     const size_t first = pageOf(marks[m].Offset);
     size_t end = m + 1 < marks.size() ? pageOf(marks[m + 1].Offset) : layout.Pages.size();
     end = std::max(end, first + 1);

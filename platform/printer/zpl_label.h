@@ -53,7 +53,8 @@ struct ZplBarcodeMark {
 //
 // No printed byte ever becomes a ZPL command: ^ and ~ reach the printer only as hex (text) or as
 // Code 128 invocation codes (barcode data: > as >0, ^ as ><, ~ as >=); a barcode's bytes that
-// subset B cannot hold (below a blank, above ~) are left out of it. A mark belongs to the page
+// subset B cannot hold (below a blank, above ~) are left out of it, and a mark with none it can
+// hold has no barcode. A mark belongs to the page
 // its offset falls on; its barcode goes on the first of its pages (up to the next mark's) with
 // room for it under the text, a line below the last printed line, 0.5 inch high or as much as
 // the room gives down to 0.25 inch; when no page has that room, under the text of the last of

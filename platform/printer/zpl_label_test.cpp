@@ -134,7 +134,9 @@ TEST(ZplLabels, CaretsTildesAndUnderscoresNeverBecomeCommands) {
   EXPECT_TRUE(label.Barcodes[0].Valid) << label.Barcodes[0].Raw;
   // The bytes subset B holds, in order; the control byte and the byte above ASCII are left out.
   EXPECT_EQ(label.Barcodes[0].Data, "^X~>Z_1");
-  // And the ZPL holds no caret or tilde but the commands' own: one label of 9 + 1 fields.
+  // A reference of nothing subset B holds has no barcode at all.
+  EXPECT_TRUE(Zpl("X\r\n", kLabel, 203, {{0, "\xE9\x01"}}).Labels[0].Barcodes.empty());
+  // And the ZPL holds no caret or tilde but the commands' own.
   const std::string zpl = JobToZpl("To: " + company + "\r\n", {{0, "^X~>Z_1"}}, kLabel, 203);
   EXPECT_EQ(zpl.find("^XZ"), zpl.size() - 4);  // the label's own end, the last command
 }
@@ -260,6 +262,8 @@ TEST(ZplPorts, ADeviceRouteSendsLabelsAsZplAndRefusesOtherJobs) {
   MappedPrinterPorts ports(dir, map);
   EXPECT_EQ(ports.Destination("LPT3"), "device " + device + " (ZPL labels only)");
   EXPECT_EQ(ports.Destination("LPT1"), "device " + device);
+  MappedPrinterPorts queue(dir, ParsePortMap("LPT5 = cups ThermalQueue zpl\n"));
+  EXPECT_EQ(queue.Destination("LPT5"), "CUPS queue ThermalQueue (ZPL labels only)");
 
   std::unique_ptr<PrinterPort> job;
   EXPECT_EQ(ports.Open("LPT3", JobFormat{.PrinterType = kPrinterEpson}, job), sys::kErrAdvancedFeature);
