@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,13 +74,7 @@ std::vector<std::string> PdfLines(const printer::testing::PdfPage& page) {
       lines.emplace_back();
       lineTop = w.YMin;
     }
-    // pdftotext writes the words as HTML text.
-    std::string text = w.Text;
-    for (const auto& [entity, c] : {std::pair{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
-                                    {"&amp;", "&"}}) {
-      for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), c);
-    }
-    lines.back() += (lines.back().empty() ? "" : " ") + text;
+    lines.back() += (lines.back().empty() ? "" : " ") + w.Text;
   }
   return lines;
 }
