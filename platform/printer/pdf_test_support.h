@@ -11,6 +11,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/temp_dir.h"
@@ -31,7 +32,18 @@ struct PdfPage {
 
 inline bool HavePdfToText() { return ::access(kPdfToText, X_OK) == 0; }
 
-// The pages of `pdf`; empty when pdftotext cannot read it.
+// A word as printed: pdftotext writes it as HTML text, with its five entities.
+inline std::string HtmlText(std::string text) {
+  for (const auto& [entity, c] : {std::pair{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
+                                  {"&amp;", "&"}}) {
+    for (size_t at = 0; (at = text.find(entity, at)) != std::string::npos; ++at) {
+      text.replace(at, std::string_view(entity).size(), c);
+    }
+  }
+  return text;
+}
+
+// The pages of `pdf`; empty when pdftotext cannot read it. The words are the text printed.
 inline std::vector<PdfPage> ReadPdfPages(const std::string& pdf) {
   std::vector<PdfPage> pages;
   sys::TempDir tmp(false, "shiplog-pdf");
@@ -59,7 +71,7 @@ inline std::vector<PdfPage> ReadPdfPages(const std::string& pdf) {
     if (m[1].matched) {
       pages.push_back({std::atof(m[1].str().c_str()), std::atof(m[2].str().c_str()), {}});
     } else if (!pages.empty()) {
-      pages.back().Words.push_back({m[7].str(), std::atof(m[3].str().c_str()),
+      pages.back().Words.push_back({HtmlText(m[7].str()), std::atof(m[3].str().c_str()),
                                     std::atof(m[4].str().c_str()), std::atof(m[5].str().c_str()),
                                     std::atof(m[6].str().c_str())});
     }
