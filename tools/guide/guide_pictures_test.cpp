@@ -112,10 +112,11 @@ TEST(GuidePictures, ThePictureProgramWritesBothFilesOfEachScript) {
   std::ofstream(out.File("bad.keys")) << "@wait NOTHING LIKE IT\n<Enter>\n";
   const std::string command = "'" + std::string(SHIPLOG_BIN_DIR) + "/shiplog-picture' --site '" +
                               (kGuide / "site").string() + "' --out '" + out.path() + "' '" + out.File("bad.keys") +
-                              "' '" + out.File("good.keys") + "' 2>'" + out.File("err") + "' >/dev/null";
+                              "' '" + out.File("good.keys") + "' 2>'" + out.File("err") + "' >'" + out.File("out") + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(out.File("out")), "good: written\n");
   EXPECT_EQ(ReadFile(out.File("err")),
             "shiplog-picture: " + out.File("bad.keys") + ": the screen never showed \"NOTHING LIKE IT\"\n");
   EXPECT_FALSE(fs::exists(out.File("bad.png")));
@@ -126,6 +127,11 @@ TEST(GuidePictures, ThePictureProgramWritesBothFilesOfEachScript) {
   ASSERT_TRUE(TakeScreenShot(script, (kGuide / "site").string(), shown, error)) << error;
   EXPECT_EQ(ReadFile(out.File("good.txt")), ScreenShotText(shown));
   EXPECT_EQ(ReadFile(out.File("good.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // Run again, the same bytes: both files are left as they are.
+  const auto before = fs::last_write_time(out.File("good.png"));
+  std::system(command.c_str());
+  EXPECT_EQ(ReadFile(out.File("out")), "good: unchanged\n");
+  EXPECT_EQ(fs::last_write_time(out.File("good.png")), before);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ bool TakeScreenShot(const GuideScript& script, const std::string& siteDir, term:
   }
   shown = terminal.Shown();
   if (!waiting) {
-    error = "the program ended before the script did";
+    error = "the program ended: a picture is of the program waiting for keys";
     return false;
   }
   if (terminal.PendingEvents() != 0) {

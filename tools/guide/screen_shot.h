@@ -21,8 +21,9 @@ inline constexpr const char* kGuideLogin = "operator";
 
 // Runs `script` on a site made from `siteDir` (or a new empty one, @site empty) and leaves in
 // `shown` the screen when the program waits for keys after the script's last one. False, with
-// the reason in `error`, when the site cannot be made, the program ends before the script does,
-// does not read the script to its end, or a @wait never sees its text.
+// the reason in `error`, when the site cannot be made, the program ends (a picture is of the
+// program waiting for keys), does not read the script to its end, or a @wait never sees its
+// text.
 bool TakeScreenShot(const GuideScript& script, const std::string& siteDir, term::DisplayMemory& shown,
                     std::string& error);
 

@@ -39,7 +39,7 @@ TEST(GuideScreenShot, ARunThatGoesWrongSaysHow) {
     const char* Error;
   } cases[] = {
       {"@wait NO SUCH TEXT\n<Enter>", "the screen never showed \"NO SUCH TEXT\""},
-      {"<Alt-F>q", "the program ended before the script did"},
+      {"<Alt-F>q", "the program ended: a picture is of the program waiting for keys"},
       {"@damage NOSUCH.DAT", "@damage NOSUCH.DAT: the site has no such file"},
   };
   for (const auto& c : cases) {

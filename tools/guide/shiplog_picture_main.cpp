@@ -1,8 +1,8 @@
 // shiplog-picture: the pictures of the operator's guide. Each key script (NAME.keys) is run on
 // the headless terminal against a fresh copy of the fixture site, and the screen it leaves is
 // written as OUT/NAME.png (the cells in the print font, xterm's colours, the cursor) and
-// OUT/NAME.txt (the rows as text and the cursor). A file whose bytes would not change is left
-// alone. `make guide` runs it over docs/guide/scripts.
+// OUT/NAME.txt (the rows as text and the cursor), and "NAME: written" or "NAME: unchanged" on
+// standard output. A file whose bytes would not change is left alone. `make guide` runs it over docs/guide/scripts.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,10 +40,11 @@ bool ReadWhole(const fs::path& path, std::string& text) {
   return true;
 }
 
-// Writes `bytes` to `path` unless it holds them already.
-bool WriteIfChanged(const fs::path& path, const std::string& bytes) {
+// Writes `bytes` to `path` unless it holds them already (`changed` says which).
+bool WriteIfChanged(const fs::path& path, const std::string& bytes, bool& changed) {
   std::string old;
-  if (ReadWhole(path, old) && old == bytes) return true;
+  changed = !(ReadWhole(path, old) && old == bytes);
+  if (!changed) return true;
   const fs::path next = path.string() + ".new";
   {
     std::ofstream out(next, std::ios::binary | std::ios::trunc);
@@ -120,9 +121,10 @@ int main(int argc, char** argv) {
     } else if (guide::ParseGuideScript(text, script, error) &&
                guide::TakeScreenShot(script, siteDir.string(), shown, error) &&
                printer::RenderScreenPng(guide::ScreenShotPicture(shown), png, error)) {
-      if (WriteIfChanged(outDir / (name + ".png"), png) &&
-          WriteIfChanged(outDir / (name + ".txt"), guide::ScreenShotText(shown))) {
-        std::printf("%s\n", (outDir / (name + ".png")).string().c_str());
+      bool pngChanged = false, textChanged = false;
+      if (WriteIfChanged(outDir / (name + ".png"), png, pngChanged) &&
+          WriteIfChanged(outDir / (name + ".txt"), guide::ScreenShotText(shown), textChanged)) {
+        std::printf("%s: %s\n", name.c_str(), pngChanged || textChanged ? "written" : "unchanged");
         continue;
       }
       error = "cannot write " + (outDir / name).string() + ".png or .txt";
