@@ -9,7 +9,7 @@ PREFIX    ?= /usr/local
 # The program, run from its data directory whatever DATADIR and BUILD are (relative or not).
 SHIPLOG_BIN = $(abspath $(BUILD))/bin/shiplog
 
-.PHONY: all deps deps-run build build-run configure run test test-asan bench fuzz install uninstall clean
+.PHONY: all deps deps-run build build-run configure run test test-asan bench fuzz guide install uninstall clean
 
 all: build
 
@@ -56,6 +56,18 @@ fuzz: build
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIPLOG_FUZZ=ON
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target input_decoder_fuzz screen_image_fuzz csv_fuzz chart_csv_fuzz record_file_fuzz port_map_fuzz
 	scripts/run-fuzzers.sh $(FUZZBUILD) $(FUZZ_SECONDS) $(CURDIR)/$(BUILD)/bin/shiplog-files
+
+# The operator's guide's pictures: docs/guide/pictures/NAME.png and NAME.txt from every
+# docs/guide/scripts/NAME.keys, the program run over the fixture site of docs/guide/site; and
+# the key card's printed page, docs/guide/keycard.pdf from the printer bytes of keycard.txt.
+# Builds only the two tools it runs.
+GUIDE := docs/guide
+guide: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target shiplog-picture shiplog-files
+	$(BUILD)/bin/shiplog-picture --site $(GUIDE)/site --out $(GUIDE)/pictures $(GUIDE)/scripts/*.keys
+	@if [ -f $(GUIDE)/keycard.txt ]; then \
+	  $(BUILD)/bin/shiplog-files render $(GUIDE)/keycard.txt $(GUIDE)/keycard.pdf --type 0 --page letter; \
+	else echo "no $(GUIDE)/keycard.txt: the key card is not rendered"; fi
 
 bench: build
 	$(BUILD)/bin/shiplog-bench $(ARGS)

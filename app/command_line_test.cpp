@@ -1,4 +1,4 @@
-// The command lines of the four programs: the data directory option of shiplog, --help and
+// The command lines of the five programs: the data directory option of shiplog, --help and
 // --version answered on standard output by every binary without a file made, an unknown option
 // refused with the usage on standard error and exit 2; the manual pages and the Makefile's
 // run target with data directories given in every form.
@@ -90,7 +90,7 @@ bool Empty(const std::string& dir) { return std::filesystem::is_empty(dir); }
 
 TEST(CommandLine, EveryProgramAnswersHelpAndVersionAndCreatesNothing) {
   const std::string bin = SHIPLOG_BIN_DIR;
-  for (const char* program : {"shiplog", "shiplog-files", "shiplog-bench", "shiplog-keys"}) {
+  for (const char* program : {"shiplog", "shiplog-files", "shiplog-bench", "shiplog-keys", "shiplog-picture"}) {
     SCOPED_TRACE(program);
     if (!std::filesystem::exists(bin + "/" + program)) {
       ADD_FAILURE() << program << " is not built";

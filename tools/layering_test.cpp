@@ -53,9 +53,12 @@ const std::vector<Layer>& Layers() {
       {"setup", kScreenBase},
       {"app", with({"setup", "history", "customers"}, kScreenBase)},
       // The programs over all of it: the screen image packer (its tests read the images back
-      // through tui/), the record file utility, the benchmarks, and this test.
+      // through tui/), the record file utility, the guide's pictures, the benchmarks, and this
+      // test.
       {"tools/screen_pack", {"tui", "screens", "platform/terminal", "platform/system", "core"}},
       {"tools/files", with({"app", "setup", "history", "customers"}, kScreenBase)},
+      // The guide's pictures: the whole program over a site the record file utility makes.
+      {"tools/guide", with({"tools/files", "app", "setup", "history", "customers"}, kScreenBase)},
       {"bench", with({"tools/files", "app", "setup", "history", "customers"}, kScreenBase)},
       {"tools", {}},
   };

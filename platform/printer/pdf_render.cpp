@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/printer/pdf_join.h"
+#include "platform/printer/print_font.h"
 
 #include "core/cp437.h"
 
@@ -73,6 +74,8 @@ const std::string& PrintFontFile() {
   return file;
 }
 
+}  // namespace
+
 // A FreeType face of the print font of the caller's own (nullptr when it cannot be had: the
 // caller uses cairo's toy font of the family). Each rendering thread has its own, so that the
 // threads do not wait on one another for the face's lock in cairo. The face and its library are
@@ -107,6 +110,8 @@ cairo_font_face_t* OwnPrintFontFace() {
   owned.release();
   return face;
 }
+
+namespace {
 
 // Paints pages on one cairo context: the font chosen once, each code page 437 byte's glyph
 // index looked up once.

@@ -176,6 +176,27 @@ void HeadlessTerminal::PushPause(int ms) {
   queue_.push_back(e);
 }
 
+void HeadlessTerminal::PushAwait(std::string utf8) {
+  Event e;
+  e.Type = Kind::Await;
+  e.Text = std::move(utf8);
+  queue_.push_back(e);
+}
+
+bool HeadlessTerminal::ScreenShows(const std::string& utf8) const {
+  for (int row = 1; row <= kRows; ++row) {
+    if (RowText(row).find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void HeadlessTerminal::PassAwaits() {
+  while (!queue_.empty() && queue_.front().Type == Kind::Await && ScreenShows(queue_.front().Text)) {
+    queue_.pop_front();
+    Consumed();
+  }
+}
+
 bool HeadlessTerminal::ParseScript(std::string_view script, std::vector<Event>& out, std::string* error,
                                    const MouseState& startMouse) {
   int buttons = startMouse.Buttons;
@@ -325,6 +346,9 @@ void HeadlessTerminal::Idle(int64_t ms) {
   idleTotalMs_ += ms;
   if (idleMs_ > idleLimitMs_) {
     idleMs_ = 0;
+    if (!queue_.empty() && queue_.front().Type == Kind::Await) {
+      throw ScriptExhausted("the screen never showed \"" + queue_.front().Text + "\"");
+    }
     throw ScriptExhausted(queue_.empty()
                               ? "the program waits for input after the end of the key script"
                               : "the program waits for input but does not read what the script has left (" +
@@ -333,6 +357,7 @@ void HeadlessTerminal::Idle(int64_t ms) {
 }
 
 bool HeadlessTerminal::PeekKey(KeyEvent& key) {
+  PassAwaits();
   if (!queue_.empty() && queue_.front().Type == Kind::Key) {
     key = queue_.front().Key;
     return true;
@@ -351,6 +376,7 @@ bool HeadlessTerminal::ReadKey(KeyEvent& key) {
 }
 
 MouseState HeadlessTerminal::ReadMouse() {
+  PassAwaits();
   if (mousePresent_ && !queue_.empty() && queue_.front().Type == Kind::Mouse) {
     const MouseEvent& e = queue_.front().Mouse;
     mouse_.Buttons = e.Buttons;
@@ -365,6 +391,7 @@ MouseState HeadlessTerminal::ReadMouse() {
 }
 
 void HeadlessTerminal::IdleWait(int maxMs) {
+  PassAwaits();
   int64_t remaining = std::max(maxMs, 1);
   // A pause at the head of the script passes with the idle time.
   while (remaining > 0 && !queue_.empty() && queue_.front().Type == Kind::Pause) {

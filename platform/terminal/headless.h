@@ -52,6 +52,10 @@ class HeadlessTerminal : public Terminal {
   void PushMouseRelease(int row, int col);
   void PushMouseMove(int row, int col);
   void PushPause(int ms);
+  // A step that waits until some row of the shown screen holds `utf8` (as RowText gives it):
+  // until then the program finds no input, so the keys behind it wait too. A screen that never
+  // shows it ends the wait at the idle limit with ScriptExhausted, which names the text.
+  void PushAwait(std::string utf8);
   std::size_t PendingEvents() const { return queue_.size(); }
   void ClearPending() { queue_.clear(); }
 
@@ -94,14 +98,18 @@ class HeadlessTerminal : public Terminal {
   bool QuitRequested() override { return quit_; }
 
  private:
-  enum class Kind { Key, Mouse, Pause };
+  enum class Kind { Key, Mouse, Pause, Await };
   struct Event {
     Kind Type = Kind::Key;
     KeyEvent Key;
     MouseEvent Mouse;
     int64_t PauseMs = 0;
+    std::string Text;  // Await: what the screen is to show
   };
   void Consumed();
+  // Takes the waits at the head of the script whose text the shown screen holds.
+  void PassAwaits();
+  bool ScreenShows(const std::string& utf8) const;
   void Idle(int64_t ms);
   static bool ParseScript(std::string_view script, std::vector<Event>& out, std::string* error,
                           const MouseState& startMouse);

@@ -123,6 +123,36 @@ TEST(Headless, DelayLoopEndsWhileKeysWaitUnread) {
   EXPECT_EQ(t.PendingEvents(), 11u);
 }
 
+// A wait for text holds back the keys behind it until the screen shows the text, and a
+// screen that never shows it ends the run with the text named.
+TEST(Headless, AwaitHoldsKeysUntilTheScreenShowsTheText) {
+  HeadlessTerminal t;
+  t.SetIdleLimitMs(1000);
+  t.PushAwait("READY");
+  t.PushText("x");
+  t.PushAwait("NEVER");
+  t.PushText("y");
+  DisplayMemory d;
+  t.Present(d);
+  KeyEvent k;
+  EXPECT_FALSE(t.ReadKey(k));
+  for (int i = 0; i < 5; ++i) t.IdleWait(20);
+  EXPECT_FALSE(t.ReadKey(k));
+  const char* text = "is READY now";
+  for (int col = 0; text[col] != 0; ++col) d.Set(12, 40 + col, static_cast<uint8_t>(text[col]), 0x1F);
+  t.Present(d);
+  ASSERT_TRUE(t.ReadKey(k));
+  EXPECT_EQ(k.Ascii, 'x');
+  try {
+    for (;;) {
+      if (!t.ReadKey(k)) t.IdleWait(20);
+    }
+  } catch (const ScriptExhausted& e) {
+    EXPECT_STREQ(e.what(), "the screen never showed \"NEVER\"");
+  }
+  EXPECT_EQ(t.PendingEvents(), 2u);
+}
+
 TEST(Headless, ClockRollsOverMidnightAndYearEnd) {
   HeadlessTerminal t;
   t.SetClock(2024, 12, 31, 23, 59, 59);

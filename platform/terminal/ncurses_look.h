@@ -29,6 +29,18 @@ CellLook LookOfAttr(uint8_t attr, int colours, int pairs);
 // combination gets no pair of its own on such a terminal.
 int PairNumber(int fg, int bg, int colours, int pairs);
 
+// A colour as red, green and blue.
+struct Rgb {
+  uint8_t R = 0;
+  uint8_t G = 0;
+  uint8_t B = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// How xterm (and the terminals that copy its default palette) shows curses colour 0-15: the
+// colours the program appears in on a 16-colour terminal, for pictures of the screen.
+Rgb XtermRgb(int cursesColour);
+
 // Where the 80 x 25 screen goes in a lines x cols window: centred, or does not fit.
 struct Placement {
   bool Fits = false;

@@ -12,6 +12,18 @@ TEST(NcursesLook, PcColoursInCursesOrder) {
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(CursesColourOfPc(pc), expected[pc]) << pc;
 }
 
+// The PC colours through the curses numbers to xterm's palette: brown is xterm's dark yellow,
+// the bright forms their own colours.
+TEST(NcursesLook, PcColoursAsXtermShowsThem) {
+  const struct {
+    int Pc;
+    Rgb Shown;
+  } cases[] = {{0, {0, 0, 0}},          {1, {0, 0, 0xEE}},        {6, {0xCD, 0xCD, 0}},
+               {7, {0xE5, 0xE5, 0xE5}}, {8, {0x7F, 0x7F, 0x7F}}, {12, {0xFF, 0, 0}},
+               {14, {0xFF, 0xFF, 0}},   {15, {0xFF, 0xFF, 0xFF}}};
+  for (const auto& c : cases) EXPECT_EQ(XtermRgb(CursesColourOfPc(c.Pc)), c.Shown) << c.Pc;
+}
+
 TEST(NcursesLook, SixteenColourTerminalGetsAPairPerCombination) {
   std::set<int> pairs;
   for (int attr = 0; attr < 128; ++attr) {
