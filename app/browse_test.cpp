@@ -515,6 +515,32 @@ TEST_F(BrowseSession, HistoryOffersFiveIndexesAndSearchesByPickupRecordAndDate) 
   EXPECT_EQ(IndexShown(), "Pickup Record   ");
 }
 
+// In the history, on the pickup record index: the manifest's code (the number's digits) finds
+// the first entry of that pickup record, a label's code its package.
+TEST_F(BrowseSession, HistoryPickupRecordIndexTakesTheManifestsAndALabelsCode) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  const std::string byRecord = std::string(kHistoryToggle) + "<Left><Left><Left>" + kChangeIndex +
+                               "<Down><Down><Down><Enter>";
+  const struct {
+    const char* Bytes;
+    const char* Shown;
+  } cases[] = {
+      {"12345679\r\n", "H3"},
+      {"12345678\r\n", "H2"},  // the first of that number in insertion order
+      {"H1\r\n", "H1"},        // no pickup record, but a reference number
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(s.Terminal().PushScript(byRecord));
+    s.Terminal().PushBytes(std::string(kF1Bytes) + c.Bytes);
+    s.Run("");
+    EXPECT_EQ(Reference(), c.Shown) << c.Bytes;
+    EXPECT_EQ(IndexShown(), "Pickup Record   ");
+  }
+  EXPECT_EQ(Tones(), 0);
+}
+
 TEST_F(BrowseSession, RecordHistoryOffShowsTheNoticeEvenWithAHistoryFile) {
   Load(s, "shiplog.dat", kLog);
   Load(s, "UPSHist.Dat", kHistory);
