@@ -68,7 +68,7 @@ bool HoldsLogBookRecords(Shiplog& s) {
   return recordLength == data::kShipmentRecordLength;
 }
 
-// True when an entry's key on the current index is exactly `key` (the file is left on it).
+// True when an entry's key on the current index is exactly `key`.
 bool HasExactKey(Shiplog& s, std::string key) {
   data::ShipmentRecord scratch = s.CurrentEntry;
   return data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), scratch, key, "", "EQ") == 0;
