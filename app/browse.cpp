@@ -68,6 +68,26 @@ bool HoldsLogBookRecords(Shiplog& s) {
   return recordLength == data::kShipmentRecordLength;
 }
 
+// True when an entry's key on the current index is exactly `key`.
+bool HasExactKey(Shiplog& s, std::string key) {
+  data::ShipmentRecord scratch = s.CurrentEntry;
+  return data::GetRecord(s.Access, s.LogFileName, KeyNumber(s), scratch, key, "", "EQ") == 0;
+}
+
+// Shows the entry whose reference number is exactly `typed` (blank-padded, as the entry form
+// stores it) and positions the file on the current index at it; false, with CurrentEntry as it
+// was, when there is none or the text is longer than a reference number.
+bool ShowEntryOfReference(Shiplog& s, const std::string& typed) {
+  const std::string text = TrimRight(typed);
+  if (text.empty() || text.size() > data::kReferenceNoLength) return false;
+  std::string key = PadRight(text, data::kReferenceNoLength);
+  data::ShipmentRecord found = s.CurrentEntry;
+  if (data::GetRecord(s.Access, s.LogFileName, 0, found, key, "", "EQ") != 0) return false;
+  s.CurrentEntry = found;
+  PositionOnCurrentIndex(s);
+  return true;
+}
+
 }  // namespace
 
 void PositionOnCurrentIndex(Shiplog& s) {
@@ -126,13 +146,22 @@ void SearchEntry(Shiplog& s) {
     lines.push_back("to search for date of shipment.");
   }
   std::string value = index == 5 ? "  -  -    " : "";
-  tui::InputDialog(d, lines, value, info.SearchWidth);
+  // A text that did not fit the field (a scanned code longer than any key of this index) is
+  // searched for nothing: what fitted would start the search at an entry nobody asked for.
+  if (!tui::InputDialog(d, lines, value, info.SearchWidth)) {
+    tui::PlaySound(s.Screen, tui::kErrorTone);
+    return;
+  }
   std::string key = SearchKey(index, value);
   // An impossible date is day 0, before every entry: it finds nothing rather than the first.
   if (index == 5 && DateToDays(value) == 0) {
     tui::PlaySound(s.Screen, tui::kErrorTone);
     return;
   }
+  // A scanned label gives the package's reference number whichever index is current: on the
+  // name, company and pickup record indexes a text that is no key of the index but exactly a
+  // stored reference number shows that entry, and the current index stays, positioned on it.
+  if (index >= 2 && index <= 4 && !HasExactKey(s, key) && ShowEntryOfReference(s, value)) return;
   // The search starts where the operator asked: the first entry at or after the typed key on
   // the current index (a start of a number or a name finds the first one it begins), as the
   // customer look-up does. Only past the last entry is there nothing to find: the tone, and a

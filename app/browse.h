@@ -21,9 +21,11 @@ void ShowEntry(Shiplog& s);
 void PreviousEntry(Shiplog& s);
 void NextEntry(Shiplog& s);
 
-// F1: asks for a key value of the current index and reads the entry whose key is exactly that
-// value; without a match the error tone sounds and CurrentEntry stays. Index 4 takes a number
-// (pickup record), index 5 a date MM-DD-YYYY (pickup date). Nothing on an empty log.
+// F1: asks for a key value of the current index and reads the first entry at or after it;
+// past the last entry, or for a text longer than the field, the error tone sounds and
+// CurrentEntry stays. On indexes 2-4 a text that is no key of the index but exactly a stored
+// reference number (a scanned label's code) shows that entry, the index staying. Index 4 takes
+// a number (pickup record), index 5 a date MM-DD-YYYY (pickup date). Nothing on an empty log.
 void SearchEntry(Shiplog& s);
 
 // Functions item 4: chooses CurrentIndex (indexes 1-3, or 1-5 in the history) and shows the

@@ -253,6 +253,94 @@ TEST_F(BrowseSession, SearchStartsAtTheFirstEntryAtOrAfterTheTypedKey) {
   EXPECT_EQ(Reference(), "A300");
 }
 
+// Packages whose reference numbers are what labels carry as codes: digits, letters, blanks
+// inside, and the longest the field holds (11). By reference 1001, 12345678901, A300, AB 12 C;
+// by name BOB, ALICE, CAROL, DAVE; by company ZETA CORP, ACME, MIDDLE, NORTH.
+const std::string kScannedLog = std::string(kLogHeader) +
+    "1001,BOB,ZETA CORP,1 MAIN ST,SPRINGFIELD,IL,62701,1,5,12,0,0.00,0.00,0,,0,\r\n"
+    "12345678901,ALICE,ACME,2 ELM ST,DENVER,CO,80202,0,5,10,0,0.00,0.00,0,,0,\r\n"
+    "A300,CAROL,MIDDLE,3 OAK ST,AUSTIN,TX,78701,0,8,70,0,0.00,0.00,0,,0,\r\n"
+    "AB 12 C,DAVE,NORTH,4 ASH ST,FARGO,ND,58102,0,6,3,0,0.00,0.00,0,,0,\r\n";
+
+constexpr const char* kF1Bytes = "\x1bOP";  // F1 as an xterm sends it
+
+// A handheld scanner types the label's code and a line end after F1, as one burst of bytes
+// through the terminal's decoder; the entry of that reference number is shown, without a tone.
+TEST_F(BrowseSession, AScannedReferenceNumberShowsItsEntry) {
+  Load(s, "shiplog.dat", kScannedLog);
+  const struct {
+    const char* Before;  // scanned first, so that the second scan has to move
+    const char* Code;
+    const char* Shown;
+  } cases[] = {
+      {"A300", "1001", "1001"},
+      {"1001", "A300", "A300"},
+      {"1001", "AB 12 C", "AB 12 C"},
+      {"1001", "12345678901", "12345678901"},
+      {"1001", "a300", "A300"},  // a scanner sending small letters: the field upper-cases them
+  };
+  for (const auto& c : cases) {
+    for (const char* end : {"\r", "\n", "\r\n"}) {
+      s.Terminal().PushBytes(std::string(kF1Bytes) + c.Before + end);
+      s.Terminal().PushBytes(std::string(kF1Bytes) + c.Code + end);
+      s.Run("");
+      EXPECT_EQ(Reference(), c.Shown) << c.Code << " " << ::testing::PrintToString(std::string(end));
+      EXPECT_EQ(Tones(), 0) << c.Code;
+    }
+  }
+}
+
+// A scan while another index is current still shows the package: the text is no name or
+// company, but exactly a reference number. The index stays, and F6 goes on along it.
+TEST_F(BrowseSession, AScanOnTheNameOrCompanyIndexShowsThePackageAndKeepsTheIndex) {
+  Load(s, "shiplog.dat", kScannedLog);
+  const std::string byName = std::string(kChangeIndex) + "<Down><Enter>";
+  const std::string byCompany = std::string(kChangeIndex) + "<Down><Down><Enter>";
+  ASSERT_TRUE(s.Terminal().PushScript(byCompany));
+  s.Terminal().PushBytes(std::string(kF1Bytes) + "A300\r\n");
+  s.Run("");
+  EXPECT_EQ(Reference(), "A300");
+  EXPECT_EQ(IndexShown(), "Receiver Company");
+  EXPECT_EQ(Tones(), 0);
+  ASSERT_TRUE(s.Terminal().PushScript(byCompany));
+  s.Terminal().PushBytes(std::string(kF1Bytes) + "A300\r");
+  s.Run("<F6>");
+  EXPECT_EQ(Reference(), "AB 12 C");  // MIDDLE, then NORTH
+
+  ASSERT_TRUE(s.Terminal().PushScript(byName));
+  s.Terminal().PushBytes(std::string(kF1Bytes) + "1001\r");
+  s.Run("<F6>");
+  EXPECT_EQ(Reference(), "A300");  // BOB, then CAROL
+  EXPECT_EQ(IndexShown(), "Receiver Name   ");
+  // A name is still searched as a name: the first at or after the text.
+  s.Run(byName + "<F1>CA<Enter>");
+  EXPECT_EQ(Reference(), "A300");
+  EXPECT_EQ(Tones(), 0);
+}
+
+// The scan goes into the field where the cursor is, as typed keys do. A code longer than the
+// field searches for nothing (the tone, the entry stays) rather than for its first 11
+// characters; a scan behind a letter typed by mistake searches for both.
+TEST_F(BrowseSession, AScanLongerThanTheFieldOrBehindTypedTextIsNoReferenceNumber) {
+  Load(s, "shiplog.dat", kScannedLog);
+  s.Terminal().PushBytes(std::string(kF1Bytes) + "123456789012\r");
+  s.Run("");
+  EXPECT_EQ(Reference(), "1001");
+  EXPECT_EQ(Tones(), 1);
+
+  ASSERT_TRUE(s.Terminal().PushScript("<F1>B"));
+  s.Terminal().PushBytes("A300\r");
+  s.Run("");
+  EXPECT_EQ(Reference(), "1001");  // BA300: past the last entry
+  EXPECT_EQ(Tones(), 2);
+  // Rubbed out first, the scan finds its entry.
+  ASSERT_TRUE(s.Terminal().PushScript("<F1>B<Bksp>"));
+  s.Terminal().PushBytes("A300\r");
+  s.Run("");
+  EXPECT_EQ(Reference(), "A300");
+  EXPECT_EQ(Tones(), 2);  // no tone more
+}
+
 TEST_F(BrowseSession, NameSearchFindsTheFirstNameAtOrAfterTheTypedText) {
   Load(s, "shiplog.dat", kLog);
   // Index 2 (Receiver Name): the typed text comes back blank-padded, as the names are stored.
@@ -425,6 +513,32 @@ TEST_F(BrowseSession, HistoryOffersFiveIndexesAndSearchesByPickupRecordAndDate) 
   s.Run(byRecord + "<F1>12345679<Enter>");
   EXPECT_EQ(Reference(), "H3");
   EXPECT_EQ(IndexShown(), "Pickup Record   ");
+}
+
+// In the history, on the pickup record index: the manifest's code (the number's digits) finds
+// the first entry of that pickup record, a label's code its package.
+TEST_F(BrowseSession, HistoryPickupRecordIndexTakesTheManifestsAndALabelsCode) {
+  Load(s, "shiplog.dat", kLog);
+  Load(s, "UPSHist.Dat", kHistory);
+  WriteShipperSetup(s, true);
+  const std::string byRecord = std::string(kHistoryToggle) + "<Left><Left><Left>" + kChangeIndex +
+                               "<Down><Down><Down><Enter>";
+  const struct {
+    const char* Bytes;
+    const char* Shown;
+  } cases[] = {
+      {"12345679\r\n", "H3"},
+      {"12345678\r\n", "H2"},  // the first of that number in insertion order
+      {"H1\r\n", "H1"},        // no pickup record, but a reference number
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(s.Terminal().PushScript(byRecord));
+    s.Terminal().PushBytes(std::string(kF1Bytes) + c.Bytes);
+    s.Run("");
+    EXPECT_EQ(Reference(), c.Shown) << c.Bytes;
+    EXPECT_EQ(IndexShown(), "Pickup Record   ");
+  }
+  EXPECT_EQ(Tones(), 0);
 }
 
 TEST_F(BrowseSession, RecordHistoryOffShowsTheNoticeEvenWithAHistoryFile) {

@@ -147,6 +147,53 @@ TEST_F(PickupRecordSession, AFinalizedDayIsReprintedFromTheHistory) {
   EXPECT_TRUE(missing.Printers().Printed("LPT1").empty());
 }
 
+// The manifest's code scanned into the reprint's question: the scanner types the digits of the
+// pickup record number and its line end as one burst, through the terminal's decoder.
+TEST_F(PickupRecordSession, TheManifestsScannedCodeReprintsThatPickupRecord) {
+  s.Run(std::string(kManifest) + "<Enter>y");
+  // The code the manifest's first page carries: the number's digits.
+  std::string code;
+  for (const auto& job : s.Printers().Jobs()) {
+    for (const auto& mark : job.Barcodes) code = mark.Data;
+  }
+  ASSERT_EQ(code, std::to_string(kPickupNo));
+
+  const struct {
+    const char* Name;
+    std::string Typed;  // keys before the scan
+    std::string Bytes;  // the scan
+    bool Printed;
+  } cases[] = {
+      {"CR", "", code + "\r", true},
+      {"LF", "", code + "\n", true},
+      {"CR LF", "", code + "\r\n", true},
+      {"typed over and rubbed out first", "9<Bksp>", code + "\r", true},
+      {"a code longer than the field", "", code + "9\r", false},
+      {"a scan behind a digit typed", "1", code + "\r", false},
+  };
+  for (const auto& c : cases) {
+    Session again;
+    for (const char* name : {data::kHistoryFileName, data::kShipperSetupFileName,
+                             data::kZoneChartFileName, data::kCanadaZoneChartFileName}) {
+      std::filesystem::copy_file(s.Dir().File(name), again.Dir().File(name));
+    }
+    ASSERT_TRUE(again.Terminal().PushScript(std::string(kReprint) + c.Typed));
+    again.Terminal().PushBytes(c.Bytes);
+    again.Run("");
+    const std::string printed = again.Printers().Printed("LPT1");
+    if (c.Printed) {
+      EXPECT_EQ(Count(printed, "UPS SHIPPING MANIFEST SUMMARY"), 1u) << c.Name;
+      EXPECT_EQ(Count(printed, "PICKUP RECORD 123 456 78"), 2u) << c.Name;
+      EXPECT_NE(printed.find("A1          ACME"), std::string::npos) << c.Name;
+    } else {
+      EXPECT_TRUE(printed.empty()) << c.Name;
+      EXPECT_NE(again.Screen().find("is longer than 8 characters.  Please"), std::string::npos)
+          << c.Name << "\n" << again.Screen();
+    }
+    EXPECT_FALSE(again.Dir().Has("UPSTemp.Dat")) << c.Name;
+  }
+}
+
 // The History menu from the bar: items 2 and 3.
 constexpr const char* kDeleteOldHistory = "<Right><Right><Right><Down><Down><Enter>";
 constexpr const char* kBillingHistory = "<Right><Right><Right><Down><Down><Down><Enter>";

@@ -176,6 +176,36 @@ TEST(TerminalSession, ANewEntryGivenAStoredNumberShowsThatEntryBeforeF10Replaces
   EXPECT_EQ(int{log[0].Weight}, 12);
 }
 
+// A handheld scanner at the desk: F1, then the label's code and its line end (CR LF, then LF
+// alone) as one send-keys of raw bytes, which tmux writes to the program's terminal together,
+// far faster than anyone types. The program's decoder takes every character, and the line end
+// is one Enter.
+TEST(TerminalSession, AScanSentInOneBurstAfterF1ShowsThatEntry) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  testing::WorkDir dir;
+  testing::SeedLog(dir, {testing::MakeEntry("1001", "FIRST CO"), testing::MakeEntry("AB 12 C", "SCANNED CO"),
+                         testing::MakeEntry("ZZ9", "LAST CO")});
+  GiveTheSiteCharts(dir.path());
+  Tmux tmux(dir.path());
+  ASSERT_TRUE(tmux.WaitFor("FIRST CO")) << tmux.Pane();
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("SEARCH SHIPLOG")) << tmux.Pane();
+  // "AB 12 C" CR LF, byte by byte.
+  tmux.Keys("-H 41 42 20 31 32 20 43 0d 0a");
+  ASSERT_TRUE(tmux.WaitFor("SCANNED CO")) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_EQ(Line(pane, 2).substr(0, 22), "Reference #  : AB 12 C") << pane;
+  EXPECT_EQ(pane.find("SEARCH SHIPLOG"), std::string::npos) << pane;  // the dialog is closed
+  // A scanner set to end its codes with LF alone: "ZZ9" LF.
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("SEARCH SHIPLOG")) << tmux.Pane();
+  tmux.Keys("-H 5a 5a 39 0a");
+  ASSERT_TRUE(tmux.WaitFor("LAST CO")) << tmux.Pane();
+  EXPECT_EQ(Line(tmux.Pane(), 2).substr(0, 18), "Reference #  : ZZ9") << tmux.Pane();
+  tmux.Keys("Down q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // Closing the terminal window (SIGHUP) or a SIGTERM ends the program through its orderly closing
 // steps: the exit code is 0 and the record files are closed, so no write-ahead log is left over.
 TEST(TerminalSession, SignalsEndThroughTheOrderlyClose) {

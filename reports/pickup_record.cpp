@@ -48,7 +48,7 @@ void PrintAndFinalize(ReportContext& ctx) {
 void ReprintManifest(ReportContext& ctx) {
   tui::Dialogs& d = ctx.Dialogs;
   std::string typed;
-  tui::InputDialog(d, {
+  const bool fitted = tui::InputDialog(d, {
       std::string(kReprintTitle),
       "Enter the pickup record that",
       "you would like to reprint.",
@@ -56,6 +56,14 @@ void ReprintManifest(ReportContext& ctx) {
   }, typed, kReprintNumberWidth);
   const std::optional<int32_t> number = ReprintNumber(ctx, typed);
   if (!number) return;
+  // More than the field holds (a scanned code that is no manifest's, or a scan behind digits
+  // already typed): the first 8 characters would be another pickup record, whose manifest
+  // nobody asked for.
+  if (!fitted) {
+    tui::WarningBox(d, {std::string(kReprintTooLong[0]), std::string(kReprintTooLong[1]),
+                        std::string(kReprintTooLong[2])});
+    return;
+  }
   int32_t pickupDate = 0;
   const bool copied = CopyPickupRecordToTemp(ctx, *number, pickupDate);
   if (copied) PrintManifest(ctx, DaysToDate(pickupDate), *number);

@@ -34,6 +34,8 @@ TEST(Reprint, TheTypedNumber) {
     int32_t Number;
   } cases[] = {
       {"12345678", 12345678},
+      {"00001234", 1234},     // leading zeros, as a code printed with them would scan
+      {"0", 0},
       {"123 4567", 1234567},  // a blank between digits is skipped
       {" 1 2 3  ", 123},
       {"  42    ", 42},

@@ -193,12 +193,12 @@ int WarningQuestion(Dialogs& d, const DialogLines& lines) {
   return Warning(d, static_cast<int>(lines.size()) + 1, true);
 }
 
-void InputDialog(Dialogs& d, const DialogLines& lines, std::string& value, int fieldLength) {
+bool InputDialog(Dialogs& d, const DialogLines& lines, std::string& value, int fieldLength) {
   TakeLines(d, lines, 1, 6);
-  InputDialog(d, value, fieldLength);
+  return InputDialog(d, value, fieldLength);
 }
 
-void InputDialog(Dialogs& d, std::string& value, int fieldLength) {
+bool InputDialog(Dialogs& d, std::string& value, int fieldLength) {
   Screen& screen = d.Scr;
   ScreenConfig& cfg = d.DialogConfig;
   InitScreenConfig(screen, cfg);
@@ -228,6 +228,7 @@ void InputDialog(Dialogs& d, std::string& value, int fieldLength) {
   DrawBox(screen, inner);
 
   int16_t exitCode = 0;
+  bool fitted = true;
   if (value == kMaskDate || value == TodayDate(screen)) {
     if (value == kMaskDate) value.clear();
     MaskedField(screen, d.EditorConfig,
@@ -239,11 +240,14 @@ void InputDialog(Dialogs& d, std::string& value, int fieldLength) {
                 {.Row = 14, .Column = left + 4, .EditFg = 7, .EditBg = 0, .Fg = 0, .Bg = 7},
                 kFlagsEnterOnly, kMaskPhone, kCaseAsTyped, value, exitCode);
   } else {
-    TextField(screen, d.EditorConfig,
-              {.Row = 14, .Column = left + 4, .EditFg = 7, .EditBg = 0, .Fg = 0, .Bg = 7},
-              kFlagsEnterOnly, fieldLength, kCaseUpper, value, exitCode);
+    TextFieldEdit edit{.Flags = kFlagsEnterOnly, .Length = fieldLength, .CaseWord = kCaseUpper};
+    EditTextField(screen, d.EditorConfig,
+                  {.Row = 14, .Column = left + 4, .EditFg = 7, .EditBg = 0, .Fg = 0, .Bg = 7},
+                  edit, value);
+    fitted = !edit.Overflowed;
   }
   RestoreWindow(screen, cfg);
+  return fitted;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,9 +67,11 @@ int WarningQuestion(Dialogs& d, int n);
 // Title (line 1), lines 2-3 above and 4-6 below one field of fieldLength; only Enter leaves the
 // field. A value of "19-39-2999" asks for a date from empty, today's date edits that date,
 // "(999) 999-9999" asks for a phone number from empty; anything else is an upper-case text.
-// `lines` are lines 1-6 in order (an empty text where a line stays blank).
-void InputDialog(Dialogs& d, const DialogLines& lines, std::string& value, int fieldLength);
-void InputDialog(Dialogs& d, std::string& value, int fieldLength);
+// `lines` are lines 1-6 in order (an empty text where a line stays blank). False when the text
+// lost a character (typed past the end of the full field, a scanned code longer than the field
+// say): value then holds only what fitted, and the caller should not take it as typed.
+bool InputDialog(Dialogs& d, const DialogLines& lines, std::string& value, int fieldLength);
+bool InputDialog(Dialogs& d, std::string& value, int fieldLength);
 
 // Prompt lines 1-4 over a list of entries (entries[0] is entry 1). Enter sets choice to the
 // current entry's number; Esc (or the right button) leaves choice as it was. The outer box uses

@@ -50,9 +50,17 @@ int WaitKey(Screen& screen) {
 
 int16_t TextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,
                   int length, int caseWord, std::string& value, int16_t& exitCode) {
+  TextFieldEdit edit{.Flags = flags, .Length = length, .CaseWord = caseWord};
+  EditTextField(screen, editorCfg, place, edit, value);
+  exitCode = edit.ExitCode;
+  return exitCode;
+}
+
+void EditTextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place,
+                   TextFieldEdit& edit, std::string& value) {
   const auto [row, column, editFg, editBg, fg, bg] = place;
   InitScreenConfig(screen, editorCfg);
-  TextFieldMachine field(flags, length, value, caseWord);
+  TextFieldMachine field(edit.Flags, edit.Length, value, edit.CaseWord);
   const uint8_t editAttr = ColorAttr(editFg, editBg);
   for (;;) {
     field.Settle();
@@ -73,8 +81,8 @@ int16_t TextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& pla
   value = field.Value;
   value.resize(static_cast<size_t>(field.Length), ' ');
   PrintAt(screen, value, row, column, ColorAttr(fg, bg));
-  exitCode = field.ExitCode;
-  return exitCode;
+  edit.ExitCode = field.ExitCode;
+  edit.Overflowed = field.Overflowed;
 }
 
 int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,

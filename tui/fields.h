@@ -32,6 +32,20 @@ struct FieldPlace {
 int16_t TextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,
                   int length, int caseWord, std::string& value, int16_t& exitCode);
 
+// The text field as one request, for a caller that also wants to know whether a character was
+// lost (TextFieldMachine::Overflowed: typed past the end of the full field since the last
+// editing key, a scanned code longer than the field say).
+struct TextFieldEdit {
+  int Flags = 0;
+  int Length = 0;
+  int CaseWord = 0;
+  // Set by the edit:
+  int16_t ExitCode = 0;
+  bool Overflowed = false;
+};
+void EditTextField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place,
+                   TextFieldEdit& edit, std::string& value);
+
 // Masked field driven by `mask` (one position per mask character). When every mask character is
 // a literal it returns at once with exitCode unchanged. Type 3 validates a date on Enter.
 int16_t MaskedField(Screen& screen, ScreenConfig& editorCfg, const FieldPlace& place, int flags,

@@ -134,6 +134,9 @@ KeyOutcome TextFieldMachine::Key(int key, bool capsHeld) {
       if (Length == 0) return KeyOutcome::Continue;
       char c = ApplyCase(static_cast<char>(key), CaseWord, capsHeld);
       size_t at = static_cast<size_t>(Position - 1);
+      // A character with no room left is lost: the one typed past the end of a full field, or
+      // the one an insert pushes off the end.
+      if (AtEnd || (Insert && Value[len - 1] != ' ')) Overflowed = true;
       if (Insert) {
         if (Position == Length) {
           Value[len - 1] = c;
@@ -149,6 +152,7 @@ KeyOutcome TextFieldMachine::Key(int key, bool capsHeld) {
       return KeyOutcome::Continue;
     }
     if (key == 8 || key == 127) {
+      Overflowed = false;
       if (Position > 1) {
         Value.erase(static_cast<size_t>(Position - 2), 1);
         Value.push_back(' ');
@@ -177,6 +181,7 @@ KeyOutcome TextFieldMachine::Key(int key, bool capsHeld) {
     ExitCode = code;
     return KeyOutcome::Exit;
   }
+  Overflowed = false;  // an editing key: the operator is putting the field right
   switch (scan) {
     case kKeyHomeScan:
       Position = 1;

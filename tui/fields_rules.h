@@ -90,6 +90,10 @@ struct TextFieldMachine {
   bool Insert = false;
   bool AtEnd = false;
   int16_t ExitCode = 0;
+  // A character was lost since the last editing key (Backspace, an arrow, Home ...): typed past
+  // the end of the full field, or pushed off its end by an insert. A scanned code longer than
+  // the field ends so; the caller can refuse the value instead of taking a cut one.
+  bool Overflowed = false;
 };
 
 // Kind of a mask position.

@@ -143,6 +143,33 @@ TEST(TextFieldRulesTest, EditingTable) {
   }
 }
 
+// Whether a character was lost: what a scan longer than the field, or a scan into a field
+// that already holds text, leaves; an editing key clears it.
+TEST(TextFieldRulesTest, OverflowSaysACharacterWasLost) {
+  const struct {
+    const char* name;
+    const char* start;
+    const char* keys;
+    bool overflowed;
+  } cases[] = {
+      {"fills the field exactly", "", "12345678", false},
+      {"one past the end", "", "123456789", true},
+      {"typed after text to past the end", "", "12{End}3456789", true},
+      {"over earlier text, within the field", "12345678", "9", false},
+      {"insert pushes a character off", "12345678", "{Ins}9", true},
+      {"insert into room", "1234", "{Ins}9", false},
+      {"insert at the last position replaces it", "12345678", "{End}{Ins}9", true},
+      {"put right with Backspace", "", "123456789{Bs}", false},
+      {"put right with Home and typed over", "", "123456789{Home}7", false},
+      {"an exit keeps it", "", "123456789{Cr}", true},
+  };
+  for (const auto& c : cases) {
+    TextFieldMachine m(kFlagsEnterOnly, 8, c.start, kCaseUpper);
+    FeedMachine(m, c.keys);
+    EXPECT_EQ(m.Overflowed, c.overflowed) << c.name;
+  }
+}
+
 TEST(TextFieldRulesTest, CapsLockHeldUpperCasesWhateverTheWord) {
   TextFieldMachine m(0, 3, "", kCaseLower);
   FeedMachine(m, "ab", /*caps=*/true);

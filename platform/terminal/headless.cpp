@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/cp437.h"
+#include "platform/terminal/input_decoder.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace shiplog::term {
@@ -145,6 +146,20 @@ void HeadlessTerminal::PushText(std::string_view utf8) {
     Event e;
     e.Key = KeyOfChar(static_cast<uint8_t>(code), cp);
     queue_.push_back(e);
+  }
+}
+
+void HeadlessTerminal::PushBytes(std::string_view bytes) {
+  InputDecoder decoder;
+  std::vector<DecodedEvent> decoded;
+  decoder.Feed(bytes, decoded);
+  decoder.Flush(decoded);
+  for (const DecodedEvent& d : decoded) {
+    if (d.Kind == DecodedEvent::Type::Key) {
+      PushKey(d.Key.Scan, d.Key.Ascii, d.Key.Shift);
+    } else {
+      PushMousePress(d.Mouse.Row, d.Mouse.Col, d.Mouse.Buttons);
+    }
   }
 }
 

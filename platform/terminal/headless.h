@@ -40,6 +40,11 @@ class HeadlessTerminal : public Terminal {
   // scan code of its PC key, Shift for capitals and shifted symbols). Characters without a code
   // page 437 glyph are left out.
   void PushText(std::string_view utf8);
+  // Bytes as a terminal sends them, arriving in one read of the ncurses back end: decoded by
+  // the same InputDecoder (sequences, UTF-8, CR, LF and CR LF) and queued as the keys and mouse
+  // changes they give; then input pauses, so a lone ESC at the end is the Esc key. For tests of
+  // what a terminal or a barcode scanner sends.
+  void PushBytes(std::string_view bytes);
   // Parses a key script and queues it. Plain characters type themselves; <Name> names a key:
   //   <Enter> <KpEnter> <Esc> <Tab> <Bksp> <Space> <CtrlBksp> <Up> <Down> <Left> <Right> <Home>
   //   <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10> <Alt-X> (X a letter or digit) <Ctrl-X>

@@ -34,6 +34,16 @@ TEST(Headless, ScriptParsesIntoPcKeys) {
   }
 }
 
+TEST(Headless, BytesComeThroughTheTerminalDecoderAsTheKeysTheyType) {
+  // A scan after F1, its CR LF one Enter, and a lone ESC at the end (input then pauses).
+  HeadlessTerminal bytes, script;
+  bytes.PushBytes("\x1bOPA3 z\r\n\x1b");
+  ASSERT_TRUE(script.PushScript("<F1>A3 z<Enter><Esc>"));
+  const std::string keys = DrainKeys(script);
+  EXPECT_EQ(keys, "59/0/0 30/65/2 4/51/0 57/32/0 44/122/0 28/13/0 1/27/0 ");
+  EXPECT_EQ(DrainKeys(bytes), keys);
+}
+
 TEST(Headless, MalformedScriptQueuesNothing) {
   const char* bad[] = {"ab<Bogus>", "<F8", "<F11x>", "<Click 5>", "<Key 300,1>", "<Wait -5>", "x€"};
   for (const char* script : bad) {

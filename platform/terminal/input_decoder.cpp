@@ -127,11 +127,14 @@ void InputDecoder::Flush(std::vector<DecodedEvent>& out) {
     out.push_back(Key(24, 0, kShiftAlt));  // Alt-O
   }
   pending_.clear();
+  afterCr_ = false;
 }
 
 InputDecoder::Step InputDecoder::DecodeOne(std::string_view in, std::size_t& consumed, std::vector<DecodedEvent>& out) {
   const uint8_t b = static_cast<uint8_t>(in[0]);
   consumed = 1;
+  const bool afterCr = afterCr_;
+  afterCr_ = b == 0x0D;
   if (b == 0x1b) return DecodeEscape(in, consumed, out);
   if (b >= 0x80) {
     std::size_t pos = 0;
@@ -153,7 +156,12 @@ InputDecoder::Step InputDecoder::DecodeOne(std::string_view in, std::size_t& con
   }
   switch (b) {
     case 0x0D: out.push_back(Key(kScanEnter, 13)); return Step::Done;
-    case 0x0A: out.push_back(Key(kScanEnter, 10, kShiftCtrl)); return Step::Done;  // Ctrl-Enter
+    case 0x0A:
+      // Enter, whichever line end the sender uses (CR, LF or CR LF): a barcode scanner set to
+      // end its code with LF, or a terminal that sends CR LF, must end a field as Enter does.
+      // The LF of a CR LF is dropped, so one line end is one Enter.
+      if (!afterCr) out.push_back(Key(kScanEnter, 13));
+      return Step::Done;
     case 0x09: out.push_back(Key(kScanTab, 9)); return Step::Done;
     case 0x7F: out.push_back(Key(kScanBackspace, 8)); return Step::Done;
     case 0x08: out.push_back(Key(kScanBackspace, 127, kShiftCtrl)); return Step::Done;  // Ctrl-Backspace

@@ -36,6 +36,10 @@ TEST(InputDecoder, SequencesToPcKeys) {
       {"7", "K8/55/0 "},
       {" ", "K57/32/0 "},
       {"\r", "K28/13/0 "},
+      {"\n", "K28/13/0 "},           // LF is Enter too
+      {"\r\n", "K28/13/0 "},         // and CR LF one Enter
+      {"\r\r", "K28/13/0 K28/13/0 "},
+      {"\n\n", "K28/13/0 K28/13/0 "},
       {"\t", "K15/9/0 "},
       {"\x7f", "K14/8/0 "},           // Backspace
       {"\x08", "K14/127/4 "},         // Ctrl-Backspace: delete character
@@ -122,6 +126,44 @@ TEST(InputDecoder, SequenceSplitAcrossReadsIsJoined) {
   decoder.Feed("\x80", out);
   EXPECT_EQ(Describe(out), "K66/0/0 K224/13/0 K0/196/0 ");
   EXPECT_FALSE(decoder.Pending());
+}
+
+// A barcode scanner types its code and a line end as one burst, which the terminal hands over
+// in one read: every character is its key, nothing is taken for a sequence or dropped, and the
+// line end (CR, LF or CR LF) is one Enter.
+TEST(InputDecoder, AScannersBurstInOneReadIsItsKeysAndOneEnter) {
+  auto keys = [](std::string_view text) {
+    std::string s;
+    for (const char ch : text) s += Describe(Decode(std::string(1, ch)));
+    return s;
+  };
+  const std::string codes[] = {"1001", "A300", "AB 12 3", "ZX-9/8.7", "12345678901", "20000001",
+                               "00001234"};
+  for (const std::string& code : codes) {
+    for (const char* end : {"\r", "\n", "\r\n"}) {
+      EXPECT_EQ(Describe(Decode(code + end, false)), keys(code) + "K28/13/0 ")
+          << testing::PrintToString(code + end);
+    }
+  }
+  // Right behind F1's sequence, as when the F1 key and the scan come in one read.
+  EXPECT_EQ(Describe(Decode("\x1bOPA300\r\n", false)), "K59/0/0 " + keys("A300") + "K28/13/0 ");
+  // Two scans back to back: two Enters, each CR LF one.
+  EXPECT_EQ(Describe(Decode("A1\r\nB2\r\n", false)),
+            keys("A1") + "K28/13/0 " + keys("B2") + "K28/13/0 ");
+}
+
+TEST(InputDecoder, TheLfOfACrLfSplitAcrossReadsIsDroppedUnlessInputPaused) {
+  InputDecoder decoder;
+  std::vector<DecodedEvent> out;
+  decoder.Feed("7\r", out);
+  decoder.Feed("\n8", out);
+  EXPECT_EQ(Describe(out), "K8/55/0 K28/13/0 K9/56/0 ");
+  // After a pause a LF is a key of its own: Enter.
+  out.clear();
+  decoder.Feed("\r", out);
+  decoder.Flush(out);
+  decoder.Feed("\n", out);
+  EXPECT_EQ(Describe(out), "K28/13/0 K28/13/0 ");
 }
 
 TEST(InputDecoder, FlushDropsAnUnfinishedSequence) {

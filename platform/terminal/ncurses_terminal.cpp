@@ -336,6 +336,8 @@ void NcursesTerminal::Pump() {
     e.Key = KeyEvent{0, 0, kShiftCtrl};
     decoded.push_back(e);
   }
+  // A pause since the last byte ends a burst: a LF that comes now is Enter even after a CR.
+  if (!decoder_.Pending() && NowMs() - lastByteMs_ >= kEscDelayMs) decoder_.Flush(decoded);
   char buffer[256];
   while (!inputGone_) {
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
