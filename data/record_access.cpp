@@ -351,6 +351,10 @@ int16_t AbortTransaction(RecordAccess& access) {
   return TransactionCall(access, recman::kOpAbortTransaction);
 }
 
+bool TransactionSpansFiles(const RecordAccess& access) { return access.Manager.TransactionSpansFiles(); }
+
+bool TransactionOpen(const RecordAccess& access) { return access.Manager.TransactionOpen(); }
+
 int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber) {
   std::array<uint8_t, recman::kPositionBlockSize> block;
   block.fill(' ');

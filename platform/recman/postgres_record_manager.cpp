@@ -641,8 +641,9 @@ class PgStore final : public engine::RecordStore {
     return pg::StatusOf(s_.conn, r.get());
   }
 
-  // Every file writes in the one server transaction.
+  // Every file writes in the one server transaction, which COMMIT keeps whole or not at all.
   int16_t Join(StoreFile&) override { return kOk; }
+  bool TransactionSpansFiles() const override { return true; }
 
   int16_t Commit(const std::vector<StoreFile*>& files, size_t& committed) override {
     Result r(PQexec(s_.conn, "COMMIT"));

@@ -41,6 +41,8 @@ class Engine final : public RecordManager {
   ~Engine() override { CloseAll(); }
 
   bool Loaded() const override { return loaded_; }
+  bool TransactionSpansFiles() const override { return store_->TransactionSpansFiles(); }
+  bool TransactionOpen() const override { return loaded_ && transactionOpen_; }
 
   int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
                      const std::function<bool()>& remove) override {

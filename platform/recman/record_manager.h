@@ -265,6 +265,14 @@ class RecordManager {
 
   virtual bool Loaded() const = 0;
 
+  // Whether one transaction (19 ... 20) is one unit across files: its End keeps the writes of
+  // every file in it or of none (the PostgreSQL engine's one server transaction, memory). False
+  // where files commit one by one (SQLite: see End above). The change journal writes a change
+  // and its entry in one such unit.
+  virtual bool TransactionSpansFiles() const { return false; }
+  // Whether a transaction is open: begun, and not yet ended, aborted or lost.
+  virtual bool TransactionOpen() const { return false; }
+
   // Removes the record file `name` (DOS rules) with its companions, but only while no station
   // has it open, and only when `mayGo` (when given) accepts every record it holds, read while
   // no station can open it. `remove`, when given, does the removal itself (the caller's file
