@@ -154,9 +154,17 @@ int16_t WriteJournaled(RecordAccess& access, const JournaledChange& change) {
     if (journal && status == 0 && entry) JournalChange(access, *entry);
     return status;
   };
-  if (access.Journal == nullptr || !TransactionSpansFiles(access) || TransactionOpen(access)) {
-    // In a caller's transaction on such an engine the entry joins it: its End keeps both.
-    return alone(true);
+  if (access.Journal == nullptr || !TransactionSpansFiles(access)) return alone(true);
+  if (TransactionOpen(access)) {
+    // In the caller's transaction the entry joins it (its End keeps both), as a part of it
+    // where the engine has parts, so that an entry that fails never ends it.
+    const int16_t status = change(entry);
+    if (status != 0 || !entry || !TransactionOpen(access)) return status;
+    KeepStatus changeStatus(access);
+    const bool part = BeginTransactionPart(access) == 0;
+    const int16_t journaled = JournalChange(access, *entry);
+    if (part) EndTransactionPart(access, journaled == 0);
+    return status;
   }
   if (BeginTransaction(access) != 0) return alone(true);
   const int16_t status = change(entry);

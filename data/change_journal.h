@@ -134,9 +134,11 @@ int16_t JournalChange(RecordAccess& access, const ChangeEvent& event);
 // one) the change is written, then its entry as its own durable insert, before this returns.
 // A journal that cannot be written calls its failure hook once, as JournalChange does.
 //
+// In a transaction the caller opened, the entry is a part of it (RecordManager::BeginPart) on
+// an engine that has parts, so that its failure leaves the transaction going with the change.
+//
 // Returns the change's status, and leaves the status word and data length as the change's
-// last call left them. In a transaction the caller opened, an entry whose failure ends the
-// server transaction ends the caller's with it (its End then gives 39).
+// last call left them.
 using JournaledChange = std::function<int16_t(std::optional<ChangeEvent>& entry)>;
 int16_t WriteJournaled(RecordAccess& access, const JournaledChange& change);
 

@@ -199,6 +199,9 @@ TEST_P(WriteJournaledEngine, InACallersTransactionTheEntryGoesWithItsEndOrAbort)
   RecordAccess& a = *access_;
   ASSERT_EQ(JournalChange(a, {ChangeKind::Reprint, "", "", "the journal is there"}), 0);
   ASSERT_EQ(BeginTransaction(a), 0);
+  // Only the PostgreSQL engine has parts of a transaction (savepoints) to put the entry in.
+  EXPECT_EQ(BeginTransactionPart(a), GetParam() == Engine::kPostgres ? 0 : recman::kInvalidOperation);
+  EndTransactionPart(a, true);
   ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "2001")), 0);
   EXPECT_TRUE(TransactionOpen(a));
   ASSERT_EQ(AbortTransaction(a), 0);
@@ -305,6 +308,22 @@ TEST_F(WriteJournaledPostgres, AnEntryWhoseFailureEndsTheTransactionHasTheChange
   // The next change is not told again, and is stored too.
   ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "4002")), 0);
   EXPECT_TRUE(Holds(a, log_, "4002"));
+  EXPECT_EQ(told_.size(), 1u);
+}
+
+// In the caller's transaction the entry is a part of it: the journal's table dropped, the entry
+// fails alone, and the caller's transaction goes on to keep the change.
+TEST_F(WriteJournaledPostgres, AnEntryFailingInACallersTransactionLeavesItGoingWithTheChange) {
+  RecordAccess& a = *access_;
+  ASSERT_TRUE(Admin("DROP TABLE " + schema_.name() + ".\"" + recman::PostgresTableName(kChangeJournalFileName) + "\""));
+  ASSERT_EQ(BeginTransaction(a), 0);
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "7001")), 0);
+  EXPECT_EQ(a.Status, 0);
+  EXPECT_TRUE(TransactionOpen(a));
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "7002")), 0);
+  ASSERT_EQ(EndTransaction(a), 0);
+  EXPECT_EQ(Seen("7001").first, true);
+  EXPECT_EQ(Seen("7002").first, true);
   EXPECT_EQ(told_.size(), 1u);
 }
 

@@ -155,6 +155,10 @@ int16_t AbortTransaction(RecordAccess& access);
 // status word.
 bool TransactionSpansFiles(const RecordAccess& access);
 bool TransactionOpen(const RecordAccess& access);
+// A part of the open transaction that may fail alone (RecordManager::BeginPart / EndPart):
+// BeginTransactionPart's status (1 on an engine without parts) is left in the status word.
+int16_t BeginTransactionPart(RecordAccess& access);
+void EndTransactionPart(RecordAccess& access, bool keep);
 // Operation 28; the key buffer holds the station number as two little-endian bytes.
 int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber);
 

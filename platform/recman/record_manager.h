@@ -272,6 +272,14 @@ class RecordManager {
   virtual bool TransactionSpansFiles() const { return false; }
   // Whether a transaction is open: begun, and not yet ended, aborted or lost.
   virtual bool TransactionOpen() const { return false; }
+  // A part of the open transaction that may fail alone (the PostgreSQL engine's savepoint):
+  // after BeginPart, a write that fails with a server error rolls back the part only, and the
+  // transaction goes on; EndPart keeps the part's writes (`keep`) or rolls them back, and the
+  // position blocks that wrote in a part rolled back lose their current record. BeginPart gives
+  // 39 without an open transaction, 37 while a part is open, and 1 on an engine without parts
+  // (SQLite, memory: there a failed write ends the transaction only as End above says).
+  virtual int16_t BeginPart() { return kInvalidOperation; }
+  virtual void EndPart(bool keep) { (void)keep; }
 
   // Removes the record file `name` (DOS rules) with its companions, but only while no station
   // has it open, and only when `mayGo` (when given) accepts every record it holds, read while
