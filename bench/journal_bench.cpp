@@ -109,7 +109,7 @@ int RunJournalBench() {
     std::fprintf(stderr, "journal: the PostgreSQL server cannot be reached\n");
     return 1;
   }
-  ok = MeasureSaves(*manager, "save-postgres", 1000) && ok;
+  ok = MeasureSaves(*manager, "save-postgres", 2000) && ok;
   return ok ? 0 : 1;
 }
 
