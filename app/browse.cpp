@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,14 +220,22 @@ void DeleteEntry(Shiplog& s) {
     ReopenDataFiles(s);
     return;
   }
-  if (data::DeleteRecord(s.Access, s.LogFileName, 0) != 0) {
-    reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
-  } else {
-    // What went, field by field, so that the journal alone tells what the package was.
-    data::JournalChange(s.Access, {data::ChangeKind::PackageDeleted, FieldText(stored.ReferenceNo),
-                                   "", data::ChangedFields(data::kShipmentRecordLayout, &stored,
-                                                           &kNoEntry)});
-  }
+  // The delete and its journal entry are one unit of work where the engine allows it (the
+  // entry read again each time, for a delete done again alone).
+  const int16_t status = data::WriteJournaled(s.Access, [&](std::optional<data::ChangeEvent>& entry) {
+    std::string again = FieldText(s.CurrentEntry.ReferenceNo);
+    if (const int16_t read = data::GetRecord(s.Access, s.LogFileName, 0, stored, again, "", "EQ"); read != 0) {
+      return read;
+    }
+    const int16_t deleted = data::DeleteRecord(s.Access, s.LogFileName, 0);
+    if (deleted == 0) {
+      // What went, field by field, so that the journal alone tells what the package was.
+      entry = data::ChangeEvent{data::ChangeKind::PackageDeleted, FieldText(stored.ReferenceNo), "",
+                                data::ChangedFields(data::kShipmentRecordLayout, &stored, &kNoEntry)};
+    }
+    return deleted;
+  });
+  if (status != 0) reports::ReportRecordManagerStatus(s.Screen, s.Access, s.LogFileName);
   ReopenDataFiles(s);
 }
 

@@ -2,6 +2,7 @@
 #include "app/save_entry.h"
 
 #include <cstring>
+#include <optional>
 
 #include "app/browse.h"
 #include "charges/charge.h"
@@ -57,15 +58,18 @@ void OfferNewCustomer(Shiplog& s) {
   }, account, kNewAccountWidth);
   TakeEntryIntoCustomer(e, account, customer);
   if (IsAllBlanks(account)) return;  // a blank account number adds nothing
-  std::string key = FieldText(customer.AccountNo);
-  data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
-                     static_cast<int16_t>(data::kCustomerRecordLength));
-  if (s.Access.Status == 0) {
-    data::CustomerRecord none;
-    std::memset(&none, 0, sizeof none);
-    data::JournalChange(s.Access, {data::ChangeKind::CustomerStored, "", FieldText(customer.AccountNo),
-                                   data::ChangedFields(data::kCustomerRecordLayout, &none, &customer)});
-  }
+  data::WriteJournaled(s.Access, [&](std::optional<data::ChangeEvent>& entry) {
+    std::string key = FieldText(customer.AccountNo);
+    const int16_t status = data::InsertRecord(s.Access, s.CustomerFileName, 0, customer, key,
+                                              static_cast<int16_t>(data::kCustomerRecordLength));
+    if (status == 0) {
+      data::CustomerRecord none;
+      std::memset(&none, 0, sizeof none);
+      entry = data::ChangeEvent{data::ChangeKind::CustomerStored, "", FieldText(customer.AccountNo),
+                                data::ChangedFields(data::kCustomerRecordLayout, &none, &customer)};
+    }
+    return status;
+  });
   reports::ReportRecordManagerStatus(s.Screen, s.Access, s.CustomerFileName);
 }
 
@@ -170,7 +174,8 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     // the write.
     UpdateOutcome outcome = UpdateOutcome::Stored;
     data::ShipmentRecord stored = data::BlankShipmentRecord();
-    const int16_t status = reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
+    // The update and its journal entry are one unit of work where the engine allows it.
+    const data::JournaledChange update = [&](std::optional<data::ChangeEvent>& entry) {
       outcome = UpdateOutcome::Stored;
       std::string readKey = form.LastReference;
       const int16_t read =
@@ -188,8 +193,15 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
         return int16_t{0};
       }
       std::string key = FieldText(e.ReferenceNo);
-      return data::UpdateRecord(s.Access, s.LogFileName, 0, e, key, recordLength);
-    });
+      const int16_t updated = data::UpdateRecord(s.Access, s.LogFileName, 0, e, key, recordLength);
+      if (updated == 0) {
+        entry = data::ChangeEvent{data::ChangeKind::PackageUpdated, FieldText(e.ReferenceNo), "",
+                                  data::ChangedFields(data::kShipmentRecordLayout, &stored, &e)};
+      }
+      return updated;
+    };
+    const int16_t status = reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName,
+                                                   [&] { return data::WriteJournaled(s.Access, update); });
     if (status != 0) {
       // Not stored: the form stays open with the typed values.
       form.SaveFailed = true;
@@ -209,8 +221,6 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       form.SummaryShown = true;
       return false;
     }
-    data::JournalChange(s.Access, {data::ChangeKind::PackageUpdated, FieldText(e.ReferenceNo), "",
-                                   data::ChangedFields(data::kShipmentRecordLayout, &stored, &e)});
     form.LastReference = FieldText(e.ReferenceNo);
   } else {
     // 4. A new entry, read back locked as it is inserted. An entry numbered with the default
@@ -234,10 +244,15 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
     }
     bool inserted = false;
     reports::WriteWithRetry(s.Screen, s.Access, s.LogFileName, [&] {
-      std::string key = FieldText(e.ReferenceNo);
-      data::InsertAndLock(s.Access, s.LogFileName, 0, e, key, recordLength, "NOWAIT", &inserted);
-      // Stored is stored: a read-back that failed after the insert only missed its lock.
-      return inserted ? int16_t{0} : s.Access.Status;
+      return data::WriteJournaled(s.Access, [&](std::optional<data::ChangeEvent>& entry) {
+        std::string key = FieldText(e.ReferenceNo);
+        data::InsertAndLock(s.Access, s.LogFileName, 0, e, key, recordLength, "NOWAIT", &inserted);
+        if (!inserted) return s.Access.Status;
+        // Stored is stored: a read-back that failed after the insert only missed its lock.
+        entry = data::ChangeEvent{data::ChangeKind::PackageStored, FieldText(e.ReferenceNo), "",
+                                  EntrySummary(e)};
+        return int16_t{0};
+      });
     });
     if (!inserted) {
       // Not stored: the form stays open with the typed entry, the default number is given back
@@ -254,8 +269,6 @@ bool SaveEntry(Shiplog& s, EntryFormState& form) {
       form.SaveFailed = true;
       return false;
     }
-    data::JournalChange(s.Access, {data::ChangeKind::PackageStored, FieldText(e.ReferenceNo), "",
-                                   EntrySummary(e)});
     form.LastReference = FieldText(e.ReferenceNo);
     // The lock of the read-back guards the entry while it is saved, not after: read once more
     // without one, so that an idle station does not keep other stations (and their finalize)

@@ -53,6 +53,8 @@ class CueingManager : public recman::RecordManager {
     return status;
   }
   bool Loaded() const override { return inner_.Loaded(); }
+  bool TransactionSpansFiles() const override { return inner_.TransactionSpansFiles(); }
+  bool TransactionOpen() const override { return inner_.TransactionOpen(); }
 
  private:
   recman::RecordManager& inner_;
@@ -474,6 +476,58 @@ TEST(SaveEntryStations, OnPostgresTheOfferAndTheUpdateSeeWhatTheOtherStationStor
   EXPECT_EQ(RefsAndCompanies(ReadLog(*site.Manager())),
             (std::vector<std::string>{"5020 OTHERCO", "5021 OTHERCO", "5022 BETA CO"}));
   EXPECT_EQ(testing::Cols(terminal.RowText(3), 16, 8), "BETA CO ");
+}
+
+// On a PostgreSQL site a package and its journal entry are one server transaction. With the
+// journal's table gone from under the station, the entry's failure ends that transaction: the
+// package is stored all the same (done again alone), and the failure waits to be told once.
+TEST(SaveEntryStations, OnPostgresAPackageWhoseJournalEntryCannotBeWrittenIsStoredAndToldOnce) {
+  recman::testing::TestSchema schema;
+  ASSERT_FALSE(schema.conninfo().empty()) << schema.why();
+  testing::WorkDir here;
+  std::string error;
+  auto files = recman::MakePostgresFileSystem(schema.conninfo(), here.path(), error);
+  ASSERT_TRUE(files) << error;
+  {
+    testing::WorkDir made;
+    testing::WriteZoneCharts(made);
+    testing::WriteSettings(made, MoneyFromDollars(7001), 0);
+    for (const char* name : {data::kZoneChartFileName, data::kCanadaZoneChartFileName,
+                             data::kShipperSetupFileName}) {
+      std::ifstream in(made.File(name), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::unique_ptr<sys::File> f;
+      ASSERT_EQ(files->Open(name, true, f), sys::kErrNone) << name;
+      ASSERT_EQ(f->WriteAt(0, bytes.data(), bytes.size()), sys::kErrNone) << name;
+    }
+  }
+  auto engine = recman::MakePostgresRecordManager(schema.conninfo());
+  CueingManager manager(*engine);
+  term::HeadlessTerminal terminal;
+  terminal.SetClock(2026, 12, 20, 9, 0, 0);
+  printer::TestPrinterPorts printers;
+  Shiplog program(terminal, *files, manager, printers, std::vector<std::string>{});
+  ASSERT_TRUE(terminal.PushScript(""));
+  try {
+    RunShiplog(program);
+  } catch (const term::ScriptExhausted&) {
+  }
+  ASSERT_NO_FATAL_FAILURE(RunForm(program, terminal, kEntryModeNew, PackageFromReference("ALPHA")));
+  ASSERT_EQ(program.JournalFailure, 0);
+  const std::string journalTable =
+      schema.name() + ".\"" + recman::PostgresTableName(data::kChangeJournalFileName) + "\"";
+  {
+    PGresult* r = PQexec(schema.admin(), ("DROP TABLE " + journalTable).c_str());
+    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(schema.admin());
+    PQclear(r);
+  }
+  ASSERT_NO_FATAL_FAILURE(RunForm(program, terminal, kEntryModeNew, PackageFromReference("BETA")));
+  EXPECT_NE(program.JournalFailure, 0);
+  program.JournalFailure = 0;  // told, as back at the log book
+  ASSERT_NO_FATAL_FAILURE(RunForm(program, terminal, kEntryModeNew, PackageFromReference("GAMMA")));
+  EXPECT_EQ(program.JournalFailure, 0) << "told once, not again for the next package";
+  EXPECT_EQ(RefsAndCompanies(ReadLog(*recman::MakePostgresRecordManager(schema.conninfo()))),
+            (std::vector<std::string>{"7001 ALPHA", "7002 BETA", "7003 GAMMA"}));
 }
 
 }  // namespace

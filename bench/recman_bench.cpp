@@ -50,6 +50,7 @@
 
 #include "bench/bench_registry.h"
 #include "bench/manifest_day.h"
+#include "bench/postgres_bench_site.h"
 #include "core/money.h"
 #include "platform/printer/spool_printer_ports.h"
 #include "platform/recman/postgres_record_manager.h"
@@ -325,71 +326,6 @@ bool BuildReadFile(const std::string& dir, const std::string& name, const std::v
 }
 
 // --- PostgreSQL ----------------------------------------------------------------------------
-
-// A throw-away server (scripts/pg-test-server.sh, durable) and a schema of the run's own.
-class PostgresBenchSite {
- public:
-  PostgresBenchSite() {
-    std::string base = Options().Conninfo;
-    if (base.empty()) {
-      state_ = std::make_unique<TempDir>(false, "shiplog-bench-pg");
-      if (state_->path().empty() || !Script("start")) return;
-      std::FILE* f = std::fopen((state_->path() + "/conninfo").c_str(), "r");
-      char line[1024] = {0};
-      if (f != nullptr) {
-        if (std::fgets(line, sizeof line, f) == nullptr) line[0] = '\0';
-        std::fclose(f);
-      }
-      base = line;
-      while (!base.empty() && (base.back() == '\n' || base.back() == '\r')) base.pop_back();
-      if (base.empty()) return;
-    }
-    admin_ = PQconnectdb(base.c_str());
-    if (PQstatus(admin_) != CONNECTION_OK) {
-      std::fprintf(stderr, "recman: %s", PQerrorMessage(admin_));
-      return;
-    }
-    PQsetNoticeProcessor(admin_, [](void*, const char*) {}, nullptr);
-    schema_ = "shiplog_bench_" + std::to_string(getpid());
-    if (!Sql(admin_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_)) {
-      schema_.clear();
-      return;
-    }
-    conninfo_ = base + " options=-csearch_path=" + schema_;
-  }
-  ~PostgresBenchSite() {
-    if (!schema_.empty()) Sql(admin_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
-    PQfinish(admin_);
-    if (state_ && !state_->path().empty()) Script("stop");
-  }
-  const std::string& conninfo() const { return conninfo_; }
-
-  static bool Sql(PGconn* c, const std::string& sql) {
-    PGresult* r = PQexec(c, sql.c_str());
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok) std::fprintf(stderr, "recman: %s", PQerrorMessage(c));
-    PQclear(r);
-    return ok;
-  }
-
- private:
-  bool Script(const char* action) {
-    std::string script = std::string(SHIPLOG_SOURCE_DIR) + "/scripts/pg-test-server.sh";
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      setenv("SHIPLOG_PG_DURABLE", "1", 1);
-      execl(script.c_str(), script.c_str(), action, state_->path().c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
-  std::unique_ptr<TempDir> state_;
-  PGconn* admin_ = nullptr;
-  std::string schema_, conninfo_;
-};
 
 // Raw libpq on one connection: prepared statements, binary parameters and results.
 class RawPostgres {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -282,14 +283,18 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
   data::RecordAccess& access = c.Report.Access;
   int16_t status = 0;
   if (form.Mode == kCustomerModeNew) {
-    status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+    const data::JournaledChange insert = [&](std::optional<data::ChangeEvent>& entry) {
       std::string key = account;
-      return data::InsertRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
-    });
+      const int16_t inserted = data::InsertRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
+      if (inserted == 0) {
+        entry = data::ChangeEvent{data::ChangeKind::CustomerStored, "", account,
+                                  data::ChangedFields(data::kCustomerRecordLayout, &kNoCustomer, &cur)};
+      }
+      return inserted;
+    };
+    status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName,
+                                     [&] { return data::WriteJournaled(access, insert); });
     if (status != 0) return tui::FormStep::Stay;
-    data::JournalChange(access, {data::ChangeKind::CustomerStored, "", account,
-                                 data::ChangedFields(data::kCustomerRecordLayout, &kNoCustomer,
-                                                     &cur)});
     form.Remembered = account;
     saved = true;
     return tui::FormStep::Done;
@@ -300,7 +305,8 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
   // station since the form read it, nothing is written over it.
   enum class Found { AsRead, Gone, Changed } found = Found::AsRead;
   CustomerRecord stored = data::BlankCustomerRecord();
-  status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+  // The update and its journal entry are one unit of work where the engine allows it.
+  const data::JournaledChange update = [&](std::optional<data::ChangeEvent>& entry) {
     found = Found::AsRead;
     std::string readKey = form.Remembered;
     const int16_t read =
@@ -316,13 +322,16 @@ tui::FormStep SaveCustomer(CustomerScreenContext& c, CustomerFormState& form, bo
       return int16_t{0};
     }
     std::string key = account;
-    return data::UpdateRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
-  });
+    const int16_t updated = data::UpdateRecord(access, c.FileName, 0, cur, key, data::kCustomerRecordLength);
+    if (updated == 0) {
+      entry = data::ChangeEvent{data::ChangeKind::CustomerUpdated, "", account,
+                                data::ChangedFields(data::kCustomerRecordLayout, &stored, &cur)};
+    }
+    return updated;
+  };
+  status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName,
+                                   [&] { return data::WriteJournaled(access, update); });
   if (status != 0) return tui::FormStep::Stay;
-  if (found == Found::AsRead) {
-    data::JournalChange(access, {data::ChangeKind::CustomerUpdated, "", account,
-                                 data::ChangedFields(data::kCustomerRecordLayout, &stored, &cur)});
-  }
   if (found == Found::Gone) {
     CustomerNotAsReadWarning(c, form.Remembered, " is no longer in the customer file.",
                              kCustomerGoneLine3);
@@ -406,16 +415,21 @@ void DeleteCurrentCustomer(CustomerScreenContext& c) {
   const std::string account = FieldText(cur.AccountNo);
   data::RecordAccess& access = c.Report.Access;
   CustomerRecord stored = data::BlankCustomerRecord();
-  const int16_t status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName, [&] {
+  // The delete and its journal entry are one unit of work where the engine allows it.
+  const data::JournaledChange erase = [&](std::optional<data::ChangeEvent>& entry) {
     // Delete the customer shown, wherever a look-up left the file position.
     const int16_t found = Read(c, 0, "EQ", account, stored);
     if (found != 0) return found;
-    return data::DeleteRecord(access, c.FileName, 0);
-  });
+    const int16_t deleted = data::DeleteRecord(access, c.FileName, 0);
+    if (deleted == 0) {
+      entry = data::ChangeEvent{data::ChangeKind::CustomerDeleted, "", account,
+                                data::ChangedFields(data::kCustomerRecordLayout, &stored, &kNoCustomer)};
+    }
+    return deleted;
+  };
+  const int16_t status = reports::WriteWithRetry(c.Report.Screen, access, c.FileName,
+                                                 [&] { return data::WriteJournaled(access, erase); });
   if (status != 0) return;  // the customer was not deleted and stays shown
-  data::JournalChange(access, {data::ChangeKind::CustomerDeleted, "", account,
-                               data::ChangedFields(data::kCustomerRecordLayout, &stored,
-                                                   &kNoCustomer)});
   if (Step(c, 0, "NX", cur) != 0 && Step(c, 0, "PV", cur) != 0) {
     cur = data::BlankCustomerRecord();
   }

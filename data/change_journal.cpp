@@ -145,6 +145,50 @@ int16_t JournalChange(RecordAccess& access, const ChangeEvent& event) {
   return status;
 }
 
+int16_t WriteJournaled(RecordAccess& access, const JournaledChange& change) {
+  std::optional<ChangeEvent> entry;
+  // The change written, then (when `journal`) its entry on its own.
+  auto alone = [&](bool journal) {
+    entry.reset();
+    const int16_t status = change(entry);
+    if (journal && status == 0 && entry) JournalChange(access, *entry);
+    return status;
+  };
+  if (access.Journal == nullptr || !TransactionSpansFiles(access)) return alone(true);
+  if (TransactionOpen(access)) {
+    // In the caller's transaction the entry joins it (its End keeps both), as a part of it
+    // where the engine has parts, so that an entry that fails never ends it.
+    const int16_t status = change(entry);
+    if (status != 0 || !entry || !TransactionOpen(access)) return status;
+    KeepStatus changeStatus(access);
+    const bool part = BeginTransactionPart(access) == 0;
+    const int16_t journaled = JournalChange(access, *entry);
+    if (part) EndTransactionPart(access, journaled == 0);
+    return status;
+  }
+  if (BeginTransaction(access) != 0) return alone(true);
+  const int16_t status = change(entry);
+  KeepStatus changeStatus(access);  // what the change's last call left, for the caller
+  if (status != 0) {
+    // A change that failed keeps what its own rules kept, as it would outside a transaction.
+    if (TransactionOpen(access)) EndTransaction(access);
+    return status;
+  }
+  int16_t journaled = -1;  // not tried
+  if (TransactionOpen(access)) {
+    journaled = entry ? JournalChange(access, *entry) : 0;
+    if (TransactionOpen(access) && EndTransaction(access) == 0) return status;
+  }
+  // Nothing of the unit landed: the transaction ended under the change or the entry (a server
+  // error), or the commit failed. The change is done again by itself, so that the journal
+  // never costs the operator the change, and journaled after it unless the entry was what
+  // failed (that is told already).
+  const int16_t again = alone(journaled <= 0);
+  changeStatus.status = access.Status;
+  changeStatus.length = access.LastDataLength;
+  return again;
+}
+
 std::string JournalFieldText(const FieldDescriptor& field, const void* record) {
   const char* at = static_cast<const char*>(record) + field.Offset;
   switch (field.Kind) {

@@ -1,7 +1,8 @@
 // The change journal (UPSChng.Dat): one record per change of stored data, per print job and per
 // error box shown, with its time, station and login; its record layout, its create spec, the one
-// call every place that changes data makes (JournalChange), the field-by-field difference of an
-// update and the pruning of old entries. Not the finalize journal (finalize_journal.h), which
+// call every place that changes data makes (JournalChange, or WriteJournaled for the change and
+// its entry in one unit of work), the field-by-field difference of an update and the pruning of
+// old entries. Not the finalize journal (finalize_journal.h), which
 // only carries one finalize across a crash. Draws nothing: a failure goes to the journal's
 // failure hook, once.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -116,6 +118,29 @@ struct ChangeJournal {
 // status word and data length as they were, so that a caller's own status is never replaced;
 // returns the journal's own status (0 stored, on disk like every write).
 int16_t JournalChange(RecordAccess& access, const ChangeEvent& event);
+
+// A change of stored data with its journal entry. `change` makes the change through the access
+// layer and returns its status; when it changed something it sets `entry` to the event to
+// journal (left empty, nothing is journaled: a record found gone or changed at another
+// station). It may run twice, so it reads afresh what it works on.
+//
+// Where the record manager's transaction is one unit across files (TransactionSpansFiles: the
+// PostgreSQL engine, memory), the change and its entry are written in one: the transaction open
+// when this is called (joined, never nested; its End keeps both or neither), else one begun
+// here and ended after the entry. The entry never takes the change with it: an entry that
+// fails in a transaction that stays open is left out and the change committed; one whose
+// failure ended the transaction (a server error), or a commit that failed, has the change done
+// again alone, then journaled as its own write. Elsewhere (SQLite, where files commit one by
+// one) the change is written, then its entry as its own durable insert, before this returns.
+// A journal that cannot be written calls its failure hook once, as JournalChange does.
+//
+// In a transaction the caller opened, the entry is a part of it (RecordManager::BeginPart) on
+// an engine that has parts, so that its failure leaves the transaction going with the change.
+//
+// Returns the change's status, and leaves the status word and data length as the change's
+// last call left them.
+using JournaledChange = std::function<int16_t(std::optional<ChangeEvent>& entry)>;
+int16_t WriteJournaled(RecordAccess& access, const JournaledChange& change);
 
 // The fields of `layout` whose bytes differ between `before` and `after`, as
 // "Name: before -> after; ..." with text trimmed of trailing blanks and zero bytes, money with

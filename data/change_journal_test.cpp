@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/dates.h"
@@ -133,6 +135,235 @@ TEST_P(ChangeJournalEngine, PruningRemovesOnlyEntriesOlderThanTheDaysKept) {
   EXPECT_EQ(left, (std::vector<std::string>{"400", "10", "0"}));
   ASSERT_EQ(PruneChangeJournal(a, kDefaultJournalKeepDays, removed), 0);
   EXPECT_EQ(removed, 0);
+}
+
+// A log-book insert through WriteJournaled, `fail` giving the change's status instead.
+JournaledChange StoreEntry(RecordAccess& a, std::string& log, const std::string& ref, int16_t fail = 0) {
+  return [&a, &log, ref, fail](std::optional<ChangeEvent>& entry) -> int16_t {
+    if (fail != 0) return a.Status = fail;
+    ShipmentRecord e = BlankShipmentRecord();
+    SetField(e.ReferenceNo, ref);
+    std::string key = FieldText(e.ReferenceNo);
+    const int16_t status = InsertRecord(a, log, 0, e, key, kShipmentRecordLength);
+    if (status == 0) entry = ChangeEvent{ChangeKind::PackageStored, ref, "", "stored"};
+    return status;
+  };
+}
+
+// Whether the log book `log` holds `ref`, read through `a`.
+bool Holds(RecordAccess& a, std::string& log, const std::string& ref) {
+  ShipmentRecord e;
+  std::string key = ref;
+  const int16_t saved = a.Status;
+  const bool found = GetRecord(a, log, 0, e, key, "", "EQ") == 0;
+  a.Status = saved;
+  return found;
+}
+
+class WriteJournaledEngine : public ChangeJournalEngine {
+ protected:
+  void SetUp() override {
+    ChangeJournalEngine::SetUp();
+    ASSERT_EQ(CreateLogFile(*access_, log_), 0);
+    ASSERT_EQ(OpenRecordFile(*access_, log_, 0, kShipmentRecordLength, kShipmentRecordLength), 0);
+    journal_->OnFailure = [this](int16_t status) { told_.push_back(status); };
+  }
+  std::string log_ = kLogFileName;
+  std::vector<int16_t> told_;
+};
+
+TEST_P(WriteJournaledEngine, AChangeAndItsEntryLandTogetherAndAFailedOrEmptyChangeJournalsNothing) {
+  RecordAccess& a = *access_;
+  EXPECT_EQ(TransactionSpansFiles(a), GetParam() != Engine::kSqlite);
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "1001")), 0);
+  EXPECT_FALSE(TransactionOpen(a));
+  // A change that fails keeps its status, in the status word too, and journals nothing.
+  EXPECT_EQ(WriteJournaled(a, StoreEntry(a, log_, "1002", recman::kRecordInUse)), recman::kRecordInUse);
+  EXPECT_EQ(a.Status, recman::kRecordInUse);
+  EXPECT_EQ(WriteJournaled(a, StoreEntry(a, log_, "1001")), recman::kDuplicateKey);
+  EXPECT_EQ(a.Status, recman::kDuplicateKey);
+  // A change that found nothing to do journals nothing either.
+  EXPECT_EQ(WriteJournaled(a, [](std::optional<ChangeEvent>&) { return int16_t{0}; }), 0);
+  EXPECT_FALSE(TransactionOpen(a));
+
+  const std::vector<ChangeJournalRecord> all = ReadAll(a);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(Trim(FieldText(all[0].ReferenceNo)), "1001");
+  EXPECT_TRUE(Holds(a, log_, "1001"));
+  EXPECT_TRUE(told_.empty());
+}
+
+// In a transaction the caller opened, the entry joins it: nothing nests, and the caller's end
+// keeps both (file by file on SQLite) or its abort neither.
+TEST_P(WriteJournaledEngine, InACallersTransactionTheEntryGoesWithItsEndOrAbort) {
+  RecordAccess& a = *access_;
+  ASSERT_EQ(JournalChange(a, {ChangeKind::Reprint, "", "", "the journal is there"}), 0);
+  ASSERT_EQ(BeginTransaction(a), 0);
+  // Only the PostgreSQL engine has parts of a transaction (savepoints) to put the entry in.
+  EXPECT_EQ(BeginTransactionPart(a), GetParam() == Engine::kPostgres ? 0 : recman::kInvalidOperation);
+  EndTransactionPart(a, true);
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "2001")), 0);
+  EXPECT_TRUE(TransactionOpen(a));
+  ASSERT_EQ(AbortTransaction(a), 0);
+  EXPECT_FALSE(Holds(a, log_, "2001"));
+  EXPECT_EQ(ReadAll(a).size(), 1u) << "the entry goes back with the change";
+
+  ASSERT_EQ(BeginTransaction(a), 0);
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "2002")), 0);
+  ASSERT_EQ(EndTransaction(a), 0);
+  EXPECT_TRUE(Holds(a, log_, "2002"));
+  const std::vector<ChangeJournalRecord> all = ReadAll(a);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(Trim(FieldText(all.back().ReferenceNo)), "2002");
+}
+
+// A journal that cannot be opened fails inside the unit without ending it: the change is
+// committed without its entry, and the operator told once.
+TEST_P(WriteJournaledEngine, AJournalThatCannotBeWrittenLetsTheChangeThroughAndIsToldOnce) {
+  RecordAccess& a = *access_;
+  journal_->FileName = "NO/SUCH/PLACE.DAT";
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "3001")), 0);
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "3002")), 0);
+  EXPECT_EQ(a.Status, 0);
+  EXPECT_FALSE(TransactionOpen(a));
+  EXPECT_TRUE(Holds(a, log_, "3001"));
+  EXPECT_TRUE(Holds(a, log_, "3002"));
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_NE(told_[0], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WriteJournaledEngine,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgres, Engine::kMemory),
+                         [](const auto& info) { return recman::testing::EngineName(info.param); });
+
+// The PostgreSQL site seen from one station (its engine known to the server by an application
+// name of its own) and from the site's administrator, who can break what the station relies on.
+class WriteJournaledPostgres : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(schema_.conninfo().empty()) << schema_.why();
+    app_ = "journaling_" + schema_.name();
+    manager_ = recman::MakePostgresRecordManager(schema_.conninfo() + " application_name=" + app_);
+    ASSERT_TRUE(manager_->Loaded());
+    access_ = std::make_unique<RecordAccess>(*manager_);
+    identity_.Stamp = Stamp(1, 3, 2027, 0);
+    journal_ = std::make_unique<ChangeJournal>(*access_, identity_);
+    access_->Journal = journal_.get();
+    journal_->OnFailure = [this](int16_t status) { told_.push_back(status); };
+    ASSERT_EQ(CreateLogFile(*access_, log_), 0);
+    ASSERT_EQ(OpenRecordFile(*access_, log_, 0, kShipmentRecordLength, kShipmentRecordLength), 0);
+    ASSERT_EQ(JournalChange(*access_, {ChangeKind::Reprint, "", "", "the journal is open"}), 0);
+  }
+  void TearDown() override {
+    if (access_) CloseAllRecordFiles(*access_);
+  }
+  bool Admin(const std::string& sql) {
+    PGresult* r = PQexec(schema_.admin(), sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    EXPECT_TRUE(ok) << sql << ": " << PQerrorMessage(schema_.admin());
+    PQclear(r);
+    return ok;
+  }
+  // What another station sees: the log book's entry `ref` and the journal's entries for it.
+  std::pair<bool, size_t> Seen(const std::string& ref) {
+    auto other = recman::MakePostgresRecordManager(schema_.conninfo());
+    RecordAccess b(*other);
+    std::string log = kLogFileName;
+    OpenRecordFile(b, log, 0, kShipmentRecordLength, kShipmentRecordLength);
+    const bool stored = Holds(b, log, ref);
+    size_t entries = 0;
+    for (const ChangeJournalRecord& r : ReadAll(b)) entries += Trim(FieldText(r.ReferenceNo)) == ref;
+    CloseAllRecordFiles(b);
+    return {stored, entries};
+  }
+
+  recman::testing::TestSchema schema_;
+  std::string app_;
+  std::unique_ptr<recman::RecordManager> manager_;
+  std::unique_ptr<RecordAccess> access_;
+  sys::FixedStationIdentity identity_;
+  std::unique_ptr<ChangeJournal> journal_;
+  std::string log_ = kLogFileName;
+  std::vector<int16_t> told_;
+};
+
+// The journal's table dropped under an open journal: the entry's insert is a server error that
+// ends the server transaction, and the change is done again alone.
+TEST_F(WriteJournaledPostgres, AnEntryWhoseFailureEndsTheTransactionHasTheChangeDoneAgainAlone) {
+  RecordAccess& a = *access_;
+  ASSERT_TRUE(Admin("DROP TABLE " + schema_.name() + ".\"" + recman::PostgresTableName(kChangeJournalFileName) + "\""));
+  int runs = 0;
+  JournaledChange store = StoreEntry(a, log_, "4001");
+  ASSERT_EQ(WriteJournaled(a, [&](std::optional<ChangeEvent>& entry) {
+              ++runs;
+              return store(entry);
+            }),
+            0);
+  EXPECT_EQ(a.Status, 0);
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(TransactionOpen(a));
+  EXPECT_TRUE(Holds(a, log_, "4001"));
+  EXPECT_EQ(Seen("4001"), std::make_pair(true, size_t{0}));
+  ASSERT_EQ(told_.size(), 1u);
+  // The next change is not told again, and is stored too.
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "4002")), 0);
+  EXPECT_TRUE(Holds(a, log_, "4002"));
+  EXPECT_EQ(told_.size(), 1u);
+}
+
+// In the caller's transaction the entry is a part of it: the journal's table dropped, the entry
+// fails alone, and the caller's transaction goes on to keep the change.
+TEST_F(WriteJournaledPostgres, AnEntryFailingInACallersTransactionLeavesItGoingWithTheChange) {
+  RecordAccess& a = *access_;
+  ASSERT_TRUE(Admin("DROP TABLE " + schema_.name() + ".\"" + recman::PostgresTableName(kChangeJournalFileName) + "\""));
+  ASSERT_EQ(BeginTransaction(a), 0);
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "7001")), 0);
+  EXPECT_EQ(a.Status, 0);
+  EXPECT_TRUE(TransactionOpen(a));
+  ASSERT_EQ(WriteJournaled(a, StoreEntry(a, log_, "7002")), 0);
+  ASSERT_EQ(EndTransaction(a), 0);
+  EXPECT_EQ(Seen("7001").first, true);
+  EXPECT_EQ(Seen("7002").first, true);
+  EXPECT_EQ(told_.size(), 1u);
+}
+
+// The station's connection killed between the change and its entry: until the change is done
+// again, another station sees neither of them; afterwards the change is there.
+TEST_F(WriteJournaledPostgres, AConnectionKilledBetweenTheChangeAndItsEntryLeavesNeither) {
+  RecordAccess& a = *access_;
+  int runs = 0;
+  std::pair<bool, size_t> beforeAgain{true, 1};
+  JournaledChange store = StoreEntry(a, log_, "5001");
+  ASSERT_EQ(WriteJournaled(a, [&](std::optional<ChangeEvent>& entry) {
+              if (++runs == 2) beforeAgain = Seen("5001");
+              const int16_t status = store(entry);
+              if (runs == 1) {
+                Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + app_ +
+                      "'");
+              }
+              return status;
+            }),
+            0);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(beforeAgain, std::make_pair(false, size_t{0}));
+  EXPECT_EQ(Seen("5001").first, true);
+}
+
+// The change is written inside the unit: until its entry is in, another station does not see
+// it; with the commit it sees both.
+TEST_F(WriteJournaledPostgres, AnotherStationSeesTheChangeOnlyWithItsEntry) {
+  RecordAccess& a = *access_;
+  std::pair<bool, size_t> inside{true, 1};
+  JournaledChange store = StoreEntry(a, log_, "6001");
+  ASSERT_EQ(WriteJournaled(a, [&](std::optional<ChangeEvent>& entry) {
+              const int16_t status = store(entry);
+              inside = Seen("6001");
+              return status;
+            }),
+            0);
+  EXPECT_EQ(inside, std::make_pair(false, size_t{0}));
+  EXPECT_EQ(Seen("6001"), std::make_pair(true, size_t{1}));
+  EXPECT_TRUE(told_.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChangeJournalEngine,

@@ -351,6 +351,14 @@ int16_t AbortTransaction(RecordAccess& access) {
   return TransactionCall(access, recman::kOpAbortTransaction);
 }
 
+bool TransactionSpansFiles(const RecordAccess& access) { return access.Manager.TransactionSpansFiles(); }
+
+bool TransactionOpen(const RecordAccess& access) { return access.Manager.TransactionOpen(); }
+
+int16_t BeginTransactionPart(RecordAccess& access) { return access.Status = access.Manager.BeginPart(); }
+
+void EndTransactionPart(RecordAccess& access, bool keep) { access.Manager.EndPart(keep); }
+
 int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber) {
   std::array<uint8_t, recman::kPositionBlockSize> block;
   block.fill(' ');

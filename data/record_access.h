@@ -150,6 +150,15 @@ int16_t RemoveRecordFile(RecordAccess& access, std::string& name,
 int16_t BeginTransaction(RecordAccess& access, int16_t lockBias = 0);
 int16_t EndTransaction(RecordAccess& access);
 int16_t AbortTransaction(RecordAccess& access);
+// Whether the record manager's transactions keep the writes of every file in them or of none
+// (RecordManager::TransactionSpansFiles), and whether one is open now. Neither touches the
+// status word.
+bool TransactionSpansFiles(const RecordAccess& access);
+bool TransactionOpen(const RecordAccess& access);
+// A part of the open transaction that may fail alone (RecordManager::BeginPart / EndPart):
+// BeginTransactionPart's status (1 on an engine without parts) is left in the status word.
+int16_t BeginTransactionPart(RecordAccess& access);
+void EndTransactionPart(RecordAccess& access, bool keep);
 // Operation 28; the key buffer holds the station number as two little-endian bytes.
 int16_t ResetStation(RecordAccess& access, int16_t keyNumber, int16_t stationNumber);
 

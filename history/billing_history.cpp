@@ -2,6 +2,7 @@
 #include "history/billing_history.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,14 +85,21 @@ BillingHistoryResult ShowBillingHistory(reports::ReportContext& r) {
         if (marks[i] == 0) continue;
         std::string key(sizeof(int32_t), '\0');
         std::memcpy(key.data(), &numbers[i], sizeof(int32_t));
-        int16_t status = data::GetRecord(a, name, kBillNumberKey, bill, key, "", "EQ");
-        if (status == 0) status = data::DeleteRecord(a, name, kBillNumberKey);
+        // The delete and its journal entry are one unit of work where the engine allows it.
+        int16_t status = data::WriteJournaled(a, [&](std::optional<data::ChangeEvent>& entry) {
+          std::string search = key;
+          int16_t done = data::GetRecord(a, name, kBillNumberKey, bill, search, "", "EQ");
+          if (done == 0) done = data::DeleteRecord(a, name, kBillNumberKey);
+          if (done == 0) {
+            entry = data::ChangeEvent{data::ChangeKind::BillDeleted, "", "",
+                                      "pickup record " + std::to_string(bill.BillPickupRecordNo) +
+                                          "; date " + DaysToDate(bill.BillPickupDate) + "; total " +
+                                          FormatMoney(bill.BillTotal)};
+          }
+          return done;
+        });
         if (status == 0) {
           ++result.Deleted;
-          data::JournalChange(a, {data::ChangeKind::BillDeleted, "", "",
-                                  "pickup record " + std::to_string(bill.BillPickupRecordNo) +
-                                      "; date " + DaysToDate(bill.BillPickupDate) + "; total " +
-                                      FormatMoney(bill.BillTotal)});
         } else {
           ++result.Failed;
           reports::ShowRecordManagerError(r.Screen, a, status, name);

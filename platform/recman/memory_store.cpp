@@ -226,6 +226,8 @@ class MemoryStore final : public engine::RecordStore {
     return kOk;
   }
 
+  // A commit here never fails: it keeps every file's writes.
+  bool TransactionSpansFiles() const override { return true; }
   int16_t Join(StoreFile& file) override {
     auto& f = static_cast<MemoryFile&>(file);
     f.saved = *f.table_;

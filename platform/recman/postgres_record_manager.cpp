@@ -89,15 +89,23 @@ struct Session {
   uint64_t generation = 1;  // of the connection, for the files' statement names
   std::set<PgFile*> files;  // every open file
   bool* transactionLost = nullptr;
+  bool partOpen = false;  // the savepoint of a part of the transaction (RecordStore::BeginPart)
 
   // After a failed statement: a server transaction in error can only be rolled back, and one
-  // lost with the connection is gone; either way the caller's transaction is over.
+  // lost with the connection is gone; either way the caller's transaction is over. Inside a
+  // part only the part is rolled back, and the transaction goes on.
   void AfterFailure() {
     PGTransactionStatusType t = PQtransactionStatus(conn);
     if (t == PQTRANS_INERROR) {
+      if (partOpen) {
+        Result back(PQexec(conn, "ROLLBACK TO SAVEPOINT shiplog_part"));
+        if (PQresultStatus(back.get()) == PGRES_COMMAND_OK) return;
+      }
       Result r(PQexec(conn, "ROLLBACK"));
+      partOpen = false;
       *transactionLost = true;
     } else if (t == PQTRANS_UNKNOWN || t == PQTRANS_IDLE) {
+      partOpen = false;
       *transactionLost = true;
     }
   }
@@ -559,6 +567,7 @@ class PgStore final : public engine::RecordStore {
     if (!pg::SetUpSession(s_.conn, s_.options.BusyTimeoutMs)) return kServerError;
     s_.prepared.clear();
     ++s_.generation;
+    s_.partOpen = false;
     sessionLost = true;
     // The open marks went with the old session: taken again, without waiting. A file whose
     // mark cannot be had is being removed by another station; its next call finds it gone.
@@ -637,14 +646,38 @@ class PgStore final : public engine::RecordStore {
   // --- transactions ------------------------------------------------------------------------
 
   int16_t Begin() override {
+    s_.partOpen = false;
     Result r(PQexec(s_.conn, "BEGIN"));
     return pg::StatusOf(s_.conn, r.get());
   }
 
-  // Every file writes in the one server transaction.
+  // A part is a savepoint: a statement failing inside it rolls back to it (Session::AfterFailure).
+  int16_t BeginPart() override {
+    Result r(PQexec(s_.conn, "SAVEPOINT shiplog_part"));
+    const int16_t status = pg::StatusOf(s_.conn, r.get());
+    if (status != kOk) {
+      s_.AfterFailure();
+      return status;
+    }
+    s_.partOpen = true;
+    return kOk;
+  }
+
+  void EndPart(bool keep) override {
+    if (!s_.partOpen) return;
+    s_.partOpen = false;
+    const char* sql = keep ? "RELEASE SAVEPOINT shiplog_part"
+                           : "ROLLBACK TO SAVEPOINT shiplog_part; RELEASE SAVEPOINT shiplog_part";
+    Result r(PQexec(s_.conn, sql));
+    if (pg::StatusOf(s_.conn, r.get()) != kOk) s_.AfterFailure();
+  }
+
+  // Every file writes in the one server transaction, which COMMIT keeps whole or not at all.
   int16_t Join(StoreFile&) override { return kOk; }
+  bool TransactionSpansFiles() const override { return true; }
 
   int16_t Commit(const std::vector<StoreFile*>& files, size_t& committed) override {
+    s_.partOpen = false;
     Result r(PQexec(s_.conn, "COMMIT"));
     int16_t status = pg::StatusOf(s_.conn, r.get());
     // COMMIT of a transaction in error answers ROLLBACK: nothing was kept.
@@ -658,6 +691,7 @@ class PgStore final : public engine::RecordStore {
   }
 
   void Abort(const std::vector<StoreFile*>&) override {
+    s_.partOpen = false;
     if (PQstatus(s_.conn) == CONNECTION_OK && PQtransactionStatus(s_.conn) != PQTRANS_IDLE) {
       Result r(PQexec(s_.conn, "ROLLBACK"));
     }

@@ -50,6 +50,9 @@
 //   transaction's writes (one connection), and a write through it still gives 85. A write that
 //   fails with a server error (not 5, 8, 10, 84, which are found without one) ends the whole
 //   transaction: the failed call's status stands and End or Abort give 39.
+// - A part of a transaction (RecordManager::BeginPart / EndPart) is a savepoint: a statement
+//   that fails inside it rolls back to the savepoint, and the transaction goes on.
+//   TransactionSpansFiles is true.
 // - Durability is the server's: a write that returned 0 is committed (synchronous_commit as
 //   the server is set).
 // - Stations on one file: every open of a record file holds the file's open mark, a

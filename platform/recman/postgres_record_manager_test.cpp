@@ -86,6 +86,44 @@ TEST_F(PostgresEngine, ARecordChangedInAnotherStationsTransactionIsInUseUntilIts
   EXPECT_EQ(fb->Delete(), kOk);
 }
 
+// A part of a transaction: a write that fails with a server error inside it (its table dropped
+// under the station) rolls back the part and leaves the transaction going; a part ended without
+// keeping rolls back what it wrote, and its cursor with it; the writes before the part stay.
+TEST_F(PostgresEngine, AWriteFailingInAPartOfATransactionLosesThePartOnly) {
+  EXPECT_EQ(a->BeginPart(), kEndAbortError);
+  ASSERT_EQ(fa->Create("other.dat", ShiplogSpec()), kOk);
+  Handle other(*a);
+  ASSERT_EQ(other.Open("other.dat"), kOk);
+  ASSERT_EQ(Transaction(*a, kOpBeginTransaction), kOk);
+  ASSERT_EQ(fa->Insert(Shipment("KEPT")), kOk);
+  ASSERT_EQ(a->BeginPart(), kOk);
+  EXPECT_EQ(a->BeginPart(), kTransactionActive);
+  ASSERT_EQ(fa->Insert(Shipment("UNDONE")), kOk);
+  a->EndPart(false);
+  EXPECT_TRUE(a->TransactionOpen());
+  EXPECT_EQ(fa->Delete(), kInvalidPositioning) << "the cursor stood on a record the part took back";
+  EXPECT_EQ(Read(*fa, "UNDONE"), kKeyNotFound);
+
+  PGresult* r = PQexec(schema.admin(), ("DROP TABLE " + schema.name() + ".\"" + PostgresTableName("other.dat") + "\"").c_str());
+  ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(schema.admin());
+  PQclear(r);
+  ASSERT_EQ(a->BeginPart(), kOk);
+  EXPECT_NE(other.Insert(Shipment("GONE")), kOk);
+  a->EndPart(false);
+  EXPECT_TRUE(a->TransactionOpen());
+  ASSERT_EQ(fa->Insert(Shipment("AFTER")), kOk);
+  ASSERT_EQ(Transaction(*a, kOpEndTransaction), kOk);
+  EXPECT_EQ(Read(*fb, "KEPT"), kOk);
+  EXPECT_EQ(Read(*fb, "AFTER"), kOk);
+  EXPECT_EQ(Read(*fb, "UNDONE"), kKeyNotFound);
+  // Without a part the same failure ends the whole transaction.
+  ASSERT_EQ(Transaction(*a, kOpBeginTransaction), kOk);
+  ASSERT_EQ(fa->Insert(Shipment("LOST")), kOk);
+  EXPECT_NE(other.Insert(Shipment("GONE")), kOk);
+  EXPECT_FALSE(a->TransactionOpen());
+  EXPECT_EQ(Read(*fb, "LOST"), kKeyNotFound);
+}
+
 TEST_F(PostgresEngine, AServerThatCannotBeReachedLeavesTheEngineUnloaded) {
   auto none = MakePostgresRecordManager("host=/nonexistent-shiplog-socket port=1 dbname=shiplog connect_timeout=2");
   EXPECT_FALSE(none->Loaded());

@@ -28,6 +28,7 @@ struct OpenFile {
   std::unique_ptr<StoreFile> store;
   Cursor cursor;
   bool inTransaction = false;  // written in the open transaction
+  bool inPart = false;         // written in the open part of it
   std::vector<int64_t> locks;  // positions locked through this position block
   KeyColumns columns;          // of the record being written
   std::string searchValue;
@@ -41,6 +42,33 @@ class Engine final : public RecordManager {
   ~Engine() override { CloseAll(); }
 
   bool Loaded() const override { return loaded_; }
+  bool TransactionSpansFiles() const override { return store_->TransactionSpansFiles(); }
+  bool TransactionOpen() const override { return loaded_ && transactionOpen_; }
+
+  int16_t BeginPart() override {
+    if (!loaded_) return kRecordManagerInactive;
+    if (!transactionOpen_) return kEndAbortError;
+    if (partOpen_) return kTransactionActive;
+    EndRun();
+    const int16_t status = store_->BeginPart();
+    Settle();
+    if (status == kOk) partOpen_ = true;
+    return status;
+  }
+
+  void EndPart(bool keep) override {
+    if (!partOpen_) return;
+    partOpen_ = false;
+    if (!transactionOpen_) return;  // the transaction went, and the part with it
+    EndRun();
+    store_->EndPart(keep);
+    Settle();
+    for (OpenFile* f : transactionFiles_) {
+      // The record a cursor stood on may be one the part's rollback took away.
+      if (!keep && f->inPart) f->cursor = Cursor{};
+      f->inPart = false;
+    }
+  }
 
   int16_t RemoveFile(const std::string& name, const RecordFilter& mayGo,
                      const std::function<bool()>& remove) override {
@@ -246,6 +274,7 @@ class Engine final : public RecordManager {
   }
 
   WriteContext Write(OpenFile& f) {
+    if (partOpen_) f.inPart = true;
     return WriteContext{transactionOpen_, [this, &f] { return JoinTransaction(f); }};
   }
 
@@ -261,9 +290,11 @@ class Engine final : public RecordManager {
     for (size_t i = 0; i < transactionFiles_.size(); ++i) {
       if (i >= lostFrom) transactionFiles_[i]->cursor = Cursor{};
       transactionFiles_[i]->inTransaction = false;
+      transactionFiles_[i]->inPart = false;
     }
     transactionFiles_.clear();
     transactionOpen_ = false;
+    partOpen_ = false;
   }
 
   void AbortTransaction() {
@@ -500,6 +531,7 @@ class Engine final : public RecordManager {
   size_t lockCount_ = 0;
   OpenFile* runFile_ = nullptr;  // the file of a run of Next or Previous calls going on
   bool transactionOpen_ = false;
+  bool partOpen_ = false;  // a part of the open transaction (BeginPart)
   std::vector<OpenFile*> transactionFiles_;  // in the order of their first write
   std::string stepValue_;
 };

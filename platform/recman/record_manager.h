@@ -265,6 +265,22 @@ class RecordManager {
 
   virtual bool Loaded() const = 0;
 
+  // Whether one transaction (19 ... 20) is one unit across files: its End keeps the writes of
+  // every file in it or of none (the PostgreSQL engine's one server transaction, memory). False
+  // where files commit one by one (SQLite: see End above). The change journal writes a change
+  // and its entry in one such unit.
+  virtual bool TransactionSpansFiles() const { return false; }
+  // Whether a transaction is open: begun, and not yet ended, aborted or lost.
+  virtual bool TransactionOpen() const { return false; }
+  // A part of the open transaction that may fail alone (the PostgreSQL engine's savepoint):
+  // after BeginPart, a write that fails with a server error rolls back the part only, and the
+  // transaction goes on; EndPart keeps the part's writes (`keep`) or rolls them back, and the
+  // position blocks that wrote in a part rolled back lose their current record. BeginPart gives
+  // 39 without an open transaction, 37 while a part is open, and 1 on an engine without parts
+  // (SQLite, memory: there a failed write ends the transaction only as End above says).
+  virtual int16_t BeginPart() { return kInvalidOperation; }
+  virtual void EndPart(bool keep) { (void)keep; }
+
   // Removes the record file `name` (DOS rules) with its companions, but only while no station
   // has it open, and only when `mayGo` (when given) accepts every record it holds, read while
   // no station can open it. `remove`, when given, does the removal itself (the caller's file

@@ -120,6 +120,12 @@ class RecordStore {
   // the order of their first writes, `committed` saying how many of them were kept (the rest
   // are rolled back); Abort (21) of them all.
   virtual int16_t Begin() { return kOk; }
+  // Whether Commit keeps every file's writes or none (RecordManager::TransactionSpansFiles).
+  virtual bool TransactionSpansFiles() const { return false; }
+  // A part of the open transaction (RecordManager::BeginPart): a write failing inside it loses
+  // the part only, not the transaction. 1 where the store has none.
+  virtual int16_t BeginPart() { return kInvalidOperation; }
+  virtual void EndPart(bool keep) { (void)keep; }
   virtual int16_t Join(StoreFile& file) = 0;
   virtual int16_t Commit(const std::vector<StoreFile*>& files, size_t& committed) = 0;
   virtual void Abort(const std::vector<StoreFile*>& files) = 0;
