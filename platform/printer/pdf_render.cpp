@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/printer/pdf_join.h"
+#include "platform/printer/print_font.h"
 
 #include "core/cp437.h"
 
@@ -45,6 +46,8 @@ struct ContextDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+}  // namespace
 
 // The font file fontconfig gives for kPrintFontFamily, looked up once; empty when none. The
 // look-up has a configuration of its own, released after it, so that fontconfig's default one
@@ -107,6 +110,8 @@ cairo_font_face_t* OwnPrintFontFace() {
   owned.release();
   return face;
 }
+
+namespace {
 
 // Paints pages on one cairo context: the font chosen once, each code page 437 byte's glyph
 // index looked up once.
