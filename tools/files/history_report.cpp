@@ -610,31 +610,31 @@ int Report(const ReportRequest& request, std::ostream& out, std::ostream& err) {
       status = history.Get(recman::kOpGetNext, kDateKey, record);
     }
     if (status != recman::kOk && status != recman::kEndOfFile) return readFailed(status);
+  }
 
-    // The revenue: the bills of the range, the manifests' totals as the finalize stored them.
-    const std::string billName = data::kBillFileName;
-    OpenFile bills(*engine);
-    const int16_t open = OpenChecked(bills, billName, data::kBillRecordLength, error);
-    if (open == recman::kFileNotFound) {
-      builder.NoBills();
-    } else if (open != recman::kOk) {
-      return Fail(err, kExitFile, dir + "/" + billName + ": " + error);
-    } else {
-      constexpr int kBillDateKey = 1;  // BillPickupDate
-      const uint32_t key = static_cast<uint32_t>(from);
-      bills.SetKey(&key, sizeof key);
-      std::vector<uint8_t> billBytes(data::kBillRecordLength);
-      status = bills.Get(recman::kOpGetGreaterOrEqual, kBillDateKey, billBytes);
-      while (status == recman::kOk) {
-        data::BillRecord bill;
-        std::memcpy(&bill, billBytes.data(), sizeof bill);
-        if (bill.BillPickupDate > to) break;
-        builder.AddBill(bill);
-        status = bills.Get(recman::kOpGetNext, kBillDateKey, billBytes);
-      }
-      if (status != recman::kOk && status != recman::kEndOfFile) {
-        return Fail(err, kExitFile, dir + "/" + billName + ": " + StatusText(status));
-      }
+  // The revenue: the bills of the range, the manifests' totals as the finalize stored them.
+  const std::string billName = data::kBillFileName;
+  OpenFile bills(*engine);
+  const int16_t open = OpenChecked(bills, billName, data::kBillRecordLength, error);
+  if (open == recman::kFileNotFound) {
+    builder.NoBills();
+  } else if (open != recman::kOk) {
+    return Fail(err, kExitFile, dir + "/" + billName + ": " + error);
+  } else if (from != 0) {
+    constexpr int kBillDateKey = 1;  // BillPickupDate
+    const uint32_t key = static_cast<uint32_t>(from);
+    bills.SetKey(&key, sizeof key);
+    std::vector<uint8_t> billBytes(data::kBillRecordLength);
+    int16_t status = bills.Get(recman::kOpGetGreaterOrEqual, kBillDateKey, billBytes);
+    while (status == recman::kOk) {
+      data::BillRecord bill;
+      std::memcpy(&bill, billBytes.data(), sizeof bill);
+      if (bill.BillPickupDate > to) break;
+      builder.AddBill(bill);
+      status = bills.Get(recman::kOpGetNext, kBillDateKey, billBytes);
+    }
+    if (status != recman::kOk && status != recman::kEndOfFile) {
+      return Fail(err, kExitFile, dir + "/" + billName + ": " + StatusText(status));
     }
   }
   HistoryFigures figures = builder.Finish();
