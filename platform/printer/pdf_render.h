@@ -6,8 +6,9 @@
 // The PDF's font is embedded by cairo once per run (a page of every glyph, its font objects
 // copied into each document) and the page content streams are written here, each line's glyphs
 // one advance apart as one string; where that font cannot be had, cairo's PDF surface paints
-// glyph by glyph. The only code including cairo, FreeType, fontconfig and zlib (the font file is
-// found once; each cairo rendering thread opens a FreeType face of its own).
+// glyph by glyph. With figure_pdf.cpp (which paints in the same font, print_font.h), the only
+// code including cairo, FreeType, fontconfig and zlib (the font file is found once; each cairo
+// rendering thread opens a FreeType face of its own).
 #pragma once
 
 #include <string>

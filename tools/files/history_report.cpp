@@ -559,7 +559,11 @@ int Report(const ReportRequest& request, std::ostream& out, std::ostream& err) {
   RecordStore store;
   std::string error;
   if (!RecordStore::ForDirectory(dir, store, error)) return Fail(err, kExitFile, error);
-  std::unique_ptr<recman::RecordManager> engine = store.Make();
+  // The walk reads the range once: mapped, every page it met would stay resident, and the
+  // report's memory would grow with the history (as check's would).
+  recman::RecordManagerOptions options;
+  options.MapBytes = 0;
+  std::unique_ptr<recman::RecordManager> engine = store.Make(options);
   if (!engine || !engine->Loaded()) {
     return Fail(err, kExitFile, store.Postgres ? "the database server cannot be reached (" + store.Conninfo + ")"
                                                : std::string("the record manager cannot start"));
