@@ -185,6 +185,10 @@ class Flow {
     const double labelWidth = std::max(static_cast<double>(labelChars) * advance_ * kRowSize, unitWidth);
     const double x0 = kFigureMargin + labelWidth + 6;
     const double x1 = kFigurePageWidth - kFigureMargin - static_cast<double>(valueChars) * advance_ * kRowSize - 6;
+    // A chart that fits on a page of its own is not cut in two: it begins on the next page
+    // when the rest of this one is too short for it.
+    const double whole = kBlockTitleHeight + kScaleHeight + static_cast<double>(c.Bars.size()) * kRowHeight;
+    if (pageOpen_ && y_ + whole > kBottom && kFigureMargin + whole <= kBottom) EndPage();
     size_t done = 0;
     do {
       const size_t left = c.Bars.size() - done;

@@ -38,8 +38,9 @@ struct FigureBar {
 };
 
 // A bar per row, from an axis at the left; the scale under the bars runs from 0 to a round
-// value at or above the largest (FigureScaleFor), its marks labelled, `Unit` beside it. A chart longer than the
-// page goes on over the next, its title marked "(continued)" and its scale drawn again.
+// value at or above the largest (FigureScaleFor), its marks labelled, `Unit` beside it. A chart
+// that fits a page but not the rest of this one begins on the next; one longer than a page goes
+// on over the next, its title marked "(continued)" and its scale drawn again.
 struct FigureChart {
   std::string Title;
   std::string Unit;
