@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charges/charge.h"
+#include "charges/service_class.h"
 #include "core/print_mask.h"
 #include "core/text.h"
 #include "data/chart_records.h"
@@ -53,36 +54,11 @@ std::string Printable(const char (&field)[N], size_t width = N) {
 
 // ---- service classes and totals ----
 
-enum ServiceClass : int {
-  kGround2 = 0,  // the ground class of zone z (2 to 8) is kGround2 + z - 2
-  kGround8 = 6,
-  kCanadaGround,
-  kCanadaAir,
-  kNextDayAirPackages,
-  kNextDayAirLetters,
-  kSecondDayAir,
-  kThreeDaySelect,
-  kClassCount,
-  kNoClass = -1,
-};
+using charges::ClassOf;
+using enum charges::ServiceClass;
 
 // The zone table keeps zones 0 to 99.
 constexpr int kZoneSlots = 100;
-
-int ClassOf(int zone, bool letter) {
-  if (letter) {
-    if (zone >= 87 && zone <= 89) return kCanadaAir;
-    if (zone >= 22 && zone <= 26) return kNextDayAirLetters;
-    return kSecondDayAir;
-  }
-  if (zone >= 2 && zone <= 8) return kGround2 + zone - 2;
-  if (zone >= 51 && zone <= 54) return kCanadaGround;
-  if (zone >= 87 && zone <= 89) return kCanadaAir;
-  if (zone >= 22 && zone <= 26) return kNextDayAirPackages;
-  if (zone >= 12 && zone <= 16) return kSecondDayAir;
-  if (zone >= 32 && zone <= 38) return kThreeDaySelect;
-  return kNoClass;
-}
 
 // Counts and weights are 32-bit: a busy day's pounds do not fit 16 bits. Held at the limit
 // rather than wrapping, whatever a damaged record holds.

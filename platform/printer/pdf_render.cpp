@@ -47,6 +47,8 @@ struct ContextDeleter {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
+}  // namespace
+
 // The font file fontconfig gives for kPrintFontFamily, looked up once; empty when none. The
 // look-up has a configuration of its own, released after it, so that fontconfig's default one
 // is never made (it is never released).
@@ -73,8 +75,6 @@ const std::string& PrintFontFile() {
   }();
   return file;
 }
-
-}  // namespace
 
 // A FreeType face of the print font of the caller's own (nullptr when it cannot be had: the
 // caller uses cairo's toy font of the family). Each rendering thread has its own, so that the

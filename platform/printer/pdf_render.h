@@ -8,7 +8,8 @@
 // one advance apart as one string; where that font cannot be had, cairo's PDF surface paints
 // glyph by glyph. The only code including cairo, FreeType, fontconfig and zlib (the font file is
 // found once; each cairo rendering thread opens a FreeType face of its own), with the screen
-// pictures of screen_png.h, which take their font face from here (print_font.h).
+// pictures of screen_png.h and the history figure pages of figure_pdf.h, which take their font
+// face from here (print_font.h).
 #pragma once
 
 #include <string>

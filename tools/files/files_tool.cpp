@@ -18,6 +18,7 @@
 #include "tools/files/backup.h"
 #include "tools/files/chart_commands.h"
 #include "tools/files/csv.h"
+#include "tools/files/history_report.h"
 #include "tools/files/journal_command.h"
 #include "tools/files/key_check.h"
 #include "tools/files/layouts.h"
@@ -489,7 +490,7 @@ std::string UsageText() {
          "  restore BACKUP DIR [--replace]\n"
          "                        checks BACKUP and copies it into DIR; --replace moves the\n"
          "                        site files DIR holds aside first\n"
-         + RenderUsageText() + JournalUsageText() +
+         + RenderUsageText() + JournalUsageText() + ReportUsageText() +
          "  --help, --version     this text; the program's version\n"
          "FILE is a name in the current directory or DIR/NAME; names follow DOS rules. When\n"
          "DIR's RECMAN.CFG names a PostgreSQL database, FILE is in that database.\n"
@@ -532,6 +533,7 @@ int RunShiplogFiles(const std::vector<std::string>& args, std::istream& in, std:
     return RunChartCommand(args, in, out, err);
   }
   if (command == "render") return RunRender({args.begin() + 1, args.end()}, out, err);
+  if (command == "report") return RunReport({args.begin() + 1, args.end()}, out, err);
   if (command == "journal") {
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--help") {

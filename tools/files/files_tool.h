@@ -2,10 +2,11 @@
 // files, all through the record manager engine (never the storage underneath it), on the engine
 // the directory's RECMAN.CFG names (record_store.h); migrate of a whole site between a data
 // directory and a PostgreSQL database (migrate.h); the import and export of the chart and
-// settings files as CSV (chart_commands.h); and render of a spool file's printed pages
-// (render_command.h). It owns the command line and the report texts; the record layouts come
-// from data/ via layouts.h. It changes no file but the one a load or an import names, the one
-// a render writes and the ones a migrate writes in its target.
+// settings files as CSV (chart_commands.h); render of a spool file's printed pages
+// (render_command.h); and report of the shipping history's figures (history_report.h). It
+// owns the command line and the report texts; the record layouts come from data/ via layouts.h.
+// It changes no file but the one a load or an import names, the one a render or a report
+// writes and the ones a migrate writes in its target.
 #pragma once
 
 #include <cstddef>

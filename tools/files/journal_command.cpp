@@ -11,6 +11,7 @@
 #include "data/change_journal.h"
 #include "platform/system/text_codec.h"
 #include "tools/files/csv.h"
+#include "tools/files/date_option.h"
 #include "tools/files/files_tool.h"
 #include "tools/files/record_file.h"
 #include "tools/files/record_store.h"
@@ -21,14 +22,6 @@ namespace {
 int Fail(std::ostream& err, int code, const std::string& message) {
   err << "shiplog-files: journal: " << message << "\n";
   return code;
-}
-
-// MM-DD-YYYY, or YYYY-MM-DD turned into it; 0 when it is neither.
-int32_t ParseDay(const std::string& text) {
-  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    return DateToDays(text.substr(5, 2) + "-" + text.substr(8, 2) + "-" + text.substr(0, 4));
-  }
-  return DateToDays(text);
 }
 
 // A field's text without trailing blanks, in UTF-8 (the records hold code page 437).
@@ -79,8 +72,8 @@ int RunJournal(const std::vector<std::string>& args, std::ostream& out, std::ost
       f.csv = true;
     } else if (a == "--since" || a == "--until") {
       if (!value(v)) return Fail(err, kExitUsage, a + " needs a date");
-      const int32_t day = ParseDay(v);
-      if (day == 0) return Fail(err, kExitUsage, "\"" + v + "\" is not a date (MM-DD-YYYY or YYYY-MM-DD)");
+      const int32_t day = DayOfDateOption(v);
+      if (day == 0) return Fail(err, kExitUsage, "\"" + v + "\" is not a date (" + kDateOptionForms + ")");
       (a == "--since" ? f.since : f.until) = day;
     } else if (a == "--ref") {
       if (!value(f.ref)) return Fail(err, kExitUsage, "--ref needs a reference number");

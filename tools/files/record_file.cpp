@@ -92,6 +92,11 @@ int16_t OpenFile::Get(int16_t operation, int keyNumber, std::vector<uint8_t>& re
   return Call(operation, record.data(), length, keyNumber);
 }
 
+void OpenFile::SetKey(const void* bytes, size_t size) {
+  std::memset(key_, 0, sizeof key_);
+  std::memcpy(key_, bytes, size < sizeof key_ ? size : sizeof key_);
+}
+
 int16_t OpenFile::Position(uint32_t& position) {
   uint8_t bytes[4] = {};
   uint16_t length = sizeof bytes;

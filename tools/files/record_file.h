@@ -41,6 +41,9 @@ class OpenFile {
   int16_t Insert(std::vector<uint8_t>& record);
 
   const uint8_t* KeyBytes() const { return key_; }
+  // The key value a read by key (kOpGetEqual, kOpGetGreaterOrEqual ...) looks for: `size`
+  // bytes (at most kMaxKeyBuffer), the rest of the key buffer zero.
+  void SetKey(const void* bytes, size_t size);
 
  private:
   int16_t Call(int16_t operation, void* data, uint16_t& length, int keyNumber);
