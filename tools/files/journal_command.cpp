@@ -73,7 +73,7 @@ int RunJournal(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (a == "--since" || a == "--until") {
       if (!value(v)) return Fail(err, kExitUsage, a + " needs a date");
       const int32_t day = DayOfDateOption(v);
-      if (day == 0) return Fail(err, kExitUsage, "\"" + v + "\" is not a date (" + kDateOptionForms + ")");
+      if (day == 0) return Fail(err, kExitUsage, a + " \"" + v + "\" is not a date (" + kDateOptionForms + ")");
       (a == "--since" ? f.since : f.until) = day;
     } else if (a == "--ref") {
       if (!value(f.ref)) return Fail(err, kExitUsage, "--ref needs a reference number");

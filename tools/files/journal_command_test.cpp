@@ -101,7 +101,7 @@ TEST_F(JournalCommand, BadArgumentsAndAMissingJournalAreClearErrors) {
     const char* message;
   } cases[] = {
       {{}, kExitUsage, "DIR is missing"},
-      {{"DIR", "--since", "13-45-2027"}, kExitUsage, "\"13-45-2027\" is not a date"},
+      {{"DIR", "--since", "13-45-2027"}, kExitUsage, "--since \"13-45-2027\" is not a date"},
       {{"DIR", "--ref"}, kExitUsage, "--ref needs a reference number"},
       {{"DIR", "--bogus"}, kExitUsage, "unknown option \"--bogus\""},
       {{"/no/such/dir"}, kExitFile, "/no/such/dir: no such directory"},
