@@ -115,7 +115,7 @@ bool IsSiteFileName(const std::string& name) {
 
 namespace {
 int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
-            bool live);
+            bool live, const std::vector<std::string>* only = nullptr);
 }  // namespace
 
 int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err) {
@@ -127,10 +127,15 @@ int RunMigrateWhileStationsWork(const std::string& source, const std::string& ta
   return Migrate(source, target, out, err, true);
 }
 
+int RunMigrateFiles(const std::string& source, const std::string& target, const std::vector<std::string>& names,
+                    std::ostream& out, std::ostream& err) {
+  return Migrate(source, target, out, err, false, &names);
+}
+
 namespace {
 
 int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
-            bool live) {
+            bool live, const std::vector<std::string>* only) {
   auto fail = [&](int code, const std::string& message) {
     err << "shiplog-files: migrate: " << message << "\n";
     return code;
@@ -175,6 +180,13 @@ int Migrate(const std::string& sourceText, const std::string& targetText, std::o
     if (StationFile(e.Name) || Companion(e.Name)) continue;
     if (std::find(recordKeys.begin(), recordKeys.end(), Upper(e.Name)) != recordKeys.end()) continue;
     plain.push_back(e.Name);
+  }
+  if (only != nullptr) {
+    auto unlisted = [&](const std::string& name) {
+      return std::none_of(only->begin(), only->end(), [&](const std::string& o) { return Upper(o) == Upper(name); });
+    };
+    records.erase(std::remove_if(records.begin(), records.end(), unlisted), records.end());
+    plain.erase(std::remove_if(plain.begin(), plain.end(), unlisted), plain.end());
   }
   std::vector<std::string> all = records;
   all.insert(all.end(), plain.begin(), plain.end());
