@@ -158,7 +158,6 @@ TEST_F(RestoreIntoDatabaseTest, ADatabaseWithASiteNeedsReplaceWhichMovesItsTable
   }
   ASSERT_FALSE(folder.empty()) << r.out;
   EXPECT_EQ(ReadText(folder + "/PORTS.MAP"), "LPT1 = mine\n");
-  PQclear(PQexec(first.admin(), ("DROP SCHEMA IF EXISTS \"" + aside + "\" CASCADE").c_str()));
 }
 
 TEST_F(RestoreIntoDatabaseTest, ARestoreIsRefusedWhileAStationHoldsTheDatabaseSite) {
