@@ -254,10 +254,19 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
     if (int rc = RunMigrateWhileStationsWork("postgres:" + store.Conninfo, outText, copied, err); rc != kExitOk) {
       return fail(rc, "the copy from " + store.Shown() + " failed");
     }
-    for (const std::string& r : records) entries.push_back({true, 0, 0, r});
-    for (const sys::FileEntry& e : siteFiles->List("*")) {
-      if (IsInFlightName(e.Name) || isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) ||
-          IsStationFile(e.Name)) {
+    // The backup is what the copy holds: a record file a station makes or removes while it runs
+    // is in it as migrate's own listing found it, and never named without its copy (the site's
+    // listing from before the copy would name a log book made meanwhile as a plain file).
+    std::vector<std::string> copiedRecords;
+    if (!RecordStore::Parse(outText).RecordFiles(copiedRecords, error)) return fail(kExitFile, outText + ": " + error);
+    std::vector<std::string> copiedKeys;
+    for (const std::string& r : copiedRecords) {
+      entries.push_back({true, 0, 0, r});
+      copiedKeys.push_back(Upper(sys::TrimDosName(r)));
+    }
+    for (const sys::FileEntry& e : sys::MakePosixFileSystem(outText)->List("*")) {
+      if (IsInFlightName(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name) ||
+          std::find(copiedKeys.begin(), copiedKeys.end(), Upper(sys::TrimDosName(e.Name))) != copiedKeys.end()) {
         continue;
       }
       entries.push_back({false, 0, 0, e.Name});

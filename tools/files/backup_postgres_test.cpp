@@ -8,15 +8,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
+#include "core/text.h"
+#include "data/bill_record.h"
 #include "data/chart_files.h"
+#include "data/finalize_journal.h"
+#include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/postgres_file_system.h"
 #include "platform/recman/postgres_test_support.h"
 #include "platform/system/temp_dir.h"
 #include "reports/day_close_test_support.h"
+#include "reports/finalize.h"
 #include "tools/files/files_test_support.h"
 
 namespace shiplog::files {
@@ -207,6 +216,126 @@ TEST_F(RestoreIntoDatabaseTest, ABadDatabaseTargetIsRefusedBeforeAnythingIsWritt
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// Backups of a database site taken while another process enters packages, closes days and
+// imports the zone chart on it: every one restores to a site whose record files pass the check
+// and whose days are whole (no entry both in the log book and the history, one bill and one
+// pickup number for each day closed, each day all the entries it was given).
+TEST_F(RestoreIntoDatabaseTest, BackupsWhileAStationEntersFinalizesAndImportsRestoreToWholeDays) {
+  const std::string station = tmp_.path() + "/station";
+  RunResult moved = RunFilesTool({"migrate", site_, "postgres:" + first.conninfo()});
+  ASSERT_EQ(moved.code, kExitOk) << moved.err << moved.out;
+  PointAt(station, first.conninfo());
+  auto desk = [&] {
+    std::string error;
+    std::unique_ptr<sys::FileSystem> files = recman::MakePostgresFileSystem(first.conninfo(), station, error);
+    EXPECT_TRUE(files) << error;
+    return std::make_pair(std::move(files), recman::MakePostgresRecordManager(first.conninfo()));
+  };
+  const std::string zones = tmp_.path() + "/zones.csv";
+  {
+    auto [files, manager] = desk();
+    ASSERT_TRUE(files);
+    reports::testing::Desk opened(station, files.get(), std::move(manager));  // makes the missing charts
+    opened.Start();
+    ASSERT_EQ(data::WriteZoneChart(opened.charts), 0);
+  }
+  {
+    RunResult e = RunFilesTool({"export-zones", station});
+    ASSERT_EQ(e.code, kExitOk) << e.err;
+    std::ofstream(zones) << e.out;
+  }
+  constexpr int kRounds = 12, kPerDay = 15;
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(done[0]);
+    int failures = 0;
+    try {
+      for (int round = 0; round < kRounds; ++round) {
+        {
+          auto [files, manager] = desk();
+          if (!files) _exit(2);
+          reports::testing::Desk d(station, files.get(), std::move(manager));
+          d.Start();
+          for (int i = 0; i < kPerDay; ++i) {
+            data::ShipmentRecord e = Entry(std::to_string(1000 + round * kPerDay + i));
+            std::string key(11, ' ');
+            d.access.Status = data::InsertRecord(d.access, d.logFileName, 0, e, key, sizeof e);
+            if (d.access.Status != 0) ++failures;
+          }
+          reports::FinalizeOptions options;
+          options.BackupDirectory.clear();
+          const reports::FinalizeOutcome out = reports::FinalizeDay(d.ctx, "07-04-2025", MoneyFromCents(100), options);
+          if (!out.Complete) {
+            std::fprintf(stderr, "round %d: the finalize did not complete\n", round);
+            for (const std::string& line : d.dialogs.MessageLines) std::fprintf(stderr, "  %s\n", line.c_str());
+            ++failures;
+          }
+        }
+        std::istringstream in;
+        std::ostringstream o, err;
+        if (RunShiplogFiles({"import-zones", station, zones, "--wait"}, in, o, err) != 0) {
+          std::fprintf(stderr, "round %d: import: %s\n", round, err.str().c_str());
+          ++failures;
+        }
+      }
+    } catch (...) {
+      ++failures;
+    }
+    std::fflush(stderr);
+    (void)!write(done[1], "d", 1);
+    _exit(failures == 0 ? 0 : 1);
+  }
+  close(done[1]);
+  fcntl(done[0], F_SETFL, O_NONBLOCK);
+  int backups = 0;
+  for (bool childDone = false; !childDone && backups < 40; ++backups) {
+    const std::string out = tmp_.path() + "/b" + std::to_string(backups);
+    const std::string restored = tmp_.path() + "/r" + std::to_string(backups);
+    RunResult b = RunFilesTool({"backup", station, out});
+    ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
+    RunResult r = RunFilesTool({"restore", out, restored});
+    ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
+    for (const char* name : {data::kLogFileName, data::kHistoryFileName, data::kBillFileName}) {
+      if (!fs::exists(restored + "/" + name)) continue;
+      RunResult check = RunFilesTool({"check", restored + "/" + name});
+      EXPECT_EQ(check.code, kExitOk) << name << check.out;
+    }
+    const auto log = reports::testing::ReadAll<data::ShipmentRecord>(restored, data::kLogFileName);
+    const auto history = reports::testing::ReadAll<data::ShipmentRecord>(restored, data::kHistoryFileName);
+    const auto bills = reports::testing::ReadAll<data::BillRecord>(restored, data::kBillFileName);
+    const std::vector<std::string> logRefs = reports::testing::Refs(log);
+    const std::set<std::string> inLog(logRefs.begin(), logRefs.end());
+    std::map<int32_t, int> perDay;
+    for (const data::ShipmentRecord& h : history) {
+      EXPECT_EQ(inLog.count(TrimRight(FieldText(h.ReferenceNo))), 0u) << "in both: " << FieldText(h.ReferenceNo);
+      const int32_t day = h.PickupRecordNo;  // a copy: the packed field is not aligned for a reference
+      ++perDay[day];
+    }
+    for (const auto& [day, count] : perDay) {
+      if (day == 899) continue;
+      // The first day also closes the three entries the site's log book held before.
+      EXPECT_EQ(count, day == 900 ? kPerDay + 3 : kPerDay) << "day " << day << " in backup " << backups;
+    }
+    EXPECT_EQ(bills.size(), perDay.size() - 1) << backups;
+    EXPECT_EQ(reports::testing::StoredSetup(restored).NextPickupRecordNo, 900 + int32_t(perDay.size() - 1));
+    std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(restored);
+    data::FinalizeJournal journal{};
+    bool pending = true;
+    EXPECT_EQ(data::ReadFinalizeJournal(*files, journal, pending), 0);
+    EXPECT_FALSE(pending) << backups;
+    char c;
+    childDone = read(done[0], &c, 1) != -1;  // its word, or the end of the pipe once it is gone
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(done[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GE(backups, 2);
 }
 
 }  // namespace
