@@ -162,10 +162,14 @@ int Migrate(const std::string& sourceText, const std::string& targetText, std::o
   }
 
   std::string error;
-  std::vector<std::string> records;
-  if (!source.RecordFiles(records, error)) return fail(kExitFile, source.Shown() + ": " + error);
   std::unique_ptr<sys::FileSystem> sourceFiles = FilesOf(source, error);
   if (!sourceFiles) return fail(kExitFile, source.Shown() + ": " + error);
+  // Every file first, then the record files among them: a record file a station makes in
+  // between (while a backup copies a working site) is then a record file of the copy, never
+  // one taken for a plain file that cannot be opened as one.
+  const std::vector<sys::FileEntry> listed = sourceFiles->List("*");
+  std::vector<std::string> records;
+  if (!source.RecordFiles(records, error)) return fail(kExitFile, source.Shown() + ": " + error);
   if (!target.Postgres) {
     std::error_code ec;
     std::filesystem::create_directories(target.Directory, ec);
@@ -176,7 +180,7 @@ int Migrate(const std::string& sourceText, const std::string& targetText, std::o
   std::vector<std::string> recordKeys;
   for (const std::string& r : records) recordKeys.push_back(Upper(r));
   std::vector<std::string> plain;
-  for (const sys::FileEntry& e : sourceFiles->List("*")) {
+  for (const sys::FileEntry& e : listed) {
     if (StationFile(e.Name) || Companion(e.Name)) continue;
     if (std::find(recordKeys.begin(), recordKeys.end(), Upper(e.Name)) != recordKeys.end()) continue;
     plain.push_back(e.Name);
