@@ -240,13 +240,6 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
   }
 
   std::vector<ManifestEntry> entries;
-  std::vector<std::string> records;
-  if (!store.RecordFiles(records, error)) return fail(kExitFile, store.Shown() + ": " + error);
-  std::vector<std::string> recordKeys;
-  for (const std::string& r : records) recordKeys.push_back(Upper(sys::TrimDosName(r)));
-  auto isRecord = [&](const std::string& name) {
-    return std::find(recordKeys.begin(), recordKeys.end(), Upper(sys::TrimDosName(name))) != recordKeys.end();
-  };
 
   if (store.Postgres) {
     // The database's record files and charts through migrate's own copy into the folder.
@@ -272,18 +265,21 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
       entries.push_back({false, 0, 0, e.Name});
     }
   } else {
-    for (const std::string& name : records) {
-      const std::string target = outText + "/" + name;
-      int16_t s = recman::BackupRecordFile(directory, name, target);
-      if (s != recman::kOk) return fail(kExitFile, name + ": " + StatusText(s));
-      CopyMode(*sys::ResolveDosName(directory, name), target);
-      entries.push_back({true, 0, 0, name});
-    }
+    // One pass over the site's files, each tried as a record file by the copy itself: no listing
+    // beforehand that a file made or removed meanwhile would make wrong (a log book made again
+    // copied byte by byte as a plain file), and no connection of the tool's own to a record file
+    // beyond the copy's (whose close never checkpoints the file, record_manager.h).
     for (const sys::FileEntry& e : siteFiles->List("*")) {
-      if (IsInFlightName(e.Name) || isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) ||
-          IsStationFile(e.Name)) {
+      if (IsInFlightName(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name)) continue;
+      const std::string target = outText + "/" + e.Name;
+      const int16_t s = recman::BackupRecordFile(directory, e.Name, target);
+      if (s == recman::kOk) {
+        CopyMode(directory + "/" + e.Name, target);
+        entries.push_back({true, 0, 0, e.Name});
         continue;
       }
+      if (s == recman::kFileNotFound) continue;  // gone since the listing: no file of the copy
+      if (s != recman::kNotARecordFile) return fail(kExitFile, e.Name + ": " + StatusText(s));
       std::string bytes;
       int code = sys::kErrNone;
       if (Upper(e.Name) == Upper(data::kShipperSetupFileName)) {
