@@ -201,6 +201,10 @@ TEST_F(RestoreIntoDatabaseTest, ARestoreIsRefusedWhileAStationHoldsTheDatabaseSi
 }
 
 TEST_F(RestoreIntoDatabaseTest, ABadDatabaseTargetIsRefusedBeforeAnythingIsWritten) {
+  // A directory whose setting cannot be read: where its site goes is not known.
+  const std::string unsure = tmp_.path() + "/unsure";
+  fs::create_directories(unsure);
+  std::ofstream(unsure + "/RECMAN.CFG") << "engine = oracle\n";
   struct Case {
     std::string target;
     int code;
@@ -209,6 +213,7 @@ TEST_F(RestoreIntoDatabaseTest, ABadDatabaseTargetIsRefusedBeforeAnythingIsWritt
       {"postgres:", kExitUsage, "postgres: needs a connection string"},
       {"postgres:host=x password=secret", kExitUsage, "password"},
       {"postgres:host=/nonexistent-shiplog port=1 connect_timeout=2", kExitFile, "postgres:host=/nonexistent"},
+      {unsure, kExitFile, "RECMAN.CFG line 1: engine is sqlite or postgres, not \"oracle\"; nothing restored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -216,6 +221,7 @@ TEST_F(RestoreIntoDatabaseTest, ABadDatabaseTargetIsRefusedBeforeAnythingIsWritt
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  EXPECT_FALSE(fs::exists(unsure + "/" + data::kLogFileName));
 }
 
 // Backups of a database site taken while another process enters packages, closes days and
