@@ -445,6 +445,10 @@ int RestoreIntoDatabase(const std::string& backup, const std::vector<ManifestEnt
     const std::string what = present.empty() ? localPresent.front() : present.front();
     return fail(kExitFile, where + " already holds " + what + " (--replace moves the site's files aside); nothing restored");
   }
+  // The station's own files first: a move that fails there leaves the database's site in place.
+  if (!localPresent.empty()) {
+    if (std::string e = MoveAsideInFolder(local, localPresent, out); !e.empty()) return fail(kExitFile, e);
+  }
   if (!present.empty()) {
     std::string schema;
     int moved = 0;
@@ -452,9 +456,6 @@ int RestoreIntoDatabase(const std::string& backup, const std::vector<ManifestEnt
       return fail(kExitFile, shown + ": the site's tables cannot be moved aside (" + error + "); nothing restored");
     }
     out << moved << " tables of " << shown << " moved to the schema " << schema << "\n";
-  }
-  if (!localPresent.empty()) {
-    if (std::string e = MoveAsideInFolder(local, localPresent, out); !e.empty()) return fail(kExitFile, e);
   }
 
   // The record files, the charts and the settings, as migrate copies a site into a database.
