@@ -622,8 +622,9 @@ bool ReadPending(ReportContext& ctx, PendingDay& day) {
 }
 
 // The change journal's entry of a finalize: the day, what went to the history, what stayed and
-// why; a day closed for good also prunes the journal's entries older than it keeps.
-void JournalFinalize(ReportContext& ctx, const FinalizeOutcome& out) {
+// why; a day closed for good also prunes the journal's entries older than it keeps (the
+// journal-days of the station's BACKUP.CFG, site_backup.h).
+void JournalFinalize(ReportContext& ctx, const FinalizeOutcome& out, const FinalizeOptions& options) {
   std::string details = "pickup record " + std::to_string(out.PickupRecordNo) + "; date " +
                         DaysToDate(out.PickupDate) + "; revenue " + FormatMoney(out.Revenue) +
                         "; entries " + std::to_string(out.Copied + out.AlreadyStored) +
@@ -634,8 +635,11 @@ void JournalFinalize(ReportContext& ctx, const FinalizeOutcome& out) {
   if (out.Resumed) details += "; resumed";
   data::JournalChange(ctx.Access, {data::ChangeKind::Finalize, "", "", details});
   if (out.Complete) {
+    const JournalKeeping keeping =
+        options.BackupDirectory.empty() ? JournalKeeping{} : ReadJournalKeeping(options.BackupDirectory);
+    ReportJournalKeepingProblem(ctx.Dialogs, keeping);
     int64_t removed = 0;
-    data::PruneChangeJournal(ctx.Access, data::kDefaultJournalKeepDays, removed);
+    data::PruneChangeJournal(ctx.Access, keeping.Days, removed);
   }
 }
 
@@ -643,7 +647,7 @@ FinalizeOutcome CloseDay(ReportContext& ctx, PendingDay day, bool resumed, const
   DayClose close(ctx, day.Journal, std::move(day.Entries), day.Listed, options);
   close.Outcome().Resumed = resumed;
   FinalizeOutcome out = close.Run();
-  JournalFinalize(ctx, out);
+  JournalFinalize(ctx, out, options);
   return out;
 }
 

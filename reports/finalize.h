@@ -42,6 +42,8 @@
 //      is stored.
 //   7. When the day is closed and the station's BACKUP.CFG names a folder, the site is backed up
 //      into it (site_backup.h); a backup that fails is said in a box, and the day stays closed.
+//      Then the change journal's entries older than BACKUP.CFG's journal-days (default 400)
+//      are pruned; a faulty journal-days line is said in a box and the default holds.
 // The day's entries are a set: the entries the printed manifest listed (with a history, those of
 // them the copy stored). A journal that lists none (FinalizeDay without the manifest's entries,
 // or a journal written before journals listed them) takes, with a history, the entries the copy
@@ -119,7 +121,8 @@ struct FinalizeOptions {
   // Called at every point; tests stop the process there.
   std::function<void(FinalizePoint)> AtPoint;
   // The data directory a closed day is backed up from, as its BACKUP.CFG says (site_backup.h):
-  // the station's working directory; empty for none. The shiplog-files it runs is the one in
+  // the station's working directory; empty for none. Its journal-days line says how many days
+  // of the change journal a closed day keeps (without a directory, the default). The shiplog-files it runs is the one in
   // BackupProgramDirectory (empty: beside the running program).
   std::string BackupDirectory = ".";
   std::string BackupProgramDirectory;

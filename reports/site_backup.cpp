@@ -56,6 +56,18 @@ std::string Complaint(const std::string& output) {
   return last.empty() ? "the backup failed" : last;
 }
 
+// `text` cut at blanks into lines of the warning box's width, after `lines`, up to five in all.
+void AddWrapped(std::vector<std::string>& lines, std::string text) {
+  while (!text.empty() && lines.size() < 5) {
+    size_t cut = text.size() <= 38 ? text.size() : text.rfind(' ', 38);
+    if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(38, text.size());
+    lines.push_back(text.substr(0, cut));
+    text = Trim(text.substr(cut));
+  }
+}
+
+constexpr const char* kJournalDaysName = "journal-days";
+
 }  // namespace
 
 bool ReadBackupSetting(const std::string& directory, BackupSetting& setting, std::string& error) {
@@ -93,12 +105,36 @@ bool ReadBackupSetting(const std::string& directory, BackupSetting& setting, std
         return false;
       }
       setting.Keep = std::stoi(value);
+    } else if (name == kJournalDaysName) {
+      continue;  // the change journal's, read by ReadJournalKeeping
     } else {
       error = where + "unknown setting \"" + name + "\"";
       return false;
     }
   }
   return true;
+}
+
+JournalKeeping ReadJournalKeeping(const std::string& directory) {
+  JournalKeeping keeping;
+  std::ifstream in(directory + "/" + kBackupSettingFileName);
+  std::string line;
+  for (int lineNo = 1; in && std::getline(in, line); ++lineNo) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || Trim(line.substr(0, eq)) != kJournalDaysName) continue;
+    const std::string value = Trim(line.substr(eq + 1));
+    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(value) < 1 || std::stoi(value) > kMaxJournalKeepDays) {
+      keeping.Days = data::kDefaultJournalKeepDays;
+      keeping.Problem = std::string(kBackupSettingFileName) + " line " + std::to_string(lineNo) + ": " +
+                        kJournalDaysName + " must be a number from 1 to " + std::to_string(kMaxJournalKeepDays);
+      return keeping;
+    }
+    keeping.Days = std::stoi(value);
+  }
+  return keeping;
 }
 
 AutomaticBackup BackupAfterFinalize(const std::string& directory, const std::string& programDirectory) {
@@ -163,15 +199,18 @@ void ReportBackupOutcome(tui::Dialogs& dialogs, data::RecordAccess& access, cons
   if (backup.Done) return;
   // The complaint in lines of the box's width.
   std::vector<std::string> lines{"The backup after the finalize failed:"};
-  std::string rest = backup.Error;
-  while (!rest.empty() && lines.size() < 5) {
-    size_t cut = rest.size() <= 38 ? rest.size() : rest.rfind(' ', 38);
-    if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(38, rest.size());
-    lines.push_back(rest.substr(0, cut));
-    rest = Trim(rest.substr(cut));
-  }
+  AddWrapped(lines, backup.Error);
   lines.push_back("The day is closed; please back up");
   lines.push_back("the site by hand.");
+  tui::WarningBox(dialogs, lines);
+}
+
+void ReportJournalKeepingProblem(tui::Dialogs& dialogs, const JournalKeeping& keeping) {
+  if (keeping.Problem.empty()) return;
+  std::vector<std::string> lines{"The change journal's setting is faulty:"};
+  AddWrapped(lines, keeping.Problem);
+  lines.push_back("The journal keeps its entries of the last");
+  lines.push_back(std::to_string(keeping.Days) + " days.");
   tui::WarningBox(dialogs, lines);
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "data/change_journal.h"
 #include "platform/system/station_identity.h"
@@ -176,6 +178,108 @@ TEST_F(SiteBackupTest, EachBackupIsJournaledMadeOrNot) {
     EXPECT_EQ(TrimRight(FieldText(backup.JournalEvent)), "backup");
     EXPECT_EQ(TrimRight(FieldText(backup.Details)).rfind(c.details, 0), 0u) << FieldText(backup.Details);
     EXPECT_EQ(TrimRight(FieldText(entries.back().JournalEvent)), "finalize");
+  }
+}
+
+TEST(SiteBackupSetting, TheJournalDaysLineIsReadOrItsFaultNamedAndTheDefaultHolds) {
+  struct Case {
+    const char* text;  // nullptr: no setting file
+    int32_t days;
+    std::string problem;
+  } cases[] = {
+      {nullptr, data::kDefaultJournalKeepDays, ""},
+      {"backup = /b\n", data::kDefaultJournalKeepDays, ""},
+      {"# a year and a month\njournal-days = 400\n", 400, ""},
+      {"journal-days=1\r\n", 1, ""},
+      {"journal-days = 3650\n", 3650, ""},
+      {"backup = /b\njournal-days = 0\n", data::kDefaultJournalKeepDays,
+       "BACKUP.CFG line 2: journal-days must be a number from 1 to 3650"},
+      {"journal-days = 3651\n", data::kDefaultJournalKeepDays,
+       "BACKUP.CFG line 1: journal-days must be a number from 1 to 3650"},
+      {"journal-days = a year\n", data::kDefaultJournalKeepDays,
+       "BACKUP.CFG line 1: journal-days must be a number from 1 to 3650"},
+      {"journal-days =\n", data::kDefaultJournalKeepDays,
+       "BACKUP.CFG line 1: journal-days must be a number from 1 to 3650"},
+      // The backup's own faults are the backup's to say.
+      {"keep = many\njournal-days = 30\n", 30, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(none)");
+    sys::TempDir dir;
+    if (c.text) std::ofstream(dir.path() + "/BACKUP.CFG") << c.text;
+    const JournalKeeping keeping = ReadJournalKeeping(dir.path());
+    EXPECT_EQ(keeping.Days, c.days);
+    EXPECT_EQ(keeping.Problem, c.problem);
+  }
+  // The journal's line is no fault of the backup's setting.
+  sys::TempDir dir;
+  std::ofstream(dir.path() + "/BACKUP.CFG") << "backup = /b\njournal-days = many\n";
+  BackupSetting setting;
+  std::string error;
+  EXPECT_TRUE(ReadBackupSetting(dir.path(), setting, error)) << error;
+  EXPECT_EQ(setting.Folder, "/b");
+}
+
+// The finalize prunes the change journal by the station's journal-days; a faulty line is said
+// once and the default holds, and the backup beside it still runs.
+TEST_F(SiteBackupTest, TheFinalizePrunesTheJournalByTheSetting) {
+  const int32_t today = DateToDays("12-20-2026");  // the desk's clock
+  struct Case {
+    std::string setting;
+    std::vector<int32_t> left;  // the ages of the entries kept, the day's own (0) included
+    std::string said;           // the box's first line, empty for none
+  } cases[] = {
+      {"", {400, 40, 0}, ""},
+      {"journal-days = 30\n", {0}, ""},
+      {"journal-days = 500\n", {450, 400, 40, 0}, ""},
+      {"backup = " + backups_ + "\njournal-days = 0\n", {400, 40, 0}, "The change journal's setting is faulty:"},
+  };
+  int day = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::ofstream(site_ + "/BACKUP.CFG", std::ios::trunc) << c.setting;
+    fs::remove(site_ + "/" + data::kChangeJournalFileName);
+    testing::SeedLog(site_, {Entry(std::to_string(++day))});
+    Desk desk(site_);
+    sys::FixedStationIdentity identity;
+    data::ChangeJournal journal(desk.access, identity);
+    desk.access.Journal = &journal;
+    // Entries of 450, 400 and 40 days ago, then the day's own.
+    for (int32_t age : {450, 400, 40}) {
+      const std::string date = DaysToDate(today - age);
+      identity.Stamp.Month = std::stoi(date.substr(0, 2));
+      identity.Stamp.Day = std::stoi(date.substr(3, 2));
+      identity.Stamp.Year = std::stoi(date.substr(6));
+      ASSERT_EQ(data::JournalChange(desk.access, {data::ChangeKind::Reprint, "", "", std::to_string(age)}), 0);
+    }
+    identity.Stamp.Month = 12;
+    identity.Stamp.Day = 20;
+    identity.Stamp.Year = 2026;
+    desk.Start();
+    desk.terminal.PushScript("<Wait 100><Enter><Wait 100><Enter>");
+    FinalizeOptions options;
+    options.BackupDirectory = site_;
+    options.BackupProgramDirectory = SHIPLOG_BIN_DIR;
+    const FinalizeOutcome out = FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(100), options);
+    ASSERT_TRUE(out.Complete);
+    const std::vector<std::string> box = BoxLines(desk.dialogs);
+    data::CloseAllRecordFiles(desk.access);
+    std::vector<int32_t> left;
+    for (const data::ChangeJournalRecord& r : ReadAll<data::ChangeJournalRecord>(site_, data::kChangeJournalFileName)) {
+      left.push_back(today - r.JournalDate);
+    }
+    // The day's own entries (the finalize's, the backup's) are of age 0: one is enough here.
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    EXPECT_EQ(left, c.left);
+    if (c.said.empty()) {
+      EXPECT_TRUE(box.empty()) << (box.empty() ? "" : box.front());
+    } else {
+      EXPECT_TRUE(out.Backup.Done) << out.Backup.Error;  // the backup's own lines hold
+      ASSERT_FALSE(box.empty());
+      EXPECT_EQ(box, (std::vector<std::string>{c.said, "BACKUP.CFG line 2: journal-days must",
+                                               "be a number from 1 to 3650",
+                                               "The journal keeps its entries of the last", "400 days."}));
+    }
   }
 }
 

@@ -4,8 +4,9 @@
 // string in the file SHIPLOG_TEST_PG_STATE names), else one started by this test process with
 // the same script on first use and stopped when the process ends. Each TestSchema is a fresh
 // schema in it, named after the process and a counter, first on the search_path of every
-// connection made with its conninfo(), and dropped with everything in it at the end: test
-// processes running side by side never see each other's files.
+// connection made with its conninfo(), and dropped with everything in it at the end (with the
+// schemas a restore moved a replaced site into, NAME_replaced_...): test processes running side
+// by side never see each other's files.
 #pragma once
 
 #include <libpq-fe.h>
@@ -111,6 +112,13 @@ class TestSchema {
     if (!name_.empty()) {
       std::string sql = "DROP SCHEMA IF EXISTS " + name_ + " CASCADE";
       PQclear(PQexec(admin_, sql.c_str()));
+      // A restore with --replace moves a site into a schema named after this one: it goes too.
+      PGresult* r = PQexec(admin_, ("SELECT nspname FROM pg_namespace WHERE starts_with(nspname, '" + name_ +
+                                    "_replaced_')").c_str());
+      for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+        PQclear(PQexec(admin_, ("DROP SCHEMA IF EXISTS \"" + std::string(PQgetvalue(r, i, 0)) + "\" CASCADE").c_str()));
+      }
+      PQclear(r);
     }
     PQfinish(admin_);
   }

@@ -197,6 +197,10 @@ int16_t BackupRecordFile(const std::string& directory, const std::string& name, 
   int16_t status = OpenByName(directory, name, &db, spec, nullptr);
   if (status != kOk) return status;
   sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // The last connection to close a file checkpoints its log under the file's exclusive lock, and a
+  // station opening the file meanwhile waits for that and fails after its busy wait: the copy's
+  // connection, which wrote nothing, never does, and leaves the log to the stations.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // The copy is a new file: never written through a link or over a file already there.
   int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {

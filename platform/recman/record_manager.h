@@ -351,7 +351,9 @@ int16_t ReadRecordsByPosition(const std::string& directory, const std::string& n
 // SQLite's online backup: the copy holds the file as one committed moment left it, while other
 // stations go on reading and writing it. The copy is synced before this returns. Returns 0,
 // 11, 12, 30 or 85 for the source as above, 18 when the disk is full, 2 for any other fault
-// (a copy that failed part way is removed). For the file utility's backup.
+// (a copy that failed part way is removed). Its connection to the file never checkpoints the
+// file's log on close (a checkpoint holds the file alone, and a station opening it meanwhile
+// would wait for it). For the file utility's backup.
 int16_t BackupRecordFile(const std::string& directory, const std::string& name, const std::string& targetPath);
 
 }  // namespace shiplog::recman

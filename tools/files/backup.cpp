@@ -11,14 +11,19 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "data/chart_files.h"
 #include "data/finalize_journal.h"
+#include "platform/recman/engine_setting.h"
 #include "platform/recman/postgres_file_system.h"
+#include "platform/recman/postgres_record_manager.h"
+#include "platform/recman/postgres_site.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/dos_names.h"
 #include "platform/system/file_system.h"
@@ -235,13 +240,6 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
   }
 
   std::vector<ManifestEntry> entries;
-  std::vector<std::string> records;
-  if (!store.RecordFiles(records, error)) return fail(kExitFile, store.Shown() + ": " + error);
-  std::vector<std::string> recordKeys;
-  for (const std::string& r : records) recordKeys.push_back(Upper(sys::TrimDosName(r)));
-  auto isRecord = [&](const std::string& name) {
-    return std::find(recordKeys.begin(), recordKeys.end(), Upper(sys::TrimDosName(name))) != recordKeys.end();
-  };
 
   if (store.Postgres) {
     // The database's record files and charts through migrate's own copy into the folder.
@@ -249,27 +247,39 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
     if (int rc = RunMigrateWhileStationsWork("postgres:" + store.Conninfo, outText, copied, err); rc != kExitOk) {
       return fail(rc, "the copy from " + store.Shown() + " failed");
     }
-    for (const std::string& r : records) entries.push_back({true, 0, 0, r});
-    for (const sys::FileEntry& e : siteFiles->List("*")) {
-      if (IsInFlightName(e.Name) || isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) ||
-          IsStationFile(e.Name)) {
+    // The backup is what the copy holds: a record file a station makes or removes while it runs
+    // is in it as migrate's own listing found it, and never named without its copy (the site's
+    // listing from before the copy would name a log book made meanwhile as a plain file).
+    std::vector<std::string> copiedRecords;
+    if (!RecordStore::Parse(outText).RecordFiles(copiedRecords, error)) return fail(kExitFile, outText + ": " + error);
+    std::vector<std::string> copiedKeys;
+    for (const std::string& r : copiedRecords) {
+      entries.push_back({true, 0, 0, r});
+      copiedKeys.push_back(Upper(sys::TrimDosName(r)));
+    }
+    for (const sys::FileEntry& e : sys::MakePosixFileSystem(outText)->List("*")) {
+      if (IsInFlightName(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name) ||
+          std::find(copiedKeys.begin(), copiedKeys.end(), Upper(sys::TrimDosName(e.Name))) != copiedKeys.end()) {
         continue;
       }
       entries.push_back({false, 0, 0, e.Name});
     }
   } else {
-    for (const std::string& name : records) {
-      const std::string target = outText + "/" + name;
-      int16_t s = recman::BackupRecordFile(directory, name, target);
-      if (s != recman::kOk) return fail(kExitFile, name + ": " + StatusText(s));
-      CopyMode(*sys::ResolveDosName(directory, name), target);
-      entries.push_back({true, 0, 0, name});
-    }
+    // One pass over the site's files, each tried as a record file by the copy itself: no listing
+    // beforehand that a file made or removed meanwhile would make wrong (a log book made again
+    // copied byte by byte as a plain file), and no connection of the tool's own to a record file
+    // beyond the copy's (whose close never checkpoints the file, record_manager.h).
     for (const sys::FileEntry& e : siteFiles->List("*")) {
-      if (IsInFlightName(e.Name) || isRecord(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) ||
-          IsStationFile(e.Name)) {
+      if (IsInFlightName(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name)) continue;
+      const std::string target = outText + "/" + e.Name;
+      const int16_t s = recman::BackupRecordFile(directory, e.Name, target);
+      if (s == recman::kOk) {
+        CopyMode(directory + "/" + e.Name, target);
+        entries.push_back({true, 0, 0, e.Name});
         continue;
       }
+      if (s == recman::kFileNotFound) continue;  // gone since the listing: no file of the copy
+      if (s != recman::kNotARecordFile) return fail(kExitFile, e.Name + ": " + StatusText(s));
       std::string bytes;
       int code = sys::kErrNone;
       if (Upper(e.Name) == Upper(data::kShipperSetupFileName)) {
@@ -331,6 +341,147 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
   return sound ? kExitOk : kExitProblems;
 }
 
+namespace {
+
+using Fail = std::function<int(int, const std::string&)>;
+
+bool SameName(const std::string& a, const std::string& b) {
+  return Upper(sys::TrimDosName(a)) == Upper(sys::TrimDosName(b));
+}
+
+// True when `bytes` are an engine setting that names a database.
+bool NamesADatabase(const std::string& bytes) {
+  recman::EngineSetting setting;
+  std::string error;
+  return recman::ParseEngineSetting(bytes, setting, error) && setting.Postgres;
+}
+
+// The files `names` of `directory` moved into a new folder DIR/replaced-YYYYMMDD-HHMMSS; an
+// error text, or empty when they went.
+std::string MoveAsideInFolder(const std::string& directory, const std::vector<std::string>& names, std::ostream& out) {
+  std::error_code ec;
+  const std::string aside = directory + "/replaced-" + Timestamp("%Y%m%d-%H%M%S");
+  if (!fs::create_directory(aside, ec)) return aside + ": cannot be made; nothing restored";
+  for (const std::string& name : names) {
+    fs::rename(directory + "/" + name, aside + "/" + name, ec);
+    if (ec) return name + ": cannot be moved to " + aside + " (" + ec.message() + ")";
+  }
+  SyncFolder(aside);
+  out << names.size() << " files moved to " << aside << "\n";
+  return "";
+}
+
+// The backup's file `e` written into `directory` under a temporary name, synced and renamed
+// into place with the permissions it had in the backup; an error text, or empty.
+std::string RestoreFile(const std::string& backup, const ManifestEntry& e, const std::string& directory) {
+  std::error_code ec;
+  const std::string from = backup + "/" + e.Name;
+  const std::string temp = directory + "/" + e.Name + ".restoring";
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct stat st {};
+  const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  ::unlink(temp.c_str());
+  if (!in.good() && !in.eof()) return from + ": cannot be read";
+  if (bytes.size() != e.Size || !WriteNewFile(temp, bytes, mode)) return directory + "/" + e.Name + ": cannot be written";
+  fs::rename(temp, directory + "/" + e.Name, ec);
+  if (ec) return directory + "/" + e.Name + ": cannot be written (" + ec.message() + ")";
+  return "";
+}
+
+std::string ReadBackupFile(const std::string& backup, const std::string& name) {
+  std::ifstream in(backup + "/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A restore into the database `target` names: the record files and the chart and settings files
+// go into the database (through migrate's copy), the station's own files into its data
+// directory (when one is named), whose RECMAN.CFG is the one that named the database and stays.
+int RestoreIntoDatabase(const std::string& backup, const std::vector<ManifestEntry>& entries, const RecordStore& target,
+                        bool replace, std::ostream& out, std::ostream& err, const Fail& fail) {
+  const std::string shown = target.Shown();
+  const std::string local = target.Directory;
+  std::vector<std::string> siteNames;
+  std::vector<const ManifestEntry*> stationEntries;
+  for (const ManifestEntry& e : entries) {
+    if (IsStationFile(e.Name)) {
+      stationEntries.push_back(&e);
+    } else if (recman::PostgresTableName(e.Name).empty()) {
+      return fail(kExitFile, e.Name + ": the name cannot be kept in a database; nothing restored");
+    } else {
+      siteNames.push_back(e.Name);
+    }
+  }
+  std::string error;
+  std::unique_ptr<sys::FileSystem> site = recman::MakePostgresFileSystem(target.Conninfo, local.empty() ? "." : local, error);
+  if (!site) return fail(kExitFile, shown + ": " + error);
+  // The stations of a database site take their mark there.
+  std::unique_ptr<sys::File> alone;
+  bool got = false;
+  if (int e = data::TakeSiteAlone(*site, alone, got); e != sys::kErrNone) {
+    return fail(kExitFile, shown + "/" + data::kStationsFileName + ": " + RunTimeError(e));
+  }
+  if (!got) return fail(kExitFile, shown + " is open at a station; nothing restored");
+
+  // The site files the database holds now: any record file, and the plain files a site has.
+  std::vector<std::string> records;
+  if (!target.RecordFiles(records, error)) return fail(kExitFile, shown + ": " + error);
+  std::vector<std::string> present = records;
+  for (const sys::FileEntry& e : site->List("*")) {
+    const bool listed = std::any_of(siteNames.begin(), siteNames.end(), [&](const std::string& n) { return SameName(n, e.Name); });
+    const bool record = std::any_of(records.begin(), records.end(), [&](const std::string& n) { return SameName(n, e.Name); });
+    if (!LockFile(e.Name) && !record && (IsSiteFileName(e.Name) || listed)) present.push_back(e.Name);
+  }
+  // The station's own files its data directory holds, which the backup's would replace.
+  std::vector<std::string> localPresent;
+  for (const ManifestEntry* e : stationEntries) {
+    if (local.empty() || SameName(e->Name, recman::kEngineSettingFileName)) continue;
+    if (std::optional<std::string> found = sys::ResolveDosName(local, e->Name)) {
+      localPresent.push_back(fs::path(*found).filename().string());
+    }
+  }
+  if (!replace && (!present.empty() || !localPresent.empty())) {
+    const std::string where = present.empty() ? local : shown;
+    const std::string what = present.empty() ? localPresent.front() : present.front();
+    return fail(kExitFile, where + " already holds " + what + " (--replace moves the site's files aside); nothing restored");
+  }
+  // The station's own files first: a move that fails there leaves the database's site in place.
+  if (!localPresent.empty()) {
+    if (std::string e = MoveAsideInFolder(local, localPresent, out); !e.empty()) return fail(kExitFile, e);
+  }
+  if (!present.empty()) {
+    std::string schema;
+    int moved = 0;
+    if (!recman::MovePostgresSiteAside(target.Conninfo, Timestamp("%Y%m%d_%H%M%S"), schema, moved, error)) {
+      return fail(kExitFile, shown + ": the site's tables cannot be moved aside (" + error + "); nothing restored");
+    }
+    out << moved << " tables of " << shown << " moved to the schema " << schema << "\n";
+  }
+
+  // The record files, the charts and the settings, as migrate copies a site into a database.
+  const int copied = RunMigrateFiles(backup, "postgres:" + target.Conninfo, siteNames, out, err);
+  if (copied != kExitOk && copied != kExitProblems) return fail(copied, "the copy into " + shown + " failed");
+  size_t restored = siteNames.size();
+  for (const ManifestEntry* e : stationEntries) {
+    if (SameName(e->Name, recman::kEngineSettingFileName)) {
+      out << e->Name << ": not restored (" << (local.empty() ? "the database is named" : local + "'s own names the database") << ")\n";
+      continue;
+    }
+    if (local.empty()) {
+      out << e->Name << ": not restored (a station's file, and no data directory is named)\n";
+      continue;
+    }
+    if (std::string problem = RestoreFile(backup, *e, local); !problem.empty()) return fail(kExitFile, problem);
+    ++restored;
+  }
+  if (!local.empty() && !SyncFolder(local)) return fail(kExitFile, local + ": cannot be synced");
+  out << restored << " files restored to " << shown << (copied == kExitOk ? "; check ok" : "; check found problems")
+      << "\n";
+  return copied;
+}
+
+}  // namespace
+
 int RunRestore(const std::string& backup, const std::string& directory, bool replace, std::ostream& out,
                std::ostream& err) {
   auto fail = [&](int code, const std::string& message) {
@@ -339,9 +490,24 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
   };
   std::error_code ec;
   if (!fs::is_directory(backup, ec)) return fail(kExitFile, backup + ": no such directory");
-  if (fs::equivalent(backup, directory, ec)) return fail(kExitUsage, "BACKUP and DIR are the same folder");
-  std::vector<ManifestEntry> entries;
+  // Where the site goes: a database named as migrate names one, the database DIR's RECMAN.CFG
+  // names, or DIR itself.
+  RecordStore target = RecordStore::Parse(directory);
   std::string error;
+  if (target.Postgres) {
+    recman::EngineSetting setting;
+    // The same rules as the setting file: above all, no password on the command line.
+    if (target.Conninfo.empty()) return fail(kExitUsage, "postgres: needs a connection string");
+    if (!recman::ParseEngineSetting("engine = postgres\nconninfo = " + target.Conninfo + "\n", setting, error)) {
+      return fail(kExitUsage, error.substr(error.find(": ") + 2));
+    }
+  } else {
+    if (fs::equivalent(backup, directory, ec)) return fail(kExitUsage, "BACKUP and DIR are the same folder");
+    if (fs::is_directory(directory, ec) && !RecordStore::ForDirectory(directory, target, error)) {
+      return fail(kExitFile, error + "; nothing restored");
+    }
+  }
+  std::vector<ManifestEntry> entries;
   if (!ReadManifest(backup, entries, error)) return fail(kExitProblems, error + "; nothing restored");
 
   // Every file as the manifest says, before anything is written.
@@ -368,13 +534,14 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
     sound = sound && problems.empty();
   }
   if (!sound) return fail(kExitProblems, backup + " does not match its manifest; nothing restored");
+  if (target.Postgres) return RestoreIntoDatabase(backup, entries, target, replace, out, err, fail);
 
   fs::create_directories(directory, ec);
   if (!fs::is_directory(directory, ec)) return fail(kExitFile, directory + ": cannot be made");
-  std::unique_ptr<sys::FileSystem> target = sys::MakePosixFileSystem(directory);
+  std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(directory);
   std::unique_ptr<sys::File> alone;
   bool got = false;
-  if (int e = data::TakeSiteAlone(*target, alone, got); e != sys::kErrNone) {
+  if (int e = data::TakeSiteAlone(*files, alone, got); e != sys::kErrNone) {
     return fail(kExitFile, directory + "/" + data::kStationsFileName + ": " + RunTimeError(e));
   }
   if (!got) return fail(kExitFile, directory + " is open at a station; nothing restored");
@@ -389,7 +556,7 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
     return false;
   };
   std::vector<std::string> present;
-  for (const sys::FileEntry& e : target->List("*")) {
+  for (const sys::FileEntry& e : files->List("*")) {
     if (!LockFile(e.Name) && siteFile(e.Name)) present.push_back(e.Name);
   }
   if (!present.empty() && !replace) {
@@ -397,30 +564,20 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
                                " (--replace moves the site's files aside); nothing restored");
   }
   if (!present.empty()) {
-    const std::string aside = directory + "/replaced-" + Timestamp("%Y%m%d-%H%M%S");
-    if (!fs::create_directory(aside, ec)) return fail(kExitFile, aside + ": cannot be made; nothing restored");
-    for (const std::string& name : present) {
-      fs::rename(directory + "/" + name, aside + "/" + name, ec);
-      if (ec) return fail(kExitFile, name + ": cannot be moved to " + aside + " (" + ec.message() + ")");
-    }
-    SyncFolder(aside);
-    out << present.size() << " files moved to " << aside << "\n";
+    if (std::string e = MoveAsideInFolder(directory, present, out); !e.empty()) return fail(kExitFile, e);
   }
 
+  size_t restored = 0;
   for (const ManifestEntry& e : entries) {
-    const std::string from = backup + "/" + e.Name;
-    const std::string temp = directory + "/" + e.Name + ".restoring";
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    struct stat st {};
-    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-    ::unlink(temp.c_str());
-    if (!in.good() && !in.eof()) return fail(kExitFile, from + ": cannot be read");
-    if (bytes.size() != e.Size || !WriteNewFile(temp, bytes, mode)) {
-      return fail(kExitFile, directory + "/" + e.Name + ": cannot be written");
+    // A database site's engine setting would send DIR's stations to that database, past the
+    // files restored here.
+    if (SameName(e.Name, recman::kEngineSettingFileName) && NamesADatabase(ReadBackupFile(backup, e.Name))) {
+      out << e.Name << ": not restored (it names the database the backup came from; " << directory
+          << " keeps its files itself)\n";
+      continue;
     }
-    fs::rename(temp, directory + "/" + e.Name, ec);
-    if (ec) return fail(kExitFile, directory + "/" + e.Name + ": cannot be written (" + ec.message() + ")");
+    if (std::string problem = RestoreFile(backup, e, directory); !problem.empty()) return fail(kExitFile, problem);
+    ++restored;
   }
   if (!SyncFolder(directory)) return fail(kExitFile, directory + ": cannot be synced");
   for (const ManifestEntry& e : entries) {
@@ -430,7 +587,7 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
     for (const std::string& p : problems) out << directory << "/" << e.Name << ": " << p << "\n";
     sound = sound && problems.empty();
   }
-  out << entries.size() << " files restored to " << directory << (sound ? "; check ok" : "; check found problems")
+  out << restored << " files restored to " << directory << (sound ? "; check ok" : "; check found problems")
       << "\n";
   return sound ? kExitOk : kExitProblems;
 }

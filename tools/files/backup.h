@@ -1,7 +1,7 @@
 // shiplog-files backup and restore: a checked copy of every file of a site taken while its
 // stations keep working, with a manifest of sizes and checksums, and the way back from one.
-// A backup writes only in its new OUT folder; a restore writes only in its DIR, and moves the
-// files it would replace aside there, never deleting one.
+// A backup writes only in its new OUT folder; a restore writes only in its DIR (and the database
+// DIR's setting names), and moves the files it would replace aside there, never deleting one.
 #pragma once
 
 #include <ostream>
@@ -35,7 +35,14 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
 // check) before anything is written; refuses while a station holds DIR's STATIONS.LCK, and a
 // DIR that holds site files unless `replace`, which moves them into a new folder
 // DIR/replaced-YYYYMMDD-HHMMSS first. Then writes each file (under a temporary name, synced,
-// renamed into place, with the permissions it had in the backup) and checks the record files.
+// renamed into place, with the permissions it had in the backup) and checks the record files;
+// a backup's RECMAN.CFG that names a database is not written into a directory.
+// When DIR's RECMAN.CFG names a PostgreSQL database (or `directory` is "postgres:CONNINFO", as
+// migrate names one), the site goes into that database instead: refused while a station holds
+// the database's STATIONS.LCK, and while the database holds site files unless `replace`, which
+// moves its site's tables into a schema of their own (postgres_site.h); then the record, chart
+// and settings files go in through migrate's copy, and the station's PORTS.MAP and BACKUP.CFG
+// into DIR (refused or moved aside as above), whose RECMAN.CFG stays.
 int RunRestore(const std::string& backup, const std::string& directory, bool replace, std::ostream& out,
                std::ostream& err);
 

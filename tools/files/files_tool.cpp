@@ -488,8 +488,9 @@ std::string UsageText() {
          "  backup DIR OUT        a checked copy of every file of the site DIR in the new\n"
          "                        folder OUT, with a manifest, while its stations work\n"
          "  restore BACKUP DIR [--replace]\n"
-         "                        checks BACKUP and copies it into DIR; --replace moves the\n"
-         "                        site files DIR holds aside first\n"
+         "                        checks BACKUP and copies it into DIR (or the database DIR's\n"
+         "                        RECMAN.CFG names; DIR may be postgres:CONNINFO); --replace\n"
+         "                        moves the site files DIR or the database holds aside first\n"
          + RenderUsageText() + JournalUsageText() + ReportUsageText() +
          "  --help, --version     this text; the program's version\n"
          "FILE is a name in the current directory or DIR/NAME; names follow DOS rules. When\n"

@@ -115,7 +115,7 @@ bool IsSiteFileName(const std::string& name) {
 
 namespace {
 int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
-            bool live);
+            bool live, const std::vector<std::string>* only = nullptr);
 }  // namespace
 
 int RunMigrate(const std::string& source, const std::string& target, std::ostream& out, std::ostream& err) {
@@ -127,10 +127,15 @@ int RunMigrateWhileStationsWork(const std::string& source, const std::string& ta
   return Migrate(source, target, out, err, true);
 }
 
+int RunMigrateFiles(const std::string& source, const std::string& target, const std::vector<std::string>& names,
+                    std::ostream& out, std::ostream& err) {
+  return Migrate(source, target, out, err, false, &names);
+}
+
 namespace {
 
 int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
-            bool live) {
+            bool live, const std::vector<std::string>* only) {
   auto fail = [&](int code, const std::string& message) {
     err << "shiplog-files: migrate: " << message << "\n";
     return code;
@@ -157,10 +162,14 @@ int Migrate(const std::string& sourceText, const std::string& targetText, std::o
   }
 
   std::string error;
-  std::vector<std::string> records;
-  if (!source.RecordFiles(records, error)) return fail(kExitFile, source.Shown() + ": " + error);
   std::unique_ptr<sys::FileSystem> sourceFiles = FilesOf(source, error);
   if (!sourceFiles) return fail(kExitFile, source.Shown() + ": " + error);
+  // Every file first, then the record files among them: a record file a station makes in
+  // between (while a backup copies a working site) is then a record file of the copy, never
+  // one taken for a plain file that cannot be opened as one.
+  const std::vector<sys::FileEntry> listed = sourceFiles->List("*");
+  std::vector<std::string> records;
+  if (!source.RecordFiles(records, error)) return fail(kExitFile, source.Shown() + ": " + error);
   if (!target.Postgres) {
     std::error_code ec;
     std::filesystem::create_directories(target.Directory, ec);
@@ -171,10 +180,17 @@ int Migrate(const std::string& sourceText, const std::string& targetText, std::o
   std::vector<std::string> recordKeys;
   for (const std::string& r : records) recordKeys.push_back(Upper(r));
   std::vector<std::string> plain;
-  for (const sys::FileEntry& e : sourceFiles->List("*")) {
+  for (const sys::FileEntry& e : listed) {
     if (StationFile(e.Name) || Companion(e.Name)) continue;
     if (std::find(recordKeys.begin(), recordKeys.end(), Upper(e.Name)) != recordKeys.end()) continue;
     plain.push_back(e.Name);
+  }
+  if (only != nullptr) {
+    auto unlisted = [&](const std::string& name) {
+      return std::none_of(only->begin(), only->end(), [&](const std::string& o) { return Upper(o) == Upper(name); });
+    };
+    records.erase(std::remove_if(records.begin(), records.end(), unlisted), records.end());
+    plain.erase(std::remove_if(plain.begin(), plain.end(), unlisted), plain.end());
   }
   std::vector<std::string> all = records;
   all.insert(all.end(), plain.begin(), plain.end());

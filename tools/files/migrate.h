@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/system/file_system.h"
 
@@ -24,6 +25,10 @@ int RunMigrate(const std::string& source, const std::string& target, std::ostrea
 // gave, not the count the source had a moment before.
 int RunMigrateWhileStationsWork(const std::string& source, const std::string& target, std::ostream& out,
                                 std::ostream& err);
+// The same copy of only the files of `source` that `names` lists (a restore's record, chart and
+// settings files, never its manifest); a name the source lacks is not copied.
+int RunMigrateFiles(const std::string& source, const std::string& target, const std::vector<std::string>& names,
+                    std::ostream& out, std::ostream& err);
 
 // The pieces the backup and the restore share with the copy.
 // Files that belong to one station, not to the site: RECMAN.CFG, PORTS.MAP and BACKUP.CFG.

@@ -114,7 +114,7 @@ TEST_F(MigrateTest, ADatabaseSiteBacksUpIntoADirectoryThatRestores) {
   const std::string site = back.path() + "/site";
   RunResult r = RunFilesTool({"restore", out, site});
   ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
-  fs::remove(site + "/RECMAN.CFG");  // kept in the directory
+  EXPECT_FALSE(fs::exists(site + "/RECMAN.CFG"));  // it named the database, past the files restored here
   EXPECT_EQ(RunFilesTool({"check", site + "/UPSCust.Dat"}).out, "ok\n");
   EXPECT_EQ(RunFilesTool({"dump", site + "/UPSCust.Dat", "--key", "1"}).out,
             RunFilesTool({"dump", src.path() + "/UPSCust.Dat", "--key", "1"}).out);
