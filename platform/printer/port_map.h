@@ -33,6 +33,7 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 //     LPT8 = pdf "/srv/my pdfs"       a path with blanks in double quotes
 //     LPT6 = cups Office render       a CUPS queue that gets each job as a PDF
 //     LPT7 = cups Office render page a4
+//     LPT9 = cups Zebra render page label4x6   the label printer's jobs on 4 x 6 inch pages
 //
 // Blanks and tabs around the parts do not matter, nor the case of the port name and of the kind
 // word; blank lines and lines of only a comment are skipped; a line may end in CR LF. The port
@@ -40,12 +41,13 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 // word; a path with blanks inside goes in double quotes ("/srv/my printers/lp"); it cannot hold
 // a # or a double quote. Words after it are refused. A queue name is 1 to 127 of the characters
 // A-Z a-z 0-9 _ . - . A port not named in the map spools. The pdf folder is absolute and
-// written like a device path; after it only "page letter" or "page a4" may come, which chooses
-// the report paper. After a queue name come "render" and then, in render mode only, "page
-// letter" or "page a4". The words render and page and the paper name are in any case. The
-// printer type and whether a job is for labels come from the printer setup with each job
-// (printer_port.h JobFormat), not from the map: label printer jobs get label pages whatever
-// the page word says.
+// written like a device path; after it only "page letter", "page a4" or "page label4x6" may
+// come. After a queue name come "render" and then, in render mode only, one of the same. The
+// words render and page and the paper name are in any case. letter and a4 choose the report
+// paper; label4x6 puts the label printer's jobs on 4 x 6 inch pages instead of the 5-inch label
+// pages (the other jobs stay on letter). The printer type and whether a job is for labels come
+// from the printer setup with each job (printer_port.h JobFormat), not from the map: label
+// printer jobs get label pages whatever the page word says.
 enum class PortKind { Spool, Device, Cups, Pdf };
 
 struct PortRoute {
@@ -54,6 +56,7 @@ struct PortRoute {
   int Line = 0;        // where the map says so
   bool Render = false;                  // pdf, and cups in render mode: the job as a PDF
   PaperSize Paper = PaperSize::Letter;  // the report paper of a rendering route
+  PaperSize LabelPaper = PaperSize::Label;  // the label printer's paper of a rendering route
 };
 
 struct PortMap {

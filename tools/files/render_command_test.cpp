@@ -95,7 +95,7 @@ TEST_F(RenderCommand, BadArgumentsAndFiles) {
       {{"@LPT1.prn", "@a.pdf", "@b.pdf"}, kExitUsage, "needs FILE and OUT"},
       {{"@LPT1.prn", "@a.pdf", "--type", "9"}, kExitUsage, "--type needs a printer type 0 to 4"},
       {{"@LPT1.prn", "@a.pdf", "--type"}, kExitUsage, "--type needs a printer type 0 to 4"},
-      {{"@LPT1.prn", "@a.pdf", "--page", "legal"}, kExitUsage, "--page needs letter, a4 or label"},
+      {{"@LPT1.prn", "@a.pdf", "--page", "legal"}, kExitUsage, "--page needs letter, a4, label or label4x6"},
       {{"@LPT1.prn", "@a.pdf", "--label-lines", "0"}, kExitUsage,
        "--label-lines needs a number of lines 1 to 999"},
       {{"@LPT1.prn", "@a.png", "--png=3"}, kExitUsage, "has 2 pages, no page 3"},
