@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace shiplog::printer {
 namespace {
@@ -15,8 +16,14 @@ struct SymbolDeleter {
 
 }  // namespace
 
-bool EncodeCode128(std::string_view data, BarcodeSymbol& out) {
+bool EncodeCode128(std::string_view raw, BarcodeSymbol& out) {
   out = BarcodeSymbol{};
+  std::string data;
+  for (char c : raw) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    data += u < 0x20 || u == 0x7F ? ' ' : c;
+  }
+  while (!data.empty() && data.back() == ' ') data.pop_back();
   if (data.empty()) return false;
   std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
   if (!symbol) return false;
@@ -36,7 +43,7 @@ bool EncodeCode128(std::string_view data, BarcodeSymbol& out) {
   }
   if (out.Bars.empty()) return false;
   out.Modules = symbol->width;
-  out.Data.assign(data);
+  out.Data = std::move(data);
   return true;
 }
 

@@ -287,6 +287,28 @@ TEST_F(PdfRenderBarcodes, EveryReferenceNumberReadsBackFromTheLabelAt203Dpi) {
   }
 }
 
+// A damaged record's control bytes go into the code as the blanks the label prints, so that a
+// scanner at the desk never types a carriage return or an escape; trailing ones are dropped.
+TEST_F(PdfRenderBarcodes, ControlBytesAreEncodedAsTheBlanksTheLabelPrints) {
+  const struct {
+    std::string Data, Read;
+  } cases[] = {
+      {std::string("AB\r12", 5), "AB 12"},
+      {std::string("\x1b" "7\x7f" "X", 4), " 7 X"},
+      {std::string("1001\0\0", 6), "1001"},
+  };
+  for (const auto& c : cases) {
+    BarcodeSymbol symbol;
+    ASSERT_TRUE(EncodeCode128(c.Data, symbol));
+    EXPECT_EQ(symbol.Data, c.Read);
+    const PageLayout layout = LayOutPages(LabelOf("X"), {.PrinterType = kPrinterEpson, .Paper = PaperSize::Label},
+                                          {BarcodeMark{0, symbol}});
+    EXPECT_EQ(Scanned(layout), std::vector<std::string>{c.Read});
+  }
+  BarcodeSymbol none;
+  EXPECT_FALSE(EncodeCode128(std::string("\0\r\n ", 4), none));
+}
+
 // The short bars, the barcode below the lines of a taller page and several on one page read
 // back too; the taller page is as tall in the PNG.
 TEST_F(PdfRenderBarcodes, ShortBarsBelowTheLinesAndSeveralOnAPageReadBack) {
