@@ -1,6 +1,7 @@
 // Test support for the printed barcodes: zbar's zbarimg (Debian package zbar-tools) reads the
-// barcodes of a PNG image back, and the check that no barcode covers a printed character. Tests
-// only; runs zbarimg without a shell, on a file in its own temporary directory.
+// barcodes of a PNG image back, poppler's pdftoppm draws a PDF's page as one, and the check that
+// no barcode covers a printed character. Tests only; runs both without a shell, on files in a
+// temporary directory of their own.
 #pragma once
 
 #include <sys/wait.h>
@@ -54,6 +55,30 @@ inline std::vector<std::string> ReadBarcodes(const std::string& png) {
     at = end + 1;
   }
   return found;
+}
+
+inline constexpr const char* kPdfToPpm = "/usr/bin/pdftoppm";
+
+inline bool HavePdfToPpm() { return ::access(kPdfToPpm, X_OK) == 0; }
+
+// Page 1 of `pdf` as a PNG at `dotsPerInch`, drawn by poppler's pdftoppm (poppler-utils), as a
+// printer's driver would rasterize it; empty when it cannot.
+inline std::string RasterizedPdf(const std::string& pdf, int dotsPerInch) {
+  sys::TempDir tmp(false, "shiplog-ppm");
+  if (tmp.path().empty()) return "";
+  const std::string in = tmp.File("in.pdf"), out = tmp.File("out");
+  std::ofstream(in, std::ios::binary) << pdf;
+  const std::string dpi = std::to_string(dotsPerInch);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(kPdfToPpm, kPdfToPpm, "-q", "-png", "-singlefile", "-r", dpi.c_str(), in.c_str(), out.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+  std::ifstream file(out + ".png", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // The mark of `data` at `offset` of a job's bytes, encoded.

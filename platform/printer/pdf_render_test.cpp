@@ -287,6 +287,37 @@ TEST_F(PdfRenderBarcodes, EveryReferenceNumberReadsBackFromTheLabelAt203Dpi) {
   }
 }
 
+// The PDF's bars, written directly and by cairo, read back as a printer's driver draws them:
+// labels on both label papers, and a barcode below the lines of a taller page.
+TEST_F(PdfRenderBarcodes, ThePdfsBarsReadBackWhenTheDocumentIsRasterized) {
+  if (!testing::HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed (poppler-utils)";
+  std::string full;
+  for (int i = 0; i < 5; ++i) full += std::string(50, 'X') + "\r\n";
+  const struct {
+    std::string Bytes;
+    PageFormat Format;
+    std::string Ref;
+  } cases[] = {
+      {LabelOf("AB 12"), {.PrinterType = kPrinterEpson, .Paper = PaperSize::Label}, "AB 12"},
+      {LabelOf("12345678901"), {.PrinterType = kPrinterEpson, .Paper = PaperSize::Label4x6}, "12345678901"},
+      {full, {.Paper = PaperSize::Label, .LabelLines = 5}, "ABCDEFGHIJK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ref);
+    const PageLayout layout = LayOutPages(c.Bytes, c.Format, {testing::MarkOf(0, c.Ref)});
+    ASSERT_EQ(layout.Pages.at(0).Barcodes.size(), 1u);
+    std::string direct, cairo, why;
+    ASSERT_TRUE(RenderPdf(layout, direct, why)) << why;
+    ASSERT_TRUE(RenderPdfWithCairo(layout, cairo, why)) << why;
+    for (const std::string& pdf : {direct, cairo}) {
+      const std::string png = testing::RasterizedPdf(pdf, 203);
+      ASSERT_FALSE(png.empty());
+      EXPECT_NEAR(PngSize(png).second, PageHeight(layout, layout.Pages[0]) * 203 / 72, 1.0);  // its rounding
+      EXPECT_EQ(testing::ReadBarcodes(png), std::vector<std::string>{c.Ref});
+    }
+  }
+}
+
 // A damaged record's control bytes go into the code as the blanks the label prints, so that a
 // scanner at the desk never types a carriage return or an escape; trailing ones are dropped.
 TEST_F(PdfRenderBarcodes, ControlBytesAreEncodedAsTheBlanksTheLabelPrints) {
