@@ -152,7 +152,7 @@ std::string RenderUsageText() {
   return "  render FILE OUT [--type N] [--page letter|a4|label|label4x6] [--label-lines N]\n"
          "         [--png[=PAGE]] [--dpi N]\n"
          "                        the printed pages of spool file FILE as a PDF in OUT, or one\n"
-         "                        page (default 1) as a PNG of N dots an inch (default 150);\n"
+         "                        page (default 1) as a PNG of --dpi dots an inch (default 150);\n"
          "                        --type is the printer type the bytes are for (0-4; default\n"
          "                        the printer setup's in a data directory, else 1 Epson),\n"
          "                        --label-lines the label height of label pages (default 36,\n"
