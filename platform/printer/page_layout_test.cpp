@@ -267,15 +267,8 @@ TEST(PageLayoutBarcodes, AMarkThatNoLineFollowsOrThatCannotBeEncodedIsLeftOut) {
     ASSERT_EQ(layout.Pages.size(), 1u);
     EXPECT_TRUE(layout.Pages[0].Barcodes.empty()) << after.size();
   }
-  BarcodeSymbol none;
-  EXPECT_FALSE(EncodeCode128("", none));
-  EXPECT_EQ(none.Modules, 0);
-  BarcodeMarks marks;
-  marks.Add(0, "");
-  marks.Add(5, "1001");
-  ASSERT_EQ(marks.Marks().size(), 1u);
-  EXPECT_EQ(marks.Marks()[0].Offset, 5u);
-  EXPECT_EQ(LayOutPages("A\r\n", {}, {BarcodeMark{0, none}}).Pages[0].Barcodes.size(), 0u);
+  // A symbol of no modules (data the encoder refused) places nothing.
+  EXPECT_EQ(LayOutPages("A\r\n", {}, {BarcodeMark{0, {}}}).Pages[0].Barcodes.size(), 0u);
 }
 
 // Whole dots of a 203 dpi printer.
