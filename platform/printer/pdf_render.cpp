@@ -688,7 +688,8 @@ void AppendNumber(std::string& out, double v) {
   out.append(buffer, last);
 }
 
-// A string of a content stream: the code's bytes with ( ) \\ CR and LF escaped.
+// A string of a content stream: the code's bytes, the parentheses, backslash, CR and LF
+// escaped.
 void AppendPdfString(std::string& out, const std::string& bytes) {
   for (char b : bytes) {
     if (b == '(' || b == ')' || b == '\\') {
