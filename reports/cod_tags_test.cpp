@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/printer/barcode_test_support.h"
+#include "platform/printer/pdf_render.h"
+#include "platform/printer/render_printer_port.h"
 #include "reports/label_tag_test_support.h"
 
 namespace shiplog::reports {
@@ -262,6 +266,49 @@ TEST_F(CodRunTest, ThePrintedDateIsTheOneEntered) {
   EXPECT_NE(bytes.find(B(14) + "FRAGILE" + B(13) + B(4) + "01-15-2027" + B(5) + "01-15-2027\r\n"),
             std::string::npos)
       << bytes;
+}
+
+
+// Tags follow each other on the report paper, three to a page: each tag's barcode lies on the
+// page and within the 21 lines where its own tag prints, and zbarimg reads every one of a page.
+TEST_F(CodTagTest, SeveralTagsOnAPageEachCarryTheirOwnBarcodeWithinTheirLines) {
+  std::vector<data::ShipmentRecord> entries;
+  for (int n = 1001; n <= 1006; ++n) entries.push_back(CodEntry(std::to_string(n), MoneyFromDollars(n - 1000)));
+  SeedLog(entries);
+  current = entries[0];
+  Script("<Enter>y");
+  CodTags(context);
+  ASSERT_EQ(ports.Jobs().size(), 2u);
+  const auto& job = ports.Jobs()[1];  // the five tags after the question
+  ASSERT_EQ(job.Barcodes.size(), 5u);
+  std::vector<printer::BarcodeMark> marks;
+  for (const auto& mark : job.Barcodes) marks.push_back(printer::testing::MarkOf(mark.Offset, mark.Data));
+  const printer::PageLayout layout =
+      printer::LayOutPages(job.Bytes, printer::PageFormatOf(job.Format, printer::PaperSize::Letter), marks);
+  ASSERT_EQ(layout.Pages.size(), 2u);
+  std::vector<std::vector<std::string>> perPage(2);
+  for (size_t p = 0; p < layout.Pages.size(); ++p) {
+    for (const printer::PlacedBarcode& b : layout.Pages[p].Barcodes) {
+      SCOPED_TRACE(b.Symbol.Data);
+      perPage[p].push_back(b.Symbol.Data);
+      EXPECT_EQ(printer::testing::Covered(layout, layout.Pages[p], b), "");
+      EXPECT_FALSE(b.Below);
+      // Tag k (0 the first) prints on lines 21 k to 21 k + 20 of the job.
+      const int k = std::stoi(b.Symbol.Data) - 1002;
+      const double top = printer::kPageMargin + (21 * k - 63 * static_cast<int>(p)) * printer::kLineHeight;
+      EXPECT_GE(b.Y, top);
+      EXPECT_LE(b.Y + b.Height(), top + 21 * printer::kLineHeight);
+    }
+  }
+  EXPECT_EQ(perPage, (std::vector<std::vector<std::string>>{{"1002", "1003", "1004"}, {"1005", "1006"}}));
+  if (!printer::testing::HaveZbarImg()) GTEST_SKIP() << printer::testing::kNoZbarImg;
+  for (size_t p = 0; p < 2; ++p) {
+    std::string png, why;
+    ASSERT_TRUE(printer::RenderPng(layout, p, png, why, 203)) << why;
+    std::vector<std::string> read = printer::testing::ReadBarcodes(png);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, perPage[p]) << "page " << p + 1;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 #include "data/file_specs.h"
 #include "data/record_access.h"
 #include "data/shipment_record.h"
+#include "platform/printer/barcode_test_support.h"
 #include "platform/printer/page_layout.h"
+#include "platform/printer/pdf_render.h"
+#include "platform/printer/render_printer_port.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
@@ -444,6 +447,43 @@ TEST_F(SmallDayTest, WithPrintAltManfTheRevenueLineAndTheRecordBookSummaryComeFi
   EXPECT_EQ(printers.Jobs()[0].Barcodes, (std::vector<Mark>{{0, "12345678"}}));
   // The file is left at its last entry.
   EXPECT_EQ(FieldText(currentEntry.ReferenceNo), "1009       ");
+}
+
+// Laid out as a rendering port does, the first page carries the pickup record number beside
+// its heading (above the column heads, over no character) and no other page carries one; it
+// reads back at 203 dpi. Printer type none too, whose pages are laid out again condensed.
+TEST_F(SmallDayTest, TheFirstPageCarriesThePickupRecordNumberBesideItsHeading) {
+  charts.ShipperSetup.OptionFlags = data::kOptionPrintAltManifest;
+  const bool zbar = printer::testing::HaveZbarImg();
+  for (int type : {kPrinterEpson, printer::kPrinterUnknown}) {
+    charts.PrinterSetup.StandardPrinterType = static_cast<int16_t>(type);
+    ReportContext ctx = Ctx();
+    PrintManifest(ctx, "12-20-2026", 12345678);
+    const auto& job = printers.Jobs().back();
+    std::vector<printer::BarcodeMark> marks;
+    for (const auto& mark : job.Barcodes) marks.push_back(printer::testing::MarkOf(mark.Offset, mark.Data));
+    for (printer::PaperSize paper : {printer::PaperSize::Letter, printer::PaperSize::A4}) {
+      SCOPED_TRACE(std::string(printer::PaperSizeName(paper)) + " type " + std::to_string(type));
+      const printer::PageLayout layout =
+          printer::LayOutPages(job.Bytes, printer::PageFormatOf(job.Format, paper), marks);
+      ASSERT_EQ(layout.Pages.size(), 3u);
+      ASSERT_EQ(layout.Pages[0].Barcodes.size(), 1u);
+      EXPECT_TRUE(layout.Pages[1].Barcodes.empty());
+      EXPECT_TRUE(layout.Pages[2].Barcodes.empty());
+      const printer::PlacedBarcode& b = layout.Pages[0].Barcodes[0];
+      EXPECT_EQ(b.Symbol.Data, "12345678");
+      EXPECT_EQ(b.BarHeight, printer::kBarcodeBarHeight);
+      EXPECT_EQ(printer::testing::Covered(layout, layout.Pages[0], b), "");
+      // The heading: the control line, the title, shipper, address and page lines, the ship
+      // date and the blank lines around it (lines 0 to 7); the column heads start on line 8.
+      EXPECT_LE(b.Y + b.Height(), printer::kPageMargin + 8 * printer::kLineHeight);
+      if (!zbar) continue;
+      std::string png, why;
+      ASSERT_TRUE(printer::RenderPng(layout, 0, png, why, 203)) << why;
+      EXPECT_EQ(printer::testing::ReadBarcodes(png), std::vector<std::string>{"12345678"});
+    }
+  }
+  if (!zbar) GTEST_SKIP() << printer::testing::kNoZbarImg;
 }
 
 TEST_F(SmallDayTest, WithoutPrintAltManfOnlyTheManifestSummaryFollows) {

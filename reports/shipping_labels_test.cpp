@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer/barcode_test_support.h"
 #include "platform/printer/mapped_printer_ports.h"
 #include "platform/printer/page_layout.h"
+#include "platform/printer/pdf_render.h"
 #include "platform/printer/pdf_test_support.h"
+#include "platform/printer/render_printer_port.h"
 #include "reports/label_tag_test_support.h"
 
 namespace shiplog::reports {
@@ -383,6 +386,61 @@ TEST_F(LabelTest, OnAPdfPortEachLabelIsOnePageOfTheLabelHeightAsTheStockTakesIt)
     EXPECT_EQ(lineOf(*to), 11);
     EXPECT_NEAR(to->XMin, 5 * printer::kNormalAdvance, 0.6);
   }
+}
+
+
+// A job of the test ports laid out as a rendering port lays it out: its format, its marks.
+printer::PageLayout Rendered(const printer::TestPrinterPorts::Job& job, printer::PaperSize labelPaper) {
+  std::vector<printer::BarcodeMark> marks;
+  for (const auto& mark : job.Barcodes) marks.push_back(printer::testing::MarkOf(mark.Offset, mark.Data));
+  return printer::LayOutPages(job.Bytes, printer::PageFormatOf(job.Format, printer::PaperSize::Letter, labelPaper),
+                              marks);
+}
+
+// Every label type, start line, height and return address option: one barcode of the reference
+// number on the label's page, in blank cells, and zbarimg reads it from the page at 203 dpi.
+TEST_F(LabelTest, EveryLayoutCarriesItsReferenceNumberAsABarcodeInItsFreeArea) {
+  const struct {
+    int Type, StartLine, Height;
+    bool PrintReturn;
+  } layouts[] = {
+      {0, 0, 0, true}, {0, 3, 20, true}, {0, 0, 12, true}, {0, 2, 18, false},
+      {1, 0, 0, true}, {1, 4, 24, true}, {1, 0, 17, false},
+      {2, 0, 0, false}, {2, 2, 15, true}, {2, 6, 24, false},
+  };
+  const bool zbar = printer::testing::HaveZbarImg();
+  for (const auto& l : layouts) {
+    for (const char* ref : {"AB 12", "12345678901"}) {
+      for (printer::PaperSize paper : {printer::PaperSize::Label, printer::PaperSize::Label4x6}) {
+        SCOPED_TRACE("type " + std::to_string(l.Type) + " start " + std::to_string(l.StartLine) + " height " +
+                     std::to_string(l.Height) + (l.PrintReturn ? " with return " : " ") + ref + " on " +
+                     printer::PaperSizeName(paper));
+        printer::TestPrinterPorts fresh;
+        ReportContext ctx = ContextOn(fresh);
+        Layout(l.Type, l.StartLine, l.Height, l.PrintReturn);
+        current = Consignee(ref);
+        PrintShippingLabel(ctx);
+        ASSERT_EQ(fresh.Jobs().size(), 1u);
+        const printer::PageLayout layout = Rendered(fresh.Jobs()[0], paper);
+        ASSERT_GE(layout.Pages.size(), 1u);
+        std::vector<std::string> found;
+        for (size_t p = 0; p < layout.Pages.size(); ++p) {
+          for (const printer::PlacedBarcode& b : layout.Pages[p].Barcodes) {
+            found.push_back(b.Symbol.Data);
+            EXPECT_EQ(p, 0u);  // on the label's own page
+            EXPECT_FALSE(b.Below);
+            EXPECT_EQ(printer::testing::Covered(layout, layout.Pages[p], b), "");
+          }
+        }
+        EXPECT_EQ(found, std::vector<std::string>{ref});
+        if (!zbar) continue;
+        std::string png, why;
+        ASSERT_TRUE(printer::RenderPng(layout, 0, png, why, 203)) << why;
+        EXPECT_EQ(printer::testing::ReadBarcodes(png), std::vector<std::string>{ref});
+      }
+    }
+  }
+  if (!zbar) GTEST_SKIP() << printer::testing::kNoZbarImg;
 }
 
 }  // namespace

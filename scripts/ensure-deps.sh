@@ -6,17 +6,18 @@
 set -euo pipefail
 what=${1:-test}
 # Building and running the program: the compiler, the build tools and the libraries it links
-# (SQLite, ncurses, CUPS, cairo, zlib, libpq), and the font of the printed pages.
+# (SQLite, ncurses, CUPS, cairo, zlib, libpq, libzint for the barcodes), and the font of the
+# printed pages.
 packages=(g++ make cmake pkg-config libsqlite3-dev libncurses-dev libcups2-dev libcairo2-dev
-          zlib1g-dev fonts-dejavu-core libpq-dev)
+          zlib1g-dev fonts-dejavu-core libpq-dev libzint-dev)
 case "$what" in
 run) ;;
 test)
   # The test suite and the benchmarks: GoogleTest, Google Benchmark, tmux for the terminal
-  # tests, clang for the fuzzers, a CUPS server, poppler's pdftotext, a PostgreSQL server and
-  # the manual page tools.
+  # tests, clang for the fuzzers, a CUPS server, poppler's pdftotext, a PostgreSQL server, the
+  # manual page tools and zbar's zbarimg, which reads the printed barcodes back.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
-             cups-daemon poppler-utils postgresql groff-base man-db) ;;
+             cups-daemon poppler-utils postgresql groff-base man-db zbar-tools) ;;
 *) echo "usage: ensure-deps.sh [run|test]" >&2; exit 2 ;;
 esac
 missing=()

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "platform/printer/cupsd_test_support.h"
+#include "platform/printer/barcode_test_support.h"
 #include "platform/printer/pdf_test_support.h"
 #include "platform/printer/mapped_printer_ports.h"
 
@@ -370,7 +371,7 @@ class LiveCups : public ::testing::Test {
         dir_,
         ParsePortMap("LPT1 = cups Raw\nLPT2 = cups Refusing\nLPT3 = cups NoPaper\n"
                      "LPT4 = cups NoSuchQueue\nLPT5 = cups Render render page a4\n"
-                     "LPT6 = cups NoSuchQueue render\n"),
+                     "LPT6 = cups NoSuchQueue render\nLPT7 = cups Render render page label4x6\n"),
         backends);
   }
   void TearDown() override {
@@ -422,6 +423,32 @@ TEST_F(LiveCups, ARenderModeJobArrivesAsPdf) {
   }
   // A missing queue fails the open, as in raw mode.
   EXPECT_EQ(ports_->Open("LPT6", job), sys::kErrDeviceUnavailable);
+}
+
+// A label printer behind CUPS: the label's job arrives as one 4 x 6 page carrying its barcode.
+TEST_F(LiveCups, ALabelOnARenderQueueOfLabel4x6PagesArrivesAsOnePageWithItsBarcode) {
+  std::unique_ptr<PrinterPort> job;
+  ASSERT_EQ(ports_->Open("LPT7", JobFormat{.PrinterType = 1, .Labels = true, .LabelLines = 36}, job),
+            sys::kErrNone);
+  job->Barcode("AB 12");
+  ASSERT_EQ(job->Write("\x12\x1bP\r\n     To: BAKER INC\r\n         5 ELM ST\r\n"), sys::kErrNone);
+  ASSERT_EQ(job->Close(), sys::kErrNone);
+  std::string pdf;
+  for (int i = 0; i < 100 && pdf.find("%%EOF") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pdf = Cupsd::ReadAll(cupsd_.File("render.out"));
+  }
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-") << pdf.substr(0, 40);
+  if (testing::HavePdfToText()) {
+    auto pages = testing::ReadPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].Width, 288, 0.5);
+    EXPECT_NEAR(pages[0].Height, 432, 0.5);
+    EXPECT_NE(testing::FindWord(pages[0], "BAKER"), nullptr);
+  }
+  if (!testing::HaveZbarImg()) GTEST_SKIP() << testing::kNoZbarImg;
+  if (!testing::HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed (poppler-utils)";
+  EXPECT_EQ(testing::ReadBarcodes(testing::RasterizedPdf(pdf, 203)), std::vector<std::string>{"AB 12"});
 }
 
 TEST_F(LiveCups, AQueueThatRefusesJobsOrIsMissingFailsTheOpen) {

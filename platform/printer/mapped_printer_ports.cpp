@@ -58,7 +58,7 @@ int MappedPrinterPorts::OpenPort(const std::string& port, const JobFormat& forma
                           destination, kCupsPdfFormat);
     if (err != sys::kErrNone) return err;
   }
-  out = MakeRenderJob(PageFormatOf(format, route.Paper), std::move(destination));
+  out = MakeRenderJob(PageFormatOf(format, route.Paper, route.LabelPaper), std::move(destination));
   return sys::kErrNone;
 }
 

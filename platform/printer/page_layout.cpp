@@ -1,8 +1,10 @@
 // The printer's bytes interpreted into placed characters, page by page.
 #include "platform/printer/page_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include "platform/printer/printer_codes.h"
 
@@ -14,7 +16,8 @@ constexpr char kCr = '\r', kLf = '\n', kFf = '\f', kEsc = '\x1b';
 // The printer's state while the bytes go by.
 class Layouter {
  public:
-  Layouter(const PageFormat& format, PageLayout& layout) : format_(format), layout_(layout) {
+  Layouter(const PageFormat& format, PageLayout& layout, const std::vector<BarcodeMark>& marks)
+      : format_(format), layout_(layout), marks_(marks), anchored_(marks.size(), kNotAnchored) {
     for (PrinterPurpose p : kPrinterPurposes) {
       std::string_view s = ControlSequence(format.PrinterType, p);
       sequences_[static_cast<size_t>(p)] = s;
@@ -32,10 +35,21 @@ class Layouter {
     }
   }
 
+  // The marks that a printed line followed, where those lines begin, in the marks' order.
+  std::vector<BarcodeAnchor> Anchors() const {
+    std::vector<BarcodeAnchor> anchors;
+    for (size_t k = 0; k < marks_.size(); ++k) {
+      if (anchored_[k].first == kNotAnchored.first) continue;
+      anchors.push_back({anchored_[k].first, anchored_[k].second, marks_[k].Symbol});
+    }
+    return anchors;
+  }
+
  private:
   // Lays the bytes out from `i` to the end, or until a page has to be laid out again.
   void RunFrom(std::string_view bytes, size_t& i) {
     while (i < bytes.size()) {
+      while (nextMark_ < marks_.size() && marks_[nextMark_].Offset <= i) pending_.push_back(nextMark_++);
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
       if (startsSequence_[c]) {
         if (size_t n = MatchSequence(bytes, i); n > 0) {
@@ -105,7 +119,7 @@ class Layouter {
     const float advance = static_cast<float>((narrow ? kCondensedAdvance : kNormalAdvance) *
                                              (double_ ? 2 : 1));
     if (c != ' ') {
-      if (layout_.MarginLeft + x_ + advance <= layout_.Width + 0.01) {
+      if (layout_.MarginLeft + x_ + advance <= layout_.Width / layout_.Scale + 0.01) {
         page_.Chars.push_back({line_, x_, advance, c});
       } else if (!condensed_) {
         overflow_ = true;  // lost in normal pitch: the page is laid out again condensed
@@ -121,6 +135,21 @@ class Layouter {
   // for it; then false, and `i` is the page's first byte. Else the page is kept: true.
   bool FinishPage(size_t& i, size_t next) {
     if (overflow_ && !squeezed_) {
+      // The marks are anchored again as the page's bytes go by once more: those before its
+      // first byte that reached this page wait for its first line again.
+      const size_t page = layout_.Pages.size();
+      pending_.clear();
+      for (size_t k = 0; k < marks_.size(); ++k) {
+        if (anchored_[k].first == page) {
+          anchored_[k] = kNotAnchored;
+          if (marks_[k].Offset < start_.Byte) pending_.push_back(k);
+        }
+      }
+      nextMark_ = static_cast<size_t>(
+          std::lower_bound(marks_.begin(), marks_.end(), start_.Byte,
+                           [](const BarcodeMark& m, size_t b) { return m.Offset < b; }) -
+          marks_.begin());
+      for (size_t k = nextMark_; k < marks_.size(); ++k) anchored_[k] = kNotAnchored;
       i = start_.Byte;
       condensed_ = start_.Condensed;
       double_ = start_.Double;
@@ -138,8 +167,13 @@ class Layouter {
     return true;
   }
 
-  // Something reached the page: a form feed now ends it.
-  void Reach() { reached_ = true; }
+  // Something reached the page: a form feed now ends it, and the marks waiting for a line are
+  // anchored on this one.
+  void Reach() {
+    reached_ = true;
+    for (size_t k : pending_) anchored_[k] = {layout_.Pages.size(), line_};
+    pending_.clear();
+  }
 
   void EndPage() {
     page_.FirstByte = start_.Byte;
@@ -149,8 +183,14 @@ class Layouter {
     reached_ = false;
   }
 
+  static constexpr std::pair<size_t, int> kNotAnchored = {SIZE_MAX, 0};
+
   const PageFormat& format_;
   PageLayout& layout_;
+  const std::vector<BarcodeMark>& marks_;          // by offset
+  std::vector<std::pair<size_t, int>> anchored_;  // each mark's page and line
+  std::vector<size_t> pending_;                   // marks passed, waiting for a line
+  size_t nextMark_ = 0;
   std::array<std::string_view, std::size(kPrinterPurposes)> sequences_;
   std::array<bool, 256> startsSequence_{};  // the first bytes of the type's sequences
   Page page_;
@@ -178,6 +218,8 @@ bool ParsePaperSize(std::string_view word, PaperSize& paper) {
     paper = PaperSize::A4;
   } else if (lower == "label") {
     paper = PaperSize::Label;
+  } else if (lower == "label4x6") {
+    paper = PaperSize::Label4x6;
   } else {
     return false;
   }
@@ -189,6 +231,7 @@ const char* PaperSizeName(PaperSize paper) {
     case PaperSize::Letter: return "letter";
     case PaperSize::A4: return "a4";
     case PaperSize::Label: return "label";
+    case PaperSize::Label4x6: return "label4x6";
   }
   return "letter";
 }
@@ -208,16 +251,155 @@ PageLayout EmptyLayout(const PageFormat& format) {
       layout.LinesPerPage = lines;
       return layout;
     }
+    case PaperSize::Label4x6: {
+      const int lines = format.LabelLines > 0 ? format.LabelLines : kDefaultLabelLines;
+      layout.Width = kLabel4x6Width, layout.Height = kLabel4x6Height;
+      layout.Scale = kLabel4x6Scale;
+      layout.LinesPerPage = std::min(lines, BarcodeRows(layout));
+      return layout;
+    }
   }
   layout.MarginLeft = layout.MarginTop = kPageMargin;
   layout.LinesPerPage = static_cast<int>((layout.Height - 2 * kPageMargin) / kLineHeight);
   return layout;
 }
 
-PageLayout LayOutPages(std::string_view bytes, const PageFormat& format) {
+PageLayout LayOutPages(std::string_view bytes, const PageFormat& format,
+                       const std::vector<BarcodeMark>& marks) {
   PageLayout layout = EmptyLayout(format);
-  Layouter(format, layout).Run(bytes);
+  std::vector<BarcodeMark> byOffset = marks;
+  std::stable_sort(byOffset.begin(), byOffset.end(),
+                   [](const BarcodeMark& a, const BarcodeMark& b) { return a.Offset < b.Offset; });
+  Layouter layouter(format, layout, byOffset);
+  layouter.Run(bytes);
+  if (!byOffset.empty()) PlaceBarcodes(layout, layouter.Anchors());
   return layout;
+}
+
+int BarcodeRows(const PageLayout& layout) {
+  const double row = kLineHeight * layout.Scale;
+  const double usable = layout.Height - 2 * layout.MarginTop * layout.Scale;
+  return std::max(layout.LinesPerPage, static_cast<int>(std::floor(usable / row + 1e-6)));
+}
+
+namespace {
+
+// A span of page points across, [From, To).
+struct Span {
+  double From = 0, To = 0;
+};
+
+// Finding room on one page: what each row holds, as spans of page points.
+class FreeArea {
+ public:
+  FreeArea(const PageLayout& layout, const Page& page) : layout_(layout), page_(page) {
+    rows_.resize(static_cast<size_t>(BarcodeRows(layout)));
+    for (const PlacedChar& c : page.Chars) {
+      if (c.Line < 0 || static_cast<size_t>(c.Line) >= rows_.size()) continue;
+      const double from = (layout.MarginLeft + c.X) * layout.Scale;
+      rows_[static_cast<size_t>(c.Line)].push_back({from, from + c.Advance * layout.Scale});
+    }
+  }
+
+  double RowTop(int row) const { return (layout_.MarginTop + row * kLineHeight) * layout_.Scale; }
+  int Rows() const { return static_cast<int>(rows_.size()); }
+
+  // The box of `width` x `height` in rows [first, end): the top row that has room and the right
+  // end of its rightmost gap. False when there is none.
+  bool Find(int first, int end, double width, double height, double& x, double& y) const {
+    const double row = kLineHeight * layout_.Scale;
+    const int needed = std::max(1, static_cast<int>(std::ceil(height / row - 1e-9)));
+    const double left = std::max(layout_.MarginLeft * layout_.Scale, kBarcodeEdge);
+    const double right = layout_.Width - left;
+    const double top0 = std::max(layout_.MarginTop * layout_.Scale, kBarcodeEdge);
+    first = std::max(first, 0);
+    end = std::min(end, Rows());
+    for (int top = first; top + needed <= end; ++top) {
+      std::vector<Span> taken;
+      for (int r = top; r < top + needed; ++r) {
+        taken.insert(taken.end(), rows_[static_cast<size_t>(r)].begin(), rows_[static_cast<size_t>(r)].end());
+      }
+      const double boxTop = RowTop(top), boxBottom = RowTop(top + needed);
+      if (boxTop < top0 - 1e-6) continue;
+      if (boxBottom > layout_.Height - top0 + 1e-6) break;
+      for (const PlacedBarcode& b : page_.Barcodes) {
+        if (b.Y < boxBottom && b.Y + b.Height() > boxTop) taken.push_back({b.X, b.X + b.Width()});
+      }
+      // The gaps between what the rows hold, from the right end leftwards.
+      std::sort(taken.begin(), taken.end(), [](const Span& a, const Span& b) { return a.From < b.From; });
+      std::vector<Span> gaps;
+      double from = left;
+      for (const Span& t : taken) {
+        if (t.From > from) gaps.push_back({from, std::min(t.From, right)});
+        from = std::max(from, t.To);
+      }
+      if (from < right) gaps.push_back({from, right});
+      for (auto g = gaps.rbegin(); g != gaps.rend(); ++g) {
+        double at = AlignedDown(g->To - width);
+        if (at < g->From) at = AlignedUp(g->From);
+        if (at + width > g->To + 1e-6) continue;
+        x = at;
+        y = AlignedUp(boxTop + (needed * row - height) / 2);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // `v` down to the dots of a 203 dpi printer, so that the bars cover whole dots.
+  static double AlignedDown(double v) {
+    const double dot = kPointsPerInch / kBarcodeDotsPerInch;
+    return std::floor(v / dot + 1e-6) * dot;
+  }
+  static double AlignedUp(double v) {
+    const double dot = kPointsPerInch / kBarcodeDotsPerInch;
+    return std::ceil(v / dot - 1e-6) * dot;
+  }
+
+ private:
+  const PageLayout& layout_;
+  const Page& page_;
+  std::vector<std::vector<Span>> rows_;
+};
+
+}  // namespace
+
+void PlaceBarcodes(PageLayout& layout, const std::vector<BarcodeAnchor>& anchors) {
+  for (size_t k = 0; k < anchors.size(); ++k) {
+    const BarcodeAnchor& a = anchors[k];
+    if (a.Symbol.Modules <= 0 || a.Page >= layout.Pages.size()) continue;
+    // The mark's lines: to the next anchor's line, or to the end of the job.
+    size_t lastPage = layout.Pages.size() - 1;
+    int endLine = -1;  // on lastPage; -1 for every row
+    if (k + 1 < anchors.size()) {
+      lastPage = std::min(anchors[k + 1].Page, lastPage);
+      if (anchors[k + 1].Page == lastPage) endLine = anchors[k + 1].Line;
+    }
+    PlacedBarcode placed{a.Symbol, 0, 0, kBarcodeBarHeight, false};
+    bool found = false;
+    for (double bars : {kBarcodeBarHeight, kBarcodeShortBarHeight}) {
+      placed.BarHeight = bars;
+      for (size_t p = a.Page; p <= lastPage && !found; ++p) {
+        const FreeArea area(layout, layout.Pages[p]);
+        const int first = p == a.Page ? a.Line : 0;
+        const int end = p == lastPage && endLine >= 0 ? endLine : area.Rows();
+        if (area.Find(first, end, placed.Width(), placed.Height(), placed.X, placed.Y)) {
+          layout.Pages[p].Barcodes.push_back(placed);
+          found = true;
+        }
+      }
+      if (found) break;
+    }
+    if (found) continue;
+    // No room anywhere: below the last line of a page made taller for it.
+    Page& page = layout.Pages[a.Page];
+    placed.BarHeight = kBarcodeBarHeight;
+    placed.Below = true;
+    placed.X = FreeArea::AlignedUp(std::max(layout.MarginLeft * layout.Scale, kBarcodeEdge));
+    placed.Y = layout.Height + page.ExtraHeight;
+    page.ExtraHeight += placed.Height();
+    page.Barcodes.push_back(placed);
+  }
 }
 
 }  // namespace shiplog::printer

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/printer/barcode_test_support.h"
 #include "platform/printer/printer_codes.h"
 
 namespace shiplog::printer {
@@ -195,8 +197,214 @@ TEST(PageLayout, PaperNames) {
   EXPECT_EQ(p, PaperSize::Letter);
   EXPECT_TRUE(ParsePaperSize("label", p));
   EXPECT_EQ(p, PaperSize::Label);
+  EXPECT_TRUE(ParsePaperSize("LABEL4x6", p));
+  EXPECT_EQ(p, PaperSize::Label4x6);
+  EXPECT_STREQ(PaperSizeName(p), "label4x6");
   EXPECT_FALSE(ParsePaperSize("legal", p));
   EXPECT_FALSE(ParsePaperSize("", p));
+}
+
+// ---- 4 x 6 labels ----------------------------------------------------------------------------
+
+TEST(PageLayout4x6, TheLabelGridScaledToFourBySixInchesOneLabelAPage) {
+  PageLayout layout = EmptyLayout({.Paper = PaperSize::Label4x6});
+  EXPECT_EQ(layout.Width, 288);
+  EXPECT_EQ(layout.Height, 432);
+  EXPECT_EQ(layout.Scale, kLabel4x6Scale);
+  EXPECT_EQ(layout.LinesPerPage, 36);  // no label height: 6 inches of lines, 4.8 at 7.5 an inch
+  EXPECT_EQ(BarcodeRows(layout), 45);
+  EXPECT_EQ(EmptyLayout({.Paper = PaperSize::Label4x6, .LabelLines = 20}).LinesPerPage, 20);
+  // A label taller than the page goes on with the next page rather than off its end.
+  EXPECT_EQ(EmptyLayout({.Paper = PaperSize::Label4x6, .LabelLines = 60}).LinesPerPage, 45);
+  // The widest label line, the box after 23 blanks, fits in normal pitch; the grid's places are
+  // the 5-inch label's, the page scales them.
+  std::string label;
+  for (int i = 0; i < 20; ++i) label += std::string(23, ' ') + std::string(24, '*') + "\r\n";
+  layout = LayOutPages(label, {.Paper = PaperSize::Label4x6, .LabelLines = 20});
+  ASSERT_EQ(layout.Pages.size(), 1u);
+  EXPECT_EQ(layout.Pages[0].Chars.size(), 20u * 24u);
+  EXPECT_EQ(layout.Pages[0].Chars.back().Advance, 7.2f);
+  EXPECT_NEAR(layout.Pages[0].Chars.back().X, 46 * 7.2, 1e-3);
+  // Two labels of 20 lines: two pages.
+  EXPECT_EQ(LayOutPages(label + label, {.Paper = PaperSize::Label4x6, .LabelLines = 20}).Pages.size(), 2u);
+}
+
+// ---- Barcodes --------------------------------------------------------------------------------
+
+using testing::Covered;
+using testing::MarkOf;
+
+// The grid row a barcode's box starts in.
+int TopRow(const PageLayout& layout, const PlacedBarcode& b) {
+  return static_cast<int>((b.Y / layout.Scale - layout.MarginTop) / kLineHeight);
+}
+
+// `n` lines of `text`.
+std::string Rows(int n, const std::string& text) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text + "\r\n";
+  return out;
+}
+
+TEST(PageLayoutBarcodes, EachMarkGoesToThePageAndLineWhereTheLinesAfterItPrint) {
+  const struct {
+    const char* Name;
+    std::string Before, After;
+    PageFormat Format;
+    size_t Page;
+    int Line;
+  } cases[] = {
+      {"at the job's start", "", "AB\r\n", {}, 0, 0},
+      {"after lines", Rows(3, "X"), "AB\r\n", {}, 0, 3},
+      // The form feed after the mark ends the page: the lines of the mark print on the next.
+      {"before a form feed", "ONE\r\n", "\fTWO\r\n", {}, 1, 0},
+      {"after a full page", Rows(63, "X"), "Y\r\n", {}, 1, 0},
+      {"on a label of 10 lines", Rows(12, "X"), "Y\r\n", {.Paper = PaperSize::Label, .LabelLines = 10}, 1, 2},
+      // A page laid out again condensed (a line too wide for normal pitch, printer type none)
+      // keeps its mark once.
+      {"on a page laid out again", Rows(2, "X"), std::string(100, 'w') + "\r\n", {}, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PageLayout layout = LayOutPages(c.Before + c.After + Rows(1, ""), c.Format, {MarkOf(c.Before.size(), "1001")});
+    size_t count = 0;
+    for (size_t p = 0; p < layout.Pages.size(); ++p) {
+      for (const PlacedBarcode& b : layout.Pages[p].Barcodes) {
+        ++count;
+        EXPECT_EQ(p, c.Page);
+        EXPECT_EQ(b.Symbol.Data, "1001");
+        EXPECT_EQ(Covered(layout, layout.Pages[p], b), "");
+        // Only the mark's own line holds text at its left: the box starts on that line.
+        EXPECT_EQ(TopRow(layout, b), c.Line);
+      }
+    }
+    EXPECT_EQ(count, 1u);
+  }
+  EXPECT_EQ(LayOutPages(Rows(2, "X") + std::string(100, 'w'), {}).Pages[0].Chars.back().Advance, 4.2f);
+}
+
+TEST(PageLayoutBarcodes, AMarkThatNoLineFollowsOrThatCannotBeEncodedIsLeftOut) {
+  for (const std::string& after : {std::string(), std::string("\f"), std::string("\x1b@")}) {
+    PageLayout layout = LayOutPages("A\r\n" + after, {}, {MarkOf(3, "1001")});
+    ASSERT_EQ(layout.Pages.size(), 1u);
+    EXPECT_TRUE(layout.Pages[0].Barcodes.empty()) << after.size();
+  }
+  // A symbol of no modules (data the encoder refused) places nothing.
+  EXPECT_EQ(LayOutPages("A\r\n", {}, {BarcodeMark{0, {}}}).Pages[0].Barcodes.size(), 0u);
+}
+
+// Whole dots of a 203 dpi printer.
+bool OnTheDots(double points) {
+  const double dots = points * kBarcodeDotsPerInch / kPointsPerInch;
+  return std::fabs(dots - std::round(dots)) < 1e-6;
+}
+
+TEST(PageLayoutBarcodes, TheBoxTakesTheTopRowsWithRoomAgainstTheRightEndOfTheirRightmostGap) {
+  const double right = 612 - kPageMargin;  // letter keeps its margin on the right too
+  const std::string full = std::string(75, 'X');  // to 558 points: 36 points left, too few
+  const struct {
+    const char* Name;
+    std::string Row;  // rows 4 to 9; rows 0 to 3 are full
+    double RightEnd;
+  } cases[] = {
+      {"the gap at the right margin", "AB" + std::string(40, ' ') + "CD", right},
+      {"the rightmost gap that is wide enough", "AB" + std::string(40, ' ') + "CD" + std::string(30, ' ') + "EF",
+       kPageMargin + 74 * kNormalAdvance},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PageLayout layout = LayOutPages(Rows(4, full) + Rows(6, c.Row) + Rows(4, full), {}, {MarkOf(0, "1001")});
+    ASSERT_EQ(layout.Pages.size(), 1u);
+    ASSERT_EQ(layout.Pages[0].Barcodes.size(), 1u);
+    const PlacedBarcode& b = layout.Pages[0].Barcodes[0];
+    EXPECT_EQ(Covered(layout, layout.Pages[0], b), "");
+    EXPECT_EQ(TopRow(layout, b), 4);
+    EXPECT_FALSE(b.Below);
+    EXPECT_EQ(b.BarHeight, kBarcodeBarHeight);
+    EXPECT_LE(b.X + b.Width(), c.RightEnd + 1e-6);
+    EXPECT_GT(b.X + b.Width(), c.RightEnd - kPointsPerInch / kBarcodeDotsPerInch);
+    // The bars start on whole dots: quiet zone and modules are whole dots too.
+    EXPECT_TRUE(OnTheDots(b.X)) << b.X;
+    EXPECT_TRUE(OnTheDots(b.Y)) << b.Y;
+    EXPECT_TRUE(OnTheDots(kBarcodeModule));
+    EXPECT_NEAR(b.Width(), (b.Symbol.Modules + 20) * kBarcodeModule, 1e-9);
+    EXPECT_EQ(PageHeight(layout, layout.Pages[0]), 792);
+  }
+}
+
+TEST(PageLayoutBarcodes, EachMarksBarcodeStaysInTheLinesUpToTheNextMark) {
+  const std::string full = std::string(75, 'X');
+  // A's ten lines are full: no room there, not even for short bars, and B's blank lines are
+  // not A's: A goes below the last line of its page, B on its own first lines.
+  std::string bytes = Rows(10, full);
+  const size_t second = bytes.size();
+  bytes += Rows(8, "B");
+  PageLayout layout = LayOutPages(bytes, {}, {MarkOf(0, "AAAA"), MarkOf(second, "BBBB")});
+  ASSERT_EQ(layout.Pages.size(), 1u);
+  const Page& page = layout.Pages[0];
+  ASSERT_EQ(page.Barcodes.size(), 2u);
+  EXPECT_EQ(page.Barcodes[0].Symbol.Data, "AAAA");
+  EXPECT_TRUE(page.Barcodes[0].Below);
+  EXPECT_EQ(page.Barcodes[0].Y, 792);
+  EXPECT_EQ(PageHeight(layout, page), 792 + page.Barcodes[0].Height());
+  EXPECT_EQ(page.Barcodes[1].Symbol.Data, "BBBB");
+  EXPECT_FALSE(page.Barcodes[1].Below);
+  EXPECT_EQ(TopRow(layout, page.Barcodes[1]), 10);
+  for (const PlacedBarcode& b : page.Barcodes) EXPECT_EQ(Covered(layout, page, b), "");
+
+  // A mark two lines before a page's end: its lines go on over the next page, and there it
+  // finds room before the next mark's line.
+  bytes = Rows(61, full);
+  const size_t first = bytes.size();
+  bytes += Rows(2, "A") + Rows(5, "a");
+  const size_t next = bytes.size();
+  bytes += Rows(5, "B");
+  layout = LayOutPages(bytes, {}, {MarkOf(first, "AAAA"), MarkOf(next, "BBBB")});
+  ASSERT_EQ(layout.Pages.size(), 2u);
+  EXPECT_TRUE(layout.Pages[0].Barcodes.empty());
+  ASSERT_EQ(layout.Pages[1].Barcodes.size(), 2u);
+  EXPECT_EQ(layout.Pages[1].Barcodes[0].Symbol.Data, "AAAA");
+  EXPECT_EQ(TopRow(layout, layout.Pages[1].Barcodes[0]), 0);
+  EXPECT_EQ(layout.Pages[1].Barcodes[1].Symbol.Data, "BBBB");
+  EXPECT_EQ(TopRow(layout, layout.Pages[1].Barcodes[1]), 5);
+  for (const PlacedBarcode& b : layout.Pages[1].Barcodes) EXPECT_EQ(Covered(layout, layout.Pages[1], b), "");
+}
+
+TEST(PageLayoutBarcodes, ShortBarsWhereOnlyTheyFitThenBelowTheLastLineOnATallerPage) {
+  const struct {
+    const char* Name;
+    PageFormat Format;
+    std::string Bytes;
+    double BarHeight;
+    bool Below;
+    int MinRow;  // the first row the box may start on
+  } cases[] = {
+      // Five lines of 60 points: 52.8 within the edges, room for short bars only.
+      {"a short label", {.Paper = PaperSize::Label, .LabelLines = 5}, Rows(5, std::string(20, 'X')),
+       kBarcodeShortBarHeight, false, 1},
+      {"a full short label", {.Paper = PaperSize::Label, .LabelLines = 5}, Rows(5, std::string(50, 'X')),
+       kBarcodeBarHeight, true, 5},
+      // A 4 x 6 label whose 36 lines are full has 9 rows below them.
+      {"a full 4 x 6 label", {.Paper = PaperSize::Label4x6}, Rows(36, std::string(50, 'X')), kBarcodeBarHeight,
+       false, 36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PageLayout layout = LayOutPages(c.Bytes, c.Format, {MarkOf(0, "12345678901")});
+    ASSERT_EQ(layout.Pages.size(), 1u);
+    const Page& page = layout.Pages[0];
+    ASSERT_EQ(page.Barcodes.size(), 1u);
+    const PlacedBarcode& b = page.Barcodes[0];
+    EXPECT_EQ(b.BarHeight, c.BarHeight);
+    EXPECT_EQ(b.Below, c.Below);
+    EXPECT_GE(TopRow(layout, b), c.MinRow);
+    EXPECT_EQ(Covered(layout, page, b), "");
+    EXPECT_EQ(page.ExtraHeight, c.Below ? b.Height() : 0);
+    if (c.Below) {
+      EXPECT_EQ(b.Y, layout.Height);
+      EXPECT_GE(b.X, kBarcodeEdge);
+    }
+  }
 }
 
 }  // namespace

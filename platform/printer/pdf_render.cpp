@@ -112,6 +112,43 @@ cairo_font_face_t* OwnPrintFontFace() {
 }
 
 namespace {
+// A barcode's bars on the page: each bar's rectangle in page points.
+struct BarcodeBar {
+  double X, Y, Width, Height;
+};
+
+std::vector<BarcodeBar> BarsOf(const PlacedBarcode& b) {
+  std::vector<BarcodeBar> bars;
+  const double left = b.X + kBarcodeQuietModules * kBarcodeModule;
+  for (const auto& [first, width] : b.Symbol.Bars) {
+    bars.push_back({left + first * kBarcodeModule, b.Y + kBarcodePadding, width * kBarcodeModule,
+                    b.BarHeight});
+  }
+  return bars;
+}
+
+// A barcode's human-readable text: its bytes (control bytes as blanks), each in a cell of the
+// print font's own width at kBarcodeTextSize (narrower when the text would pass the box),
+// centred under the bars.
+struct BarcodeText {
+  std::vector<uint8_t> Codes;
+  double X = 0, Baseline = 0, Cell = 0;
+};
+
+BarcodeText TextOf(const PlacedBarcode& b, double fontAdvance) {
+  BarcodeText text;
+  for (char c : b.Symbol.Data) {
+    const uint8_t u = static_cast<uint8_t>(c);
+    text.Codes.push_back(u < 0x20 || u == 0x7F ? ' ' : u);
+  }
+  if (text.Codes.empty()) return text;
+  text.Cell = kBarcodeTextSize * fontAdvance / kPrintFontHeight;
+  text.Cell = std::min(text.Cell, b.Width() / static_cast<double>(text.Codes.size()));
+  text.X = b.X + (b.Width() - text.Cell * static_cast<double>(text.Codes.size())) / 2;
+  // The digits' and capitals' tops (about 0.73 of the size) just under the gap.
+  text.Baseline = b.Y + kBarcodePadding + b.BarHeight + kBarcodeTextGap + 0.75 * kBarcodeTextSize;
+  return text;
+}
 
 // Paints pages on one cairo context: the font chosen once, each code page 437 byte's glyph
 // index looked up once.
@@ -168,7 +205,27 @@ class Painter {
            layout.MarginTop + c.Line * kLineHeight + kBaselineOffset});
     }
     cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_save(cr_);
+    if (layout.Scale != 1) cairo_scale(cr_, layout.Scale, layout.Scale);
     for (auto& [advance, glyphs] : byAdvance) ShowGlyphs(glyphs, advance);
+    cairo_restore(cr_);
+    for (const PlacedBarcode& b : page.Barcodes) PaintBarcode(b);
+  }
+
+  // The bars as filled rectangles, the text centred under them in cells of its own size.
+  void PaintBarcode(const PlacedBarcode& b) {
+    for (const BarcodeBar& bar : BarsOf(b)) cairo_rectangle(cr_, bar.X, bar.Y, bar.Width, bar.Height);
+    cairo_fill(cr_);
+    const BarcodeText text = TextOf(b, fontAdvance_);
+    std::vector<cairo_glyph_t> glyphs;
+    for (size_t i = 0; i < text.Codes.size(); ++i) {
+      if (text.Codes[i] == ' ') continue;
+      glyphs.push_back({index_[text.Codes[i]], text.X + static_cast<double>(i) * text.Cell, text.Baseline});
+    }
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, kPrintFontHeight * text.Cell / fontAdvance_, kBarcodeTextSize);
+    cairo_set_font_matrix(cr_, &m);
+    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
   }
 
  private:
@@ -196,6 +253,8 @@ bool RenderPdfPart(const PageLayout& layout, size_t begin, size_t end, std::stri
   if (Failed(cairo_status(cr.get()), why)) return false;
   Painter painter(cr.get());
   for (size_t i = begin; i < end; ++i) {
+    // A page made taller for a barcode below its lines is a page of its own size.
+    cairo_pdf_surface_set_size(surface.get(), layout.Width, PageHeight(layout, layout.Pages[i]));
     painter.PaintPage(layout, layout.Pages[i]);
     cairo_show_page(cr.get());
   }
@@ -633,6 +692,64 @@ void AppendNumber(std::string& out, double v) {
   out.append(buffer, last);
 }
 
+// A string of a content stream: the code's bytes, the parentheses, backslash, CR and LF
+// escaped.
+void AppendPdfString(std::string& out, const std::string& bytes) {
+  for (char b : bytes) {
+    if (b == '(' || b == ')' || b == '\\') {
+      out += '\\';
+      out += b;
+    } else if (b == '\r') {
+      out += "\\r";
+    } else if (b == '\n') {
+      out += "\\n";
+    } else {
+      out += b;
+    }
+  }
+}
+
+// A barcode's bars as filled rectangles and its text, each glyph placed by its own text matrix.
+void BarcodeContent(const EmbeddedFont& font, const PlacedBarcode& b, std::string& out) {
+  for (const BarcodeBar& bar : BarsOf(b)) {
+    AppendNumber(out, bar.X);
+    out += ' ';
+    AppendNumber(out, bar.Y);
+    out += ' ';
+    AppendNumber(out, bar.Width);
+    out += ' ';
+    AppendNumber(out, bar.Height);
+    out += " re\n";
+  }
+  out += "f\n";
+  const BarcodeText text = TextOf(b, font.FontAdvance);
+  out += "BT\n";
+  int subset = -1;
+  for (size_t i = 0; i < text.Codes.size(); ++i) {
+    const EmbeddedFont::Code& code = font.Codes[text.Codes[i]];
+    if (text.Codes[i] == ' ' || code.Subset < 0) continue;
+    const double scaleX = code.Width > 0 ? text.Cell / code.Width
+                                         : kPrintFontHeight * text.Cell / font.FontAdvance;
+    AppendNumber(out, scaleX);
+    out += " 0 0 ";
+    AppendNumber(out, -kBarcodeTextSize);
+    out += ' ';
+    AppendNumber(out, text.X + static_cast<double>(i) * text.Cell);
+    out += ' ';
+    AppendNumber(out, text.Baseline);
+    out += " Tm\n";
+    if (code.Subset != subset) {
+      subset = code.Subset;
+      out += font.Names[static_cast<size_t>(subset)];
+      out += " 1 Tf\n";
+    }
+    out += '(';
+    AppendPdfString(out, code.Bytes);
+    out += ")Tj\n";
+  }
+  out += "ET\n";
+}
+
 // A page's content stream, uncompressed: its glyphs by line and cell width, sorted by place,
 // run after run.
 void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page& page,
@@ -650,8 +767,18 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
     std::stable_sort(chars.begin(), chars.end(), before);
   }
   out += "1 0 0 -1 0 ";
-  AppendNumber(out, layout.Height);
-  out += " cm\n0 g\nBT\n";
+  AppendNumber(out, PageHeight(layout, page));
+  out += " cm\n";
+  // The grid's points scaled to the page's (4 x 6 labels); the barcodes are in page points.
+  const bool scaled = layout.Scale != 1;
+  if (scaled) {
+    out += "q\n";
+    AppendNumber(out, layout.Scale);
+    out += " 0 0 ";
+    AppendNumber(out, layout.Scale);
+    out += " 0 0 cm\n";
+  }
+  out += "0 g\nBT\n";
   const EmbeddedFont::Code& blank = font.Codes[' '];
   int currentSubset = -1;
   std::string run;
@@ -723,6 +850,8 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
     i = j;
   }
   out += "ET\n";
+  if (scaled) out += "Q\n";
+  for (const PlacedBarcode& b : page.Barcodes) BarcodeContent(font, b, out);
 }
 
 // The content streams of pages [begin, end), each compressed, in `streams`.
@@ -805,12 +934,19 @@ bool WriteDocument(const EmbeddedFont& font, const PageLayout& layout, std::stri
     resources += ' ' + font.Names[k] + ' ' + std::to_string(font.NameObjects[k]) + " 0 R";
   }
   resources += " >> >>";
-  std::string mediaBox = "[ 0 0 ";
-  AppendNumber(mediaBox, layout.Width);
-  mediaBox += ' ';
-  AppendNumber(mediaBox, layout.Height);
-  mediaBox += " ]";
+  auto mediaBoxOf = [&](double height) {
+    std::string box = "[ 0 0 ";
+    AppendNumber(box, layout.Width);
+    box += ' ';
+    AppendNumber(box, height);
+    box += " ]";
+    return box;
+  };
+  const std::string paperBox = mediaBoxOf(layout.Height);
   for (size_t i = 0; i < pageCount; ++i) {
+    // A page made taller for a barcode below its lines has a box of its own.
+    const double extra = i < pages ? layout.Pages[i].ExtraHeight : 0;
+    const std::string mediaBox = extra > 0 ? mediaBoxOf(layout.Height + extra) : paperBox;
     const int content = info + 1 + 2 * static_cast<int>(i);
     begin(content);
     pdf += "<< /Length " + std::to_string(streams[i].size()) + "\n   /Filter /FlateDecode\n>>\n";
@@ -894,16 +1030,18 @@ bool RenderPdfWithCairo(const PageLayout& layout, std::string& pdf, std::string&
   return true;
 }
 
-bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why) {
+bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why,
+               double dotsPerInch) {
   png.clear();
   if (pageIndex >= layout.Pages.size() && !(pageIndex == 0 && layout.Pages.empty())) {
     why = "there is no page " + std::to_string(pageIndex + 1);
     return false;
   }
-  const double scale = kPngDotsPerInch / kPointsPerInch;
+  const double scale = dotsPerInch / kPointsPerInch;
+  const double height = layout.Pages.empty() ? layout.Height : PageHeight(layout, layout.Pages[pageIndex]);
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
                                              static_cast<int>(layout.Width * scale + 0.5),
-                                             static_cast<int>(layout.Height * scale + 0.5)));
+                                             static_cast<int>(height * scale + 0.5)));
   if (Failed(cairo_surface_status(surface.get()), why)) return false;
   Context cr(cairo_create(surface.get()));
   cairo_set_source_rgb(cr.get(), 1, 1, 1);

@@ -3,6 +3,8 @@
 // (fonts-dejavu-core, found through fontconfig), which has every code page 437 glyph; each
 // character is drawn in its own cell of the grid, the glyph scaled to the cell's width (condensed
 // narrower, double width wider), its baseline 9.5 points below the top of its 12-point line.
+// A page's barcodes (page_layout.h PlacedBarcode) are painted as filled rectangles, one a bar,
+// with their text under them in the same font.
 // The PDF's font is embedded by cairo once per run (a page of every glyph, its font objects
 // copied into each document) and the page content streams are written here, each line's glyphs
 // one advance apart as one string; where that font cannot be had, cairo's PDF surface paints
@@ -51,7 +53,8 @@ bool RenderPdf(const PageLayout& layout, std::string& pdf, std::string& why);
 // embedded as it needs, and what its pages are compared with.
 bool RenderPdfWithCairo(const PageLayout& layout, std::string& pdf, std::string& why);
 
-// A PNG image of page `pageIndex` (0 is the first) at kPngDotsPerInch, black on white.
-bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why);
+// A PNG image of page `pageIndex` (0 is the first) at `dotsPerInch`, black on white.
+bool RenderPng(const PageLayout& layout, size_t pageIndex, std::string& png, std::string& why,
+               double dotsPerInch = kPngDotsPerInch);
 
 }  // namespace shiplog::printer

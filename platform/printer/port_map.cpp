@@ -71,23 +71,35 @@ std::string TakePath(std::string_view target, std::string_view& path, std::strin
   return "";
 }
 
-// What may follow a pdf folder: nothing, or "page letter" or "page a4", taken into `route`.
+// The papers a page word names: letter and a4 for reports, label4x6 for the label printer.
+constexpr const char* kPapers = "(letter, a4 or label4x6)";
+
+// The paper of a page word taken into `route`: true, or false for a word that names none.
+bool TakePaperWord(std::string_view word, PortRoute& route) {
+  PaperSize size;
+  if (!ParsePaperSize(word, size) || size == PaperSize::Label) return false;
+  if (size == PaperSize::Label4x6) {
+    route.LabelPaper = size;
+  } else {
+    route.Paper = size;
+  }
+  return true;
+}
+
+// What may follow a pdf folder: nothing, or "page letter", "page a4" or "page label4x6", taken
+// into `route`.
 std::string TakePaper(std::string_view after, PortRoute& route) {
   if (after.empty()) return "";
   const std::vector<std::string_view> words = Words(after);
   if (ToUpper(words[0]) != "PAGE") {
     return Quoted(after) + " after the pdf folder (quote paths with blanks)";
   }
-  if (words.size() == 1) return "page needs a paper (letter or a4)";
-  PaperSize size;
-  if (!ParsePaperSize(words[1], size) || size == PaperSize::Label) {
-    return Quoted(words[1]) + " is no paper (letter or a4)";
-  }
+  if (words.size() == 1) return std::string("page needs a paper ") + kPapers;
   if (words.size() > 2) {
     return Quoted(after.substr(static_cast<size_t>(words[2].data() - after.data()))) + " after \"page " +
            std::string(words[1]) + "\"";
   }
-  route.Paper = size;
+  if (!TakePaperWord(words[1], route)) return Quoted(words[1]) + " is no paper " + kPapers;
   return "";
 }
 
@@ -184,16 +196,13 @@ LineResult ReadLine(std::string_view line) {
     if (second == "RENDER" || second == "PAGE") {
       target = words[0];
       r.Route.Render = second == "RENDER";
-      PaperSize paper = PaperSize::Letter;
       if (second == "PAGE") {
         r.Problem = "page needs render before it";
       } else if (words.size() != 2 && (words.size() != 4 || ToUpper(words[2]) != "PAGE")) {
-        r.Problem = "after render only \"page letter\" or \"page a4\" may follow";
-      } else if (words.size() == 4 &&
-                 (!ParsePaperSize(words[3], paper) || paper == PaperSize::Label)) {
-        r.Problem = Quoted(words[3]) + " is no paper (letter or a4)";
+        r.Problem = "after render only \"page letter\", \"page a4\" or \"page label4x6\" may follow";
+      } else if (words.size() == 4 && !TakePaperWord(words[3], r.Route)) {
+        r.Problem = Quoted(words[3]) + " is no paper " + kPapers;
       }
-      r.Route.Paper = paper;
     } else if (words.size() > 1 && IsZplWord(words[1])) {
       target = words[0];
       r.Problem = TakeZpl({words.begin() + 1, words.end()}, r.Route);

@@ -35,6 +35,7 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 //     LPT7 = cups Office render page a4
 //     LPT9 = device /dev/usb/lp0 zpl  a thermal label printer: each label job sent as ZPL
 //     LPT3 = cups ThermalQueue zpl dpi 300   the same on a raw queue, a 300 dpi printhead
+//     LPT9 = cups Zebra render page label4x6   the label printer's jobs on 4 x 6 inch pages
 //
 // Blanks and tabs around the parts do not matter, nor the case of the port name and of the kind
 // word; blank lines and lines of only a comment are skipped; a line may end in CR LF. The port
@@ -42,14 +43,16 @@ inline constexpr size_t kMaxCupsQueueLength = 127;
 // word; a path with blanks inside goes in double quotes ("/srv/my printers/lp"); it cannot hold
 // a # or a double quote. Words after it are refused. A queue name is 1 to 127 of the characters
 // A-Z a-z 0-9 _ . - . A port not named in the map spools. The pdf folder is absolute and
-// written like a device path; after it only "page letter" or "page a4" may come, which chooses
-// the report paper. After a queue name come "render" and then, in render mode only, "page
-// letter" or "page a4". The words render and page and the paper name are in any case. The
-// printer type and whether a job is for labels come from the printer setup with each job
-// (printer_port.h JobFormat), not from the map: label printer jobs get label pages whatever
-// the page word says. After a device path or a queue name (not in render mode) "zpl" says the
-// printer takes ZPL (zpl_label.h), and then "dpi 203" (the default) or "dpi 300" its
-// printhead's resolution; zpl, dpi and the kind words are in any case.
+// written like a device path; after it only "page letter", "page a4" or "page label4x6" may
+// come. After a queue name come "render" and then, in render mode only, one of the same. The
+// words render and page and the paper name are in any case. letter and a4 choose the report
+// paper; label4x6 puts the label printer's jobs on 4 x 6 inch pages instead of the 5-inch label
+// pages (the other jobs stay on letter). The printer type and whether a job is for labels come
+// from the printer setup with each job (printer_port.h JobFormat), not from the map: label
+// printer jobs get label pages whatever the page word says. After a device path
+// or a queue name (not in render mode) "zpl" says the printer takes ZPL (zpl_label.h), and then
+// "dpi 203" (the default) or "dpi 300" its printhead's resolution; zpl, dpi and the kind words
+// are in any case.
 enum class PortKind { Spool, Device, Cups, Pdf };
 
 struct PortRoute {
@@ -60,6 +63,7 @@ struct PortRoute {
   PaperSize Paper = PaperSize::Letter;  // the report paper of a rendering route
   bool Zpl = false;                     // device, and cups raw: label jobs sent as ZPL
   int Dpi = 203;                        // the ZPL printer's resolution: 203 or 300
+  PaperSize LabelPaper = PaperSize::Label;  // the label printer's paper of a rendering route
 };
 
 struct PortMap {

@@ -24,6 +24,7 @@ std::string RouteText(const PortMap& map) {
     out += port + " " + kind + " [" + route.Target + "] line " + std::to_string(route.Line);
     if (route.Render) out += std::string(" render ") + PaperSizeName(route.Paper);
     if (route.Zpl) out += " zpl " + std::to_string(route.Dpi);
+    if (route.LabelPaper != PaperSize::Label) out += std::string(" labels ") + PaperSizeName(route.LabelPaper);
     out += "\n";
   }
   return out;
@@ -98,7 +99,7 @@ TEST(PortMapFormat, ZplAndDpiWordsThatCannotBeUsedAreNamedWithTheirLine) {
       {"LPT2 = device /dev/lp0 zpl 300", "line 2: \"300\" after zpl (only \"dpi 203\" or \"dpi 300\")"},
       {"LPT2 = cups Q zpl render", "line 2: \"render\" after zpl (only \"dpi 203\" or \"dpi 300\")"},
       {"LPT2 = cups Q zpl dpi 300 x", "line 2: \"x\" after \"dpi 300\""},
-      {"LPT2 = cups Q render zpl", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
+      {"LPT2 = cups Q render zpl", "line 2: after render only \"page letter\", \"page a4\" or \"page label4x6\" may follow"},
       {"LPT2 = pdf /srv/pdf zpl", "line 2: \"zpl\" after the pdf folder (quote paths with blanks)"},
       {"LPT2 = spool zpl", "line 2: spool takes nothing after it"},
       {"LPT2 = device zpl", "line 2: device path \"zpl\" is not absolute"},
@@ -110,6 +111,26 @@ TEST(PortMapFormat, ZplAndDpiWordsThatCannotBeUsedAreNamedWithTheirLine) {
     EXPECT_EQ(map.Problems[0], c.Problem) << c.Line;
     EXPECT_EQ(RouteText(map), "LPT1 cups [First] line 1\nLPT3 spool [] line 3\n") << c.Line;
   }
+}
+
+// label4x6 puts the label printer's jobs on 4 x 6 pages; the reports stay on letter.
+TEST(PortMapFormat, Label4x6PagesForThePdfAndRenderDestinations) {
+  const std::string text =
+      "LPT1 = pdf /srv/labels page label4x6\n"
+      "LPT2 = cups Zebra render PAGE Label4X6\n"
+      "LPT3 = pdf \"/srv/my labels\" page label4x6\n"
+      "LPT4 = cups Zebra page label4x6\n"
+      "LPT5 = device /dev/usb/lp0 page label4x6\n"
+      "LPT6 = pdf /srv/labels page label4x6 a4\n";
+  PortMap map = ParsePortMap(text);
+  EXPECT_EQ(RouteText(map),
+            "LPT1 pdf [/srv/labels] line 1 render letter labels label4x6\n"
+            "LPT2 cups [Zebra] line 2 render letter labels label4x6\n"
+            "LPT3 pdf [/srv/my labels] line 3 render letter labels label4x6\n");
+  EXPECT_EQ(map.Problems, (std::vector<std::string>{
+                              "line 4: page needs render before it",
+                              "line 5: \"page label4x6\" after the device path (quote paths with blanks)",
+                              "line 6: \"a4\" after \"page label4x6\""}));
 }
 
 TEST(PortMapFormat, AnEmptyTextOrOnlyCommentsRouteNothing) {
@@ -143,13 +164,13 @@ TEST(PortMapFormat, LinesThatCannotBeUsedAreNamedByNumberAndRouteNothing) {
       {"LPT2 = pdf out", "line 2: pdf folder \"out\" is not absolute"},
       {"LPT2 = pdf", "line 2: pdf needs the path of a folder"},
       {"LPT2 = pdf page a4", "line 2: pdf needs the path of a folder"},
-      {"LPT2 = pdf /srv/pdf page legal", "line 2: \"legal\" is no paper (letter or a4)"},
-      {"LPT2 = pdf /srv/pdf page label", "line 2: \"label\" is no paper (letter or a4)"},
+      {"LPT2 = pdf /srv/pdf page legal", "line 2: \"legal\" is no paper (letter, a4 or label4x6)"},
+      {"LPT2 = pdf /srv/pdf page label", "line 2: \"label\" is no paper (letter, a4 or label4x6)"},
       {"LPT2 = cups Q page a4", "line 2: page needs render before it"},
-      {"LPT2 = cups Q render a4", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
-      {"LPT2 = cups Q render page", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
-      {"LPT2 = cups Q render page a4 x", "line 2: after render only \"page letter\" or \"page a4\" may follow"},
-      {"LPT2 = cups Q render page label", "line 2: \"label\" is no paper (letter or a4)"},
+      {"LPT2 = cups Q render a4", "line 2: after render only \"page letter\", \"page a4\" or \"page label4x6\" may follow"},
+      {"LPT2 = cups Q render page", "line 2: after render only \"page letter\", \"page a4\" or \"page label4x6\" may follow"},
+      {"LPT2 = cups Q render page a4 x", "line 2: after render only \"page letter\", \"page a4\" or \"page label4x6\" may follow"},
+      {"LPT2 = cups Q render page label", "line 2: \"label\" is no paper (letter, a4 or label4x6)"},
       {"LPT2 = cups q;rm render", "line 2: \"q;rm\" is no CUPS queue name"},
       {"LPT2 = shell lpr", "line 2: unknown kind \"shell\" (spool, device, cups or pdf)"},
       {"LPT2 = spool print/LPT2.prn", "line 2: spool takes nothing after it"},
@@ -163,7 +184,7 @@ TEST(PortMapFormat, LinesThatCannotBeUsedAreNamedByNumberAndRouteNothing) {
       {"LPT2 = pdf /tmp page a4 extra", "line 2: \"extra\" after \"page a4\""},
       {"LPT2 = pdf /tmp extra", "line 2: \"extra\" after the pdf folder (quote paths with blanks)"},
       {"LPT2 = pdf /srv/my pdf files page a4", "line 2: \"pdf files page a4\" after the pdf folder (quote paths with blanks)"},
-      {"LPT2 = pdf /tmp page", "line 2: page needs a paper (letter or a4)"},
+      {"LPT2 = pdf /tmp page", "line 2: page needs a paper (letter, a4 or label4x6)"},
       {"LPT2 = device   # nothing", "line 2: device needs the path of the device file"},
       {"LPT2 = device dev/usb/lp0", "line 2: device path \"dev/usb/lp0\" is not absolute"},
       {"LPT2 = device ./lp0", "line 2: device path \"./lp0\" is not absolute"},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/printer/barcode.h"
 #include "platform/printer/pdf_render.h"
 
 namespace shiplog::printer {
@@ -23,10 +24,14 @@ class RenderJob : public PrinterPort {
     return sys::kErrNone;
   }
 
+  void Barcode(std::string_view data) override {
+    if (!rendered_) marks_.Add(bytes_.size(), data);
+  }
+
   int Close() override {
     if (!rendered_ && !bytes_.empty()) {
       std::string why;
-      if (!RenderPdf(LayOutPages(bytes_, format_), pdf_, why)) return sys::kErrDeviceIo;
+      if (!RenderPdf(LayOutPages(bytes_, format_, marks_.Marks()), pdf_, why)) return sys::kErrDeviceIo;
       std::string().swap(bytes_);
     }
     rendered_ = true;
@@ -42,6 +47,7 @@ class RenderJob : public PrinterPort {
   PageFormat format_;
   std::unique_ptr<PrinterPort> destination_;
   std::string bytes_;  // the job's bytes until it is rendered
+  BarcodeMarks marks_;  // the barcodes given, at their byte offsets
   std::string pdf_;
   bool rendered_ = false, sent_ = false;
 };
@@ -84,10 +90,10 @@ class PdfFileJob : public PrinterPort {
 
 }  // namespace
 
-PageFormat PageFormatOf(const JobFormat& job, PaperSize reportPaper) {
+PageFormat PageFormatOf(const JobFormat& job, PaperSize reportPaper, PaperSize labelPaper) {
   PageFormat format;
   format.PrinterType = job.PrinterType;
-  format.Paper = job.Labels ? PaperSize::Label : reportPaper;
+  format.Paper = job.Labels ? labelPaper : reportPaper;
   format.LabelLines = job.LabelLines > 0 ? job.LabelLines : kDefaultLabelLines;
   return format;
 }

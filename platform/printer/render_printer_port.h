@@ -14,11 +14,14 @@
 
 namespace shiplog::printer {
 
-// The page format of a job on a rendering port: the job's printer type, label pages of the
-// label height for the label printer's jobs, else `reportPaper` (the port map's letter or a4).
-PageFormat PageFormatOf(const JobFormat& job, PaperSize reportPaper);
+// The page format of a job on a rendering port: the job's printer type, `labelPaper` (label
+// pages, or 4 x 6 label pages, of the label height) for the label printer's jobs, else
+// `reportPaper` (the port map's letter or a4).
+PageFormat PageFormatOf(const JobFormat& job, PaperSize reportPaper,
+                        PaperSize labelPaper = PaperSize::Label);
 
-// A job that takes every piece (0 always), and at Close lays the bytes out in `format`,
+// A job that takes every piece (0 always), and at Close lays the bytes out in `format` with the
+// barcodes it was given (Barcode: each at the job's byte count then; barcode.h encodes them),
 // renders them and sends the PDF to `destination` as one piece, then closes it. A job of no
 // bytes closes the destination without sending anything. A destination that fails keeps its
 // error for Close, which may be tried again: the PDF is rendered once and sent again only when

@@ -115,6 +115,49 @@ TEST_F(PdfPorts, TheLabelPrintersJobsGetOneLabelPagePerLabelHeight) {
   }
 }
 
+// page label4x6: the label printer's jobs on 4 x 6 pages, the others on letter; the barcode a
+// job is given is on its page with its text.
+TEST_F(PdfPorts, Label4x6PagesForTheLabelPrinterAndTheBarcodesTheJobsAreGiven) {
+  if (!testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+  PortBackends backends;
+  backends.PdfFolders = [this](const std::string&, std::unique_ptr<sys::FileSystem>& out) {
+    return dir_.OpenFolder("pdf", true, out);
+  };
+  backends.Clock = [] { return Stamp(); };
+  MappedPrinterPorts ports(dir_, ParsePortMap("LPT3 = pdf /srv/pdf page label4x6\n"), backends);
+  const struct {
+    JobFormat Format;
+    double Width, Height;
+  } cases[] = {
+      {{.PrinterType = 1, .Labels = true, .LabelLines = 24}, 288, 432},
+      {{.PrinterType = 1}, 612, 792},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    std::unique_ptr<PrinterPort> job;
+    ASSERT_EQ(ports.Open("LPT3", c.Format, job), sys::kErrNone);
+    job->Barcode("PKG 77");
+    ASSERT_EQ(job->Write("TO BAKER INC\r\n5 ELM ST\r\n"), sys::kErrNone);
+    ASSERT_EQ(job->Close(), sys::kErrNone);
+    job->Barcode("AFTER");  // the job is closed: nothing
+    const auto files = Folder().List("*.pdf");
+    ASSERT_FALSE(files.empty());
+    auto pages = testing::ReadPdfPages(Contents(files.back().Name));
+    Folder().Remove(files.back().Name);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].Width, c.Width, 0.5);
+    EXPECT_NEAR(pages[0].Height, c.Height, 0.5);
+    const testing::PdfWord* baker = testing::FindWord(pages[0], "BAKER");
+    const testing::PdfWord* pkg = testing::FindWord(pages[0], "PKG");
+    const testing::PdfWord* seventySeven = testing::FindWord(pages[0], "77");
+    ASSERT_TRUE(baker && pkg && seventySeven);
+    EXPECT_EQ(testing::FindWord(pages[0], "AFTER"), nullptr);
+    // The grid scaled by 0.8 on the 4 x 6 page: "TO " is three cells of 5.76 points.
+    EXPECT_NEAR(baker->XMin, 3 * kNormalAdvance * (c.Width == 288 ? kLabel4x6Scale : 1) +
+                                 (c.Width == 288 ? 0 : kPageMargin), 0.6);
+  }
+}
+
 TEST_F(PdfPorts, AFullDiskFailsTheCloseAndCloseTriedAgainWritesTheWholeFile) {
   std::unique_ptr<PrinterPort> job;
   ASSERT_EQ(ports_->Open("LPT1", job), sys::kErrNone);

@@ -81,7 +81,7 @@ std::string BarcodeFieldData(std::string_view data) {
   return out;
 }
 
-struct PlacedBarcode {
+struct ZplBarcode {
   long Y = 0, BarHeight = 0;
   std::string Data;
 };
@@ -89,7 +89,7 @@ struct PlacedBarcode {
 struct LabelPlan {
   long Length = 0;  // ^LL
   long FreeTop = 0;  // where the next barcode may go
-  std::vector<PlacedBarcode> Barcodes;
+  std::vector<ZplBarcode> Barcodes;
 };
 
 }  // namespace
@@ -132,7 +132,7 @@ std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& 
     const size_t first = pageOf(marks[m].Offset);
     size_t end = m + 1 < marks.size() ? pageOf(marks[m + 1].Offset) : layout.Pages.size();
     end = std::max(end, first + 1);
-    PlacedBarcode barcode{0, 0, marks[m].Data};
+    ZplBarcode barcode{0, 0, marks[m].Data};
     size_t page = end - 1;
     for (size_t p = first; p < end; ++p) {
       const long room = plans[p].Length - plans[p].FreeTop - barText;
@@ -174,7 +174,7 @@ std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& 
       }
       AppendCharField(out, g.Dots(c.X), g.LineTop(c.Line), c.Code);
     }
-    for (const PlacedBarcode& b : plans[p].Barcodes) {
+    for (const ZplBarcode& b : plans[p].Barcodes) {
       out += "^BY";
       AppendNumber(out, g.Module);
       out += "\n^FO";

@@ -17,9 +17,9 @@
 namespace shiplog::printer {
 
 // The label page of page_layout.h is 5 inches wide (the widest label line); a thermal printer's
-// stock is 4 inches wide, so the page is drawn at 0.8 of its size: 12 points a line become 9.6,
-// a normal-pitch column 5.76 points (0.08 inch).
-inline constexpr double kThermalLabelScale = 0.8;
+// stock is 4 inches wide, so the page is drawn at 0.8 of its size, as on the renderer's 4 x 6
+// pages: 12 points a line become 9.6, a normal-pitch column 5.76 points (0.08 inch).
+inline constexpr double kThermalLabelScale = kLabel4x6Scale;
 inline constexpr double kThermalLabelWidthInches = 4.0;
 inline constexpr double kThermalLabelLengthInches = 6.0;  // when the label height is not set
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,15 @@
 #include <sstream>
 
 #include "data/chart_records.h"
+#include "platform/printer/barcode_test_support.h"
 #include "platform/printer/page_layout.h"
 #include "platform/printer/pdf_test_support.h"
 #include "platform/printer/printer_codes.h"
 #include "platform/system/temp_dir.h"
+#include "reports/cod_tags.h"
+#include "reports/label_tag_test_support.h"
+#include "reports/printer_control.h"
+#include "reports/shipping_labels.h"
 #include "tools/files/files_test_support.h"
 #include "tools/files/files_tool.h"
 
@@ -95,7 +101,7 @@ TEST_F(RenderCommand, BadArgumentsAndFiles) {
       {{"@LPT1.prn", "@a.pdf", "@b.pdf"}, kExitUsage, "needs FILE and OUT"},
       {{"@LPT1.prn", "@a.pdf", "--type", "9"}, kExitUsage, "--type needs a printer type 0 to 4"},
       {{"@LPT1.prn", "@a.pdf", "--type"}, kExitUsage, "--type needs a printer type 0 to 4"},
-      {{"@LPT1.prn", "@a.pdf", "--page", "legal"}, kExitUsage, "--page needs letter, a4 or label"},
+      {{"@LPT1.prn", "@a.pdf", "--page", "legal"}, kExitUsage, "--page needs letter, a4, label or label4x6"},
       {{"@LPT1.prn", "@a.pdf", "--label-lines", "0"}, kExitUsage,
        "--label-lines needs a number of lines 1 to 999"},
       {{"@LPT1.prn", "@a.png", "--png=3"}, kExitUsage, "has 2 pages, no page 3"},
@@ -222,6 +228,120 @@ TEST_F(RenderInDataDirectory, TheManifestOfPrinterTypeNoneFitsTheLetterPage) {
   word = printer::testing::FindWord(laserPages[0], "SHORT");
   ASSERT_NE(word, nullptr);
   EXPECT_NEAR(word->XMax - word->XMin, 5 * printer::kCondensedAdvance, 0.6);
+}
+
+
+// A spool file keeps no marks: render finds the numbers where the labels, the COD tags and the
+// manifest print them, as the program printed them.
+class RenderSpoolBarcodes : public reports::testing::ReportFixture {
+ protected:
+  // The spool file of every job printed so far, as the spool port would have appended them.
+  std::string Spool() const {
+    std::string bytes;
+    for (const auto& job : ports.Jobs()) bytes += job.Bytes;
+    return bytes;
+  }
+
+  void Label(int type, const std::string& ref) {
+    charts.ShipperSetup.LabelType = static_cast<int16_t>(type);
+    charts.ShipperSetup.LabelHeight = 24;
+    charts.ShipperSetup.OptionFlags = data::kOptionPrintReturn;
+    current = reports::testing::Consignee(ref);
+    reports::ReportContext ctx = ContextOn(ports);
+    reports::PrintShippingLabel(ctx);
+  }
+
+  void CodTag(const std::string& ref, bool pkgId) {
+    charts.ShipperSetup.OptionFlags = pkgId ? data::kOptionPkgIdOnCod : 0;
+    current = reports::testing::Consignee(ref);
+    current.CodAmount = MoneyFromDollars(5);
+    reports::ReportContext ctx = ContextOn(ports);
+    reports::PrinterChannel channel(ports, errors, charts.PrinterSetup, reports::LogicalPrinter::CodTag);
+    channel.Open();
+    bool confirmed = true;
+    reports::PrintCodTag(ctx, "12-20-2026", channel, confirmed);
+    channel.Close();
+  }
+
+  // Runs render on the spool file `bytes`; the PNG of page `page` read by zbarimg.
+  std::vector<std::string> ScannedPage(const std::string& bytes, const std::string& paper, int page) {
+    std::ofstream(dir.File("spool.prn"), std::ios::binary) << bytes;
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int rc = RunShiplogFiles({"render", dir.File("spool.prn"), dir.File("page.png"), "--type", "1", "--page",
+                                    paper, "--label-lines", "24", "--png=" + std::to_string(page), "--dpi", "203"},
+                                   in, out, err);
+    EXPECT_EQ(rc, kExitOk) << err.str();
+    std::ifstream file(dir.File("page.png"), std::ios::binary);
+    return printer::testing::ReadBarcodes(std::string(std::istreambuf_iterator<char>(file), {}));
+  }
+};
+
+TEST_F(RenderSpoolBarcodes, EachLabelOfASpoolFileCarriesTheReferenceNumberItPrints) {
+  const std::vector<std::string> refs = {"AB 12", "12345678901", "7", "  X-1"};
+  for (size_t k = 0; k < refs.size(); ++k) Label(static_cast<int>(k % 3), refs[k]);
+  const std::string bytes = Spool();
+  for (const char* paper : {"label", "label4x6"}) {
+    SCOPED_TRACE(paper);
+    printer::PaperSize size{};
+    ASSERT_TRUE(printer::ParsePaperSize(paper, size));
+    const printer::PageLayout layout = printer::LayOutPages(bytes, {.PrinterType = 1, .Paper = size, .LabelLines = 24});
+    ASSERT_EQ(layout.Pages.size(), refs.size());
+    const std::vector<printer::BarcodeAnchor> anchors = PrintedBarcodes(layout, size);
+    ASSERT_EQ(anchors.size(), refs.size());
+    for (size_t k = 0; k < refs.size(); ++k) {
+      EXPECT_EQ(anchors[k].Page, k);
+      EXPECT_EQ(anchors[k].Line, 0);  // a label page is the label
+      EXPECT_EQ(anchors[k].Symbol.Data, refs[k]);
+    }
+    if (!printer::testing::HaveZbarImg()) continue;
+    for (size_t k = 0; k < refs.size(); ++k) {
+      EXPECT_EQ(ScannedPage(bytes, paper, static_cast<int>(k + 1)), std::vector<std::string>{refs[k]});
+    }
+  }
+  if (!printer::testing::HaveZbarImg()) GTEST_SKIP() << printer::testing::kNoZbarImg;
+}
+
+TEST_F(RenderSpoolBarcodes, ACodTagCarriesItsNumberOnlyWithItsPkgIdLine) {
+  CodTag("1001", true);
+  CodTag("1002", false);  // the shipper number in double width instead: nothing to read
+  CodTag("AB 3", true);
+  const printer::PageLayout layout = printer::LayOutPages(Spool(), {.PrinterType = 1});
+  ASSERT_EQ(layout.Pages.size(), 1u);
+  const std::vector<printer::BarcodeAnchor> anchors = PrintedBarcodes(layout, printer::PaperSize::Letter);
+  ASSERT_EQ(anchors.size(), 2u);
+  // Each tag is 21 lines; the PKG ID line is a tag's second.
+  EXPECT_EQ(anchors[0].Symbol.Data, "1001");
+  EXPECT_EQ(anchors[0].Line, 0);
+  EXPECT_EQ(anchors[1].Symbol.Data, "AB 3");
+  EXPECT_EQ(anchors[1].Line, 42);
+  if (!printer::testing::HaveZbarImg()) GTEST_SKIP() << printer::testing::kNoZbarImg;
+  std::vector<std::string> read = ScannedPage(Spool(), "letter", 1);
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, (std::vector<std::string>{"1001", "AB 3"}));
+}
+
+TEST_F(RenderSpoolBarcodes, AManifestsFirstPageCarriesItsPickupRecordNumber) {
+  // Two manifests' worth of pages: only each first page, the one whose page line reads PAGE  1.
+  auto manifest = [](const std::string& groups, int pages) {
+    std::string bytes = "\x0f\r\n";
+    for (int p = 1; p <= pages; ++p) {
+      bytes += std::string(63, ' ') + "UPS SHIPPING MANIFEST\r\n";
+      bytes += "ACME SHIPPING" + std::string(85, ' ') + "SHIPPER NUMBER IL 123-456\r\n";
+      bytes += "12 DOCK RD" + std::string(89, ' ') + "PICKUP RECORD " + groups + "\r\n";
+      bytes += "CHICAGO IL 60601" + std::string(100, ' ') + "PAGE " + (p < 10 ? " " : "") + std::to_string(p) + "\r\n\f";
+    }
+    return bytes;
+  };
+  const printer::PageLayout layout = printer::LayOutPages(manifest("123 456 78", 11) + manifest("100 000 01", 1),
+                                                          {.PrinterType = 1});
+  ASSERT_EQ(layout.Pages.size(), 12u);
+  const std::vector<printer::BarcodeAnchor> anchors = PrintedBarcodes(layout, printer::PaperSize::Letter);
+  ASSERT_EQ(anchors.size(), 2u);
+  EXPECT_EQ(anchors[0].Page, 0u);
+  EXPECT_EQ(anchors[0].Symbol.Data, "12345678");
+  EXPECT_EQ(anchors[1].Page, 11u);
+  EXPECT_EQ(anchors[1].Symbol.Data, "10000001");
 }
 
 }  // namespace
