@@ -34,11 +34,6 @@ constexpr size_t kFewestRows = 4;
 constexpr double kBottom = kFigurePageHeight - kFigureMargin;
 constexpr double kContentWidth = kFigurePageWidth - 2 * kFigureMargin;
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // The characters of a UTF-8 text: every cell of the monospaced font is one of them.
 size_t Chars(const std::string& text) {
   size_t n = 0;
@@ -287,19 +282,6 @@ class Flow {
   bool pageOpen_ = false;
   double y_ = kFigureMargin;
 };
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-
-bool Failed(cairo_status_t status, std::string& why) {
-  if (status == CAIRO_STATUS_SUCCESS) return false;
-  why = cairo_status_to_string(status);
-  return true;
-}
 
 }  // namespace
 

@@ -33,20 +33,6 @@ namespace {
 // Speed over size: a page of text compresses to about a sixth even so.
 constexpr int kContentCompression = Z_BEST_SPEED;
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-
 }  // namespace
 
 // The font file fontconfig gives for kPrintFontFamily, looked up once; empty when none. The
@@ -235,11 +221,6 @@ class Painter {
   bool ownFace_ = false;
 };
 
-bool Failed(cairo_status_t status, std::string& why) {
-  if (status == CAIRO_STATUS_SUCCESS) return false;
-  why = cairo_status_to_string(status);
-  return true;
-}
 
 // The pages [begin, end) of `layout` as a PDF document of their own.
 bool RenderPdfPart(const PageLayout& layout, size_t begin, size_t end, std::string& pdf,

@@ -26,6 +26,7 @@
 #include "platform/system/temp_dir.h"
 #include "reports/day_close_test_support.h"
 #include "reports/finalize.h"
+#include "tools/files/backup_test_support.h"
 #include "tools/files/files_test_support.h"
 
 namespace shiplog::files {
@@ -306,34 +307,7 @@ TEST_F(RestoreIntoDatabaseTest, BackupsWhileAStationEntersFinalizesAndImportsRes
     ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
     RunResult r = RunFilesTool({"restore", out, restored});
     ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
-    for (const char* name : {data::kLogFileName, data::kHistoryFileName, data::kBillFileName}) {
-      if (!fs::exists(restored + "/" + name)) continue;
-      RunResult check = RunFilesTool({"check", restored + "/" + name});
-      EXPECT_EQ(check.code, kExitOk) << name << check.out;
-    }
-    const auto log = reports::testing::ReadAll<data::ShipmentRecord>(restored, data::kLogFileName);
-    const auto history = reports::testing::ReadAll<data::ShipmentRecord>(restored, data::kHistoryFileName);
-    const auto bills = reports::testing::ReadAll<data::BillRecord>(restored, data::kBillFileName);
-    const std::vector<std::string> logRefs = reports::testing::Refs(log);
-    const std::set<std::string> inLog(logRefs.begin(), logRefs.end());
-    std::map<int32_t, int> perDay;
-    for (const data::ShipmentRecord& h : history) {
-      EXPECT_EQ(inLog.count(TrimRight(FieldText(h.ReferenceNo))), 0u) << "in both: " << FieldText(h.ReferenceNo);
-      const int32_t day = h.PickupRecordNo;  // a copy: the packed field is not aligned for a reference
-      ++perDay[day];
-    }
-    for (const auto& [day, count] : perDay) {
-      if (day == 899) continue;
-      // The first day also closes the three entries the site's log book held before.
-      EXPECT_EQ(count, day == 900 ? kPerDay + 3 : kPerDay) << "day " << day << " in backup " << backups;
-    }
-    EXPECT_EQ(bills.size(), perDay.size() - 1) << backups;
-    EXPECT_EQ(reports::testing::StoredSetup(restored).NextPickupRecordNo, 900 + int32_t(perDay.size() - 1));
-    std::unique_ptr<sys::FileSystem> files = sys::MakePosixFileSystem(restored);
-    data::FinalizeJournal journal{};
-    bool pending = true;
-    EXPECT_EQ(data::ReadFinalizeJournal(*files, journal, pending), 0);
-    EXPECT_FALSE(pending) << backups;
+    testing::ExpectARestoredSiteOfWholeDays(restored, kPerDay, backups);
     char c;
     childDone = read(done[0], &c, 1) != -1;  // its word, or the end of the pipe once it is gone
   }
