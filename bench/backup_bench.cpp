@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_desk.h"
 #include "bench/bench_registry.h"
 #include "bench/manifest_day.h"
 #include "core/dates.h"
@@ -59,16 +60,7 @@ bool BuildRecords(const std::string& dir) {
   const int32_t first = DateToDays("01-01-2026");
   bool ok = data::BeginTransaction(a) == 0;
   for (int i = 0; ok && i < kDays * kPerDay; ++i) {
-    data::ShipmentRecord e = data::BlankShipmentRecord();
-    SetField(e.ReferenceNo, std::to_string(10000000 + i));
-    SetField(e.Attention, "NAME " + std::to_string(i % 997));
-    SetField(e.Company, "COMPANY " + std::to_string(i % 313));
-    SetField(e.Address, std::to_string(i % 500) + " MAIN ST");
-    SetField(e.City, "SPRINGFIELD");
-    SetField(e.State, "IL");
-    SetField(e.Zip, "62701");
-    e.Zone = static_cast<int16_t>(2 + i % 7);
-    e.Weight = static_cast<int16_t>(1 + i % 70);
+    data::ShipmentRecord e = DayPackage(std::to_string(10000000 + i), i);
     e.PickupRecordNo = 20000000 + i / kPerDay;
     e.PickupDate = first + i / kPerDay;
     std::string key(11, ' ');

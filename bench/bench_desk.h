@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/text.h"
 #include "data/chart_files.h"
 #include "data/file_specs.h"
 #include "data/record_access.h"
@@ -68,5 +69,21 @@ struct BenchDesk {
                              printers, errors,  logFileName, current, index,  historyMode,
                              [] {}};
 };
+
+// The `i`th package of a benchmark's day under `reference`: one of 997 names and 313
+// companies, 500 street numbers of one town, zones 2 to 8 and weights 1 to 70 in turn.
+inline data::ShipmentRecord DayPackage(const std::string& reference, int i) {
+  data::ShipmentRecord e = data::BlankShipmentRecord();
+  SetField(e.ReferenceNo, reference);
+  SetField(e.Attention, "NAME " + std::to_string(i % 997));
+  SetField(e.Company, "COMPANY " + std::to_string(i % 313));
+  SetField(e.Address, std::to_string(i % 500) + " MAIN ST");
+  SetField(e.City, "SPRINGFIELD");
+  SetField(e.State, "IL");
+  SetField(e.Zip, "62701");
+  e.Zone = static_cast<int16_t>(2 + i % 7);
+  e.Weight = static_cast<int16_t>(1 + i % 70);
+  return e;
+}
 
 }  // namespace shiplog::bench

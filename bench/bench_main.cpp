@@ -25,18 +25,24 @@ BenchOptions& Options() {
 
 namespace {
 
+// The families' names, each once: a family may be registered from more than one file (render:
+// the pages and the labels).
+std::vector<const char*> FamilyNames() {
+  std::vector<const char*> names;
+  for (const auto& family : shiplog::bench::BenchFamilies()) {
+    if (std::none_of(names.begin(), names.end(), [&](const char* n) { return std::strcmp(n, family.Name) == 0; })) {
+      names.push_back(family.Name);
+    }
+  }
+  return names;
+}
+
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: shiplog-bench [FAMILY...] [--engine sqlite|postgres] [--conninfo STRING]\n"
                "Runs the named benchmark families (all when none is named); each prints its\n"
                "figures and the ratio to its baseline. Families:");
-  // A family may be registered from more than one file (render: the pages and the labels).
-  std::vector<const char*> shown;
-  for (const auto& family : shiplog::bench::BenchFamilies()) {
-    if (std::any_of(shown.begin(), shown.end(), [&](const char* n) { return std::strcmp(n, family.Name) == 0; })) continue;
-    shown.push_back(family.Name);
-    std::fprintf(to, " %s", family.Name);
-  }
+  for (const char* name : FamilyNames()) std::fprintf(to, " %s", name);
   std::fprintf(to,
                "\n  --engine E       the record manager engine of the recman family\n"
                "  --conninfo S     the PostgreSQL server (default: a throw-away one)\n"
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
     }
     if (!found) {
       std::fprintf(stderr, "shiplog-bench: no benchmark family '%s'; known:", name);
-      for (const auto& family : BenchFamilies()) std::fprintf(stderr, " %s", family.Name);
+      for (const char* known : FamilyNames()) std::fprintf(stderr, " %s", known);
       std::fprintf(stderr, "\n");
       return 2;
     }

@@ -51,18 +51,8 @@ std::vector<data::ShipmentRecord> DayEntries() {
   std::vector<data::ShipmentRecord> v;
   v.reserve(kEntries);
   for (int i = 0; i < kEntries; ++i) {
-    data::ShipmentRecord e = data::BlankShipmentRecord();
     // Reference numbers as the desk types them, not in key order.
-    SetField(e.ReferenceNo, std::to_string(10000 + (i * 7919) % 90000));
-    SetField(e.Attention, "NAME " + std::to_string(i % 997));
-    SetField(e.Company, "COMPANY " + std::to_string(i % 313));
-    SetField(e.Address, std::to_string(i % 500) + " MAIN ST");
-    SetField(e.City, "SPRINGFIELD");
-    SetField(e.State, "IL");
-    SetField(e.Zip, "62701");
-    e.Zone = static_cast<int16_t>(2 + i % 7);
-    e.Weight = static_cast<int16_t>(1 + i % 70);
-    v.push_back(e);
+    v.push_back(DayPackage(std::to_string(10000 + (i * 7919) % 90000), i));
   }
   return v;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "data/change_journal.h"
@@ -68,72 +69,89 @@ void AddWrapped(std::vector<std::string>& lines, std::string text) {
 
 constexpr const char* kJournalDaysName = "journal-days";
 
-}  // namespace
+// A line of the setting file that is neither blank nor a # comment, trimmed; Name and Value
+// only when it has its "=".
+struct SettingLine {
+  int Number = 0;
+  bool Paired = false;
+  std::string Name, Value;
+};
 
-bool ReadBackupSetting(const std::string& directory, BackupSetting& setting, std::string& error) {
-  setting = BackupSetting{};
-  const std::string path = directory + "/" + kBackupSettingFileName;
-  std::ifstream in(path);
-  if (!in) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return true;
-    error = std::string(kBackupSettingFileName) + " cannot be read";
-    return false;
-  }
-  std::string line;
-  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    const std::string where = std::string(kBackupSettingFileName) + " line " + std::to_string(lineNo) + ": ";
-    if (eq == std::string::npos) {
-      error = where + "not NAME = VALUE";
-      return false;
+// Calls `each` for every such line of `directory`'s setting file, in order, until it returns
+// false. False when the file cannot be opened (missing or not readable).
+bool ForEachSettingLine(const std::string& directory, const std::function<bool(const SettingLine&)>& each) {
+  std::ifstream in(directory + "/" + kBackupSettingFileName);
+  if (!in) return false;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    text = Trim(text);
+    if (text.empty() || text[0] == '#') continue;
+    SettingLine line;
+    line.Number = number;
+    const size_t eq = text.find('=');
+    if (eq != std::string::npos) {
+      line.Paired = true;
+      line.Name = Trim(text.substr(0, eq));
+      line.Value = Trim(text.substr(eq + 1));
     }
-    const std::string name = Trim(line.substr(0, eq));
-    const std::string value = Trim(line.substr(eq + 1));
-    if (name == "backup") {
-      if (value.empty() || value[0] != '/') {
-        error = where + "the backup folder must be an absolute path";
-        return false;
-      }
-      setting.Folder = value;
-    } else if (name == "keep") {
-      if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(value) < 1) {
-        error = where + "keep must be a number from 1 to 999";
-        return false;
-      }
-      setting.Keep = std::stoi(value);
-    } else if (name == kJournalDaysName) {
-      continue;  // the change journal's, read by ReadJournalKeeping
-    } else {
-      error = where + "unknown setting \"" + name + "\"";
-      return false;
-    }
+    if (!each(line)) break;
   }
   return true;
 }
 
+// `value` as a whole number from 1 to `most`; false for anything else.
+bool ReadCount(const std::string& value, int most, int& out) {
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int n = std::stoi(value);
+  if (n < 1 || n > most) return false;
+  out = n;
+  return true;
+}
+
+std::string Where(int number) {
+  return std::string(kBackupSettingFileName) + " line " + std::to_string(number) + ": ";
+}
+
+}  // namespace
+
+bool ReadBackupSetting(const std::string& directory, BackupSetting& setting, std::string& error) {
+  setting = BackupSetting{};
+  const bool opened = ForEachSettingLine(directory, [&](const SettingLine& line) {
+    if (!line.Paired) {
+      error = Where(line.Number) + "not NAME = VALUE";
+    } else if (line.Name == "backup") {
+      if (line.Value.empty() || line.Value[0] != '/') {
+        error = Where(line.Number) + "the backup folder must be an absolute path";
+      } else {
+        setting.Folder = line.Value;
+      }
+    } else if (line.Name == "keep") {
+      if (!ReadCount(line.Value, 999, setting.Keep)) error = Where(line.Number) + "keep must be a number from 1 to 999";
+    } else if (line.Name != kJournalDaysName) {  // journal-days is the change journal's: ReadJournalKeeping
+      error = Where(line.Number) + "unknown setting \"" + line.Name + "\"";
+    }
+    return error.empty();
+  });
+  if (!opened) {
+    std::error_code ec;
+    if (!fs::exists(directory + "/" + kBackupSettingFileName, ec)) return true;
+    error = std::string(kBackupSettingFileName) + " cannot be read";
+  }
+  return error.empty();
+}
+
 JournalKeeping ReadJournalKeeping(const std::string& directory) {
   JournalKeeping keeping;
-  std::ifstream in(directory + "/" + kBackupSettingFileName);
-  std::string line;
-  for (int lineNo = 1; in && std::getline(in, line); ++lineNo) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || Trim(line.substr(0, eq)) != kJournalDaysName) continue;
-    const std::string value = Trim(line.substr(eq + 1));
-    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(value) < 1 || std::stoi(value) > kMaxJournalKeepDays) {
+  ForEachSettingLine(directory, [&](const SettingLine& line) {
+    if (!line.Paired || line.Name != kJournalDaysName) return true;
+    if (!ReadCount(line.Value, kMaxJournalKeepDays, keeping.Days)) {
       keeping.Days = data::kDefaultJournalKeepDays;
-      keeping.Problem = std::string(kBackupSettingFileName) + " line " + std::to_string(lineNo) + ": " +
-                        kJournalDaysName + " must be a number from 1 to " + std::to_string(kMaxJournalKeepDays);
-      return keeping;
+      keeping.Problem = Where(line.Number) + kJournalDaysName + " must be a number from 1 to " +
+                        std::to_string(kMaxJournalKeepDays);
+      return false;
     }
-    keeping.Days = std::stoi(value);
-  }
+    return true;
+  });
   return keeping;
 }
 

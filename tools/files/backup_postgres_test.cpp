@@ -8,24 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
 
 #include "core/text.h"
-#include "data/bill_record.h"
 #include "data/chart_files.h"
-#include "data/finalize_journal.h"
 #include "platform/recman/postgres_record_manager.h"
 #include "platform/recman/postgres_file_system.h"
 #include "platform/recman/postgres_test_support.h"
 #include "platform/system/temp_dir.h"
 #include "reports/day_close_test_support.h"
-#include "reports/finalize.h"
 #include "tools/files/backup_test_support.h"
 #include "tools/files/files_test_support.h"
 
@@ -253,69 +246,17 @@ TEST_F(RestoreIntoDatabaseTest, BackupsWhileAStationEntersFinalizesAndImportsRes
     ASSERT_EQ(e.code, kExitOk) << e.err;
     std::ofstream(zones) << e.out;
   }
-  constexpr int kRounds = 12, kPerDay = 15;
-  int done[2];
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(done[0]);
-    int failures = 0;
-    try {
-      for (int round = 0; round < kRounds; ++round) {
-        {
-          auto [files, manager] = desk();
-          if (!files) _exit(2);
-          reports::testing::Desk d(station, files.get(), std::move(manager));
-          d.Start();
-          for (int i = 0; i < kPerDay; ++i) {
-            data::ShipmentRecord e = Entry(std::to_string(1000 + round * kPerDay + i));
-            std::string key(11, ' ');
-            d.access.Status = data::InsertRecord(d.access, d.logFileName, 0, e, key, sizeof e);
-            if (d.access.Status != 0) ++failures;
-          }
-          reports::FinalizeOptions options;
-          options.BackupDirectory.clear();
-          const reports::FinalizeOutcome out = reports::FinalizeDay(d.ctx, "07-04-2025", MoneyFromCents(100), options);
-          if (!out.Complete) {
-            std::fprintf(stderr, "round %d: the finalize did not complete\n", round);
-            for (const std::string& line : d.dialogs.MessageLines) std::fprintf(stderr, "  %s\n", line.c_str());
-            ++failures;
-          }
+  testing::ExpectBackupsWhileAStationWorksToRestoreToWholeDays(
+      station, zones, tmp_.path(),
+      [&] {
+        auto [files, manager] = desk();
+        testing::StationDesk opened{std::move(files), nullptr};
+        if (opened.Files) {
+          opened.Desk = std::make_unique<reports::testing::Desk>(station, opened.Files.get(), std::move(manager));
         }
-        std::istringstream in;
-        std::ostringstream o, err;
-        if (RunShiplogFiles({"import-zones", station, zones, "--wait"}, in, o, err) != 0) {
-          std::fprintf(stderr, "round %d: import: %s\n", round, err.str().c_str());
-          ++failures;
-        }
-      }
-    } catch (...) {
-      ++failures;
-    }
-    std::fflush(stderr);
-    (void)!write(done[1], "d", 1);
-    _exit(failures == 0 ? 0 : 1);
-  }
-  close(done[1]);
-  fcntl(done[0], F_SETFL, O_NONBLOCK);
-  int backups = 0;
-  for (bool childDone = false; !childDone && backups < 40; ++backups) {
-    const std::string out = tmp_.path() + "/b" + std::to_string(backups);
-    const std::string restored = tmp_.path() + "/r" + std::to_string(backups);
-    RunResult b = RunFilesTool({"backup", station, out});
-    ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
-    RunResult r = RunFilesTool({"restore", out, restored});
-    ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
-    testing::ExpectARestoredSiteOfWholeDays(restored, kPerDay, backups);
-    char c;
-    childDone = read(done[0], &c, 1) != -1;  // its word, or the end of the pipe once it is gone
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(done[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_GE(backups, 2);
+        return opened;
+      },
+      [&](const std::string& out) { return RunFilesTool({"backup", station, out}); });
 }
 
 }  // namespace

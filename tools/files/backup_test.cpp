@@ -1,7 +1,6 @@
 #include "tools/files/backup.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,18 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <set>
-#include <sstream>
 
-#include "data/bill_record.h"
 #include "data/chart_files.h"
 #include "data/file_specs.h"
-#include "data/finalize_journal.h"
 #include "platform/system/file_system.h"
 #include "platform/system/temp_dir.h"
 #include "reports/day_close_test_support.h"
-#include "reports/finalize.h"
 #include "tools/files/backup_test_support.h"
 #include "tools/files/files_test_support.h"
 
@@ -253,68 +246,10 @@ TEST_F(BackupTest, BackupsWhileAStationEntersFinalizesAndImportsRestoreToWholeDa
     ASSERT_EQ(e.code, kExitOk) << e.err;
     std::ofstream(zones) << e.out;
   }
-  constexpr int kRounds = 12, kPerDay = 15;
-  int done[2];
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(done[0]);
-    int failures = 0;
-    std::unique_ptr<reports::testing::Desk> held;
-    try {
-      // Each day a station starts on the site, enters the day's packages and closes it.
-      for (int round = 0; round < kRounds; ++round) {
-        held = std::make_unique<reports::testing::Desk>(site_);
-        reports::testing::Desk& desk = *held;
-        desk.Start();
-        for (int i = 0; i < kPerDay; ++i) {
-          data::ShipmentRecord e = Entry(std::to_string(1000 + round * kPerDay + i));
-          std::string key(11, ' ');
-          desk.access.Status = data::InsertRecord(desk.access, desk.logFileName, 0, e, key, sizeof e);
-          if (desk.access.Status != 0) ++failures;
-        }
-        const reports::FinalizeOutcome out =
-            reports::FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(100), reports::FinalizeOptions{});
-        if (!out.Complete) ++failures;
-        held.reset();
-        // The import takes the site alone: this station lets go of its files meanwhile.
-        std::istringstream in;
-        std::ostringstream o, err;
-        if (RunShiplogFiles({"import-zones", site_, zones, "--wait"}, in, o, err) != 0) ++failures;
-      }
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "the entering station stopped: %s\n", e.what());
-      if (held) {
-        for (const std::string& line : held->dialogs.MessageLines) std::fprintf(stderr, "  %s\n", line.c_str());
-      }
-      std::fflush(stderr);
-      ++failures;
-    } catch (...) {
-      ++failures;
-    }
-    (void)!write(done[1], "d", 1);
-    _exit(failures == 0 ? 0 : 1);
-  }
-  close(done[1]);
-  fcntl(done[0], F_SETFL, O_NONBLOCK);
-  int backups = 0;
-  for (bool childDone = false; !childDone && backups < 40; ++backups) {
-    const std::string out = tmp_.path() + "/b" + std::to_string(backups);
-    const std::string restored = tmp_.path() + "/r" + std::to_string(backups);
-    RunResult b = Backup(out);
-    ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
-    RunResult r = RunFilesTool({"restore", out, restored});
-    ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
-    testing::ExpectARestoredSiteOfWholeDays(restored, kPerDay, backups);
-    char c;
-    childDone = read(done[0], &c, 1) != -1;  // its word, or the end of the pipe once it is gone
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(done[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_GE(backups, 2);
+  testing::ExpectBackupsWhileAStationWorksToRestoreToWholeDays(
+      site_, zones, tmp_.path(),
+      [&] { return testing::StationDesk{nullptr, std::make_unique<reports::testing::Desk>(site_)}; },
+      [&](const std::string& out) { return Backup(out); });
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // What a site restored from a backup must hold when the backup was taken while a station kept
 // entering packages, finalizing days and importing charts: every record file passes check, no
 // package is both in the log book and in the history, every closed day holds all its entries,
-// one bill and one pickup number for each day closed, and no finalize left pending. Shared by
-// the backup tests of both engines. Tests only.
+// one bill and one pickup number for each day closed, and no finalize left pending; and the
+// run that takes such backups while a forked station works. Shared by the backup tests of both
+// engines. Tests only.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +26,8 @@
 #include "data/finalize_journal.h"
 #include "platform/system/file_system.h"
 #include "reports/day_close_test_support.h"
+#include "reports/finalize.h"
+#include "tools/files/files_tool.h"
 #include "tools/files/files_test_support.h"
 
 namespace shiplog::files::testing {
@@ -55,6 +64,93 @@ inline void ExpectARestoredSiteOfWholeDays(const std::string& restored, int perD
   bool pending = true;
   EXPECT_EQ(data::ReadFinalizeJournal(*files, journal, pending), 0);
   EXPECT_FALSE(pending) << backup;
+}
+
+// A desk of the entering station, with the file system it stands on when that is not the
+// desk's own (a database site's); no Desk when it could not be opened.
+struct StationDesk {
+  std::unique_ptr<sys::FileSystem> Files;
+  std::unique_ptr<reports::testing::Desk> Desk;
+};
+
+// Forks a station that, day after day, opens a desk with `open`, enters the day's packages,
+// closes the day and imports `zones` into `station` (waiting for any backup under way), while
+// this process backs the site up with `backup` into scratch/bN, restores each backup into
+// scratch/rN and checks it with ExpectARestoredSiteOfWholeDays, until the station is done.
+// At least two backups must have been taken, and the station must have met no failure.
+inline void ExpectBackupsWhileAStationWorksToRestoreToWholeDays(
+    const std::string& station, const std::string& zones, const std::string& scratch,
+    const std::function<StationDesk()>& open, const std::function<RunResult(const std::string&)>& backup) {
+  constexpr int kRounds = 12, kPerDay = 15;
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(done[0]);
+    int failures = 0;
+    StationDesk held;
+    try {
+      for (int round = 0; round < kRounds; ++round) {
+        held = open();
+        if (!held.Desk) _exit(2);
+        reports::testing::Desk& desk = *held.Desk;
+        desk.Start();
+        for (int i = 0; i < kPerDay; ++i) {
+          data::ShipmentRecord e = reports::testing::Entry(std::to_string(1000 + round * kPerDay + i));
+          std::string key(11, ' ');
+          desk.access.Status = data::InsertRecord(desk.access, desk.logFileName, 0, e, key, sizeof e);
+          if (desk.access.Status != 0) ++failures;
+        }
+        reports::FinalizeOptions options;
+        options.BackupDirectory.clear();
+        const reports::FinalizeOutcome out = reports::FinalizeDay(desk.ctx, "07-04-2025", MoneyFromCents(100), options);
+        if (!out.Complete) {
+          std::fprintf(stderr, "round %d: the finalize did not complete\n", round);
+          for (const std::string& line : desk.dialogs.MessageLines) std::fprintf(stderr, "  %s\n", line.c_str());
+          ++failures;
+        }
+        // The import takes the site alone: this station lets go of its files meanwhile.
+        held = StationDesk{};
+        std::istringstream in;
+        std::ostringstream o, err;
+        if (RunShiplogFiles({"import-zones", station, zones, "--wait"}, in, o, err) != 0) {
+          std::fprintf(stderr, "round %d: import: %s\n", round, err.str().c_str());
+          ++failures;
+        }
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the entering station stopped: %s\n", e.what());
+      if (held.Desk) {
+        for (const std::string& line : held.Desk->dialogs.MessageLines) std::fprintf(stderr, "  %s\n", line.c_str());
+      }
+      ++failures;
+    } catch (...) {
+      ++failures;
+    }
+    std::fflush(stderr);
+    (void)!write(done[1], "d", 1);
+    _exit(failures == 0 ? 0 : 1);
+  }
+  close(done[1]);
+  fcntl(done[0], F_SETFL, O_NONBLOCK);
+  int backups = 0;
+  for (bool childDone = false; !childDone && backups < 40; ++backups) {
+    const std::string out = scratch + "/b" + std::to_string(backups);
+    const std::string restored = scratch + "/r" + std::to_string(backups);
+    RunResult b = backup(out);
+    ASSERT_EQ(b.code, kExitOk) << b.err << b.out;
+    RunResult r = RunFilesTool({"restore", out, restored});
+    ASSERT_EQ(r.code, kExitOk) << r.err << r.out;
+    ExpectARestoredSiteOfWholeDays(restored, kPerDay, backups);
+    char c;
+    childDone = read(done[0], &c, 1) != -1;  // its word, or the end of the pipe once it is gone
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(done[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GE(backups, 2);
 }
 
 }  // namespace shiplog::files::testing
