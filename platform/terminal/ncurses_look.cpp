@@ -62,6 +62,8 @@ Rgb XtermRgb(int cursesColour) {
   return kPalette[cursesColour & 15];
 }
 
+bool BlockCursor(int cursorStart, int cursorEnd) { return cursorEnd - cursorStart >= 3; }
+
 Placement PlaceScreen(int lines, int cols) {
   Placement p;
   p.Fits = lines >= kRows && cols >= kColumns;

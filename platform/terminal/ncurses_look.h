@@ -1,6 +1,6 @@
-// How the ncurses back end shows a PC attribute byte and where it puts the 80 x 25 screen in a
-// terminal window: pure functions, kept apart from the ncurses calls so they are tested without a
-// terminal. Must not include ncurses.
+// How the ncurses back end shows a PC attribute byte and the cursor's shape, and where it puts
+// the 80 x 25 screen in a terminal window: pure functions, kept apart from the ncurses calls so
+// they are tested without a terminal. Must not include ncurses.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,10 @@ struct Rgb {
 // How xterm (and the terminals that copy its default palette) shows curses colour 0-15: the
 // colours the program appears in on a 16-colour terminal, for pictures of the screen.
 Rgb XtermRgb(int cursesColour);
+
+// True when the cursor of scan lines `cursorStart`-`cursorEnd` is shown as a block (insert
+// mode's, from the top half of the cell down); else it is an underline.
+bool BlockCursor(int cursorStart, int cursorEnd);
 
 // Where the 80 x 25 screen goes in a lines x cols window: centred, or does not fit.
 struct Placement {

@@ -309,8 +309,7 @@ void NcursesTerminal::Draw() {
   }
   drawnValid_ = true;
   if (shown_.CursorVisible) {
-    // A cursor from the top half of the cell down is a block (insert mode); else an underline.
-    curs_set(shown_.CursorEnd - shown_.CursorStart >= 3 ? 2 : 1);
+    curs_set(BlockCursor(shown_.CursorStart, shown_.CursorEnd) ? 2 : 1);
     move(top_ + shown_.CursorRow - 1, left_ + shown_.CursorCol - 1);
   } else {
     curs_set(0);

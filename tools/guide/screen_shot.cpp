@@ -100,7 +100,7 @@ std::string ScreenShotText(const term::DisplayMemory& shown) {
   }
   if (shown.CursorVisible) {
     text += "cursor " + std::to_string(shown.CursorRow) + "," + std::to_string(shown.CursorCol) +
-            (shown.CursorEnd - shown.CursorStart >= 3 ? " block" : " underline") + "\n";
+            (term::BlockCursor(shown.CursorStart, shown.CursorEnd) ? " block" : " underline") + "\n";
   } else {
     text += "cursor hidden\n";
   }
@@ -124,9 +124,9 @@ printer::ScreenPicture ScreenShotPicture(const term::DisplayMemory& shown) {
       picture.Cells.push_back(out);
     }
   }
-  picture.Cursor = !shown.CursorVisible                               ? printer::PictureCursor::kHidden
-                   : shown.CursorEnd - shown.CursorStart >= 3 ? printer::PictureCursor::kBlock
-                                                                      : printer::PictureCursor::kUnderline;
+  picture.Cursor = !shown.CursorVisible                                 ? printer::PictureCursor::kHidden
+                   : term::BlockCursor(shown.CursorStart, shown.CursorEnd) ? printer::PictureCursor::kBlock
+                                                                           : printer::PictureCursor::kUnderline;
   picture.CursorRow = shown.CursorRow;
   picture.CursorCol = shown.CursorCol;
   return picture;
