@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/shiplog.h"
+#include "core/text.h"
 #include "platform/printer/test_printer_ports.h"
 #include "platform/recman/record_manager.h"
 #include "platform/system/file_system.h"
@@ -94,9 +95,7 @@ bool TakeScreenShot(const GuideScript& script, const std::string& siteDir, term:
 std::string ScreenShotText(const term::DisplayMemory& shown) {
   std::string text;
   for (int row = 1; row <= term::kRows; ++row) {
-    std::string line = term::DisplayRowText(shown, row);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + "\n";
+    text += TrimRight(term::DisplayRowText(shown, row)) + "\n";
   }
   if (shown.CursorVisible) {
     text += "cursor " + std::to_string(shown.CursorRow) + "," + std::to_string(shown.CursorCol) +
