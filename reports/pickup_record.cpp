@@ -60,8 +60,11 @@ void ReprintManifest(ReportContext& ctx) {
   // already typed): the first 8 characters would be another pickup record, whose manifest
   // nobody asked for.
   if (!fitted) {
-    tui::WarningBox(d, {std::string(kReprintTooLong[0]), std::string(kReprintTooLong[1]),
-                        std::string(kReprintTooLong[2])});
+    tui::WarningBox(d, {
+        "The PICKUP RECORD that you entered",
+        "is longer than 8 characters.  Please",
+        "check the number and try again!",
+    });
     return;
   }
   int32_t pickupDate = 0;

@@ -14,12 +14,6 @@ namespace shiplog::reports {
 inline constexpr std::string_view kFinalizeQuestion = "Finalize current SHIPLOG";
 inline constexpr std::string_view kReprintTitle = "REPRINT PRIOR PICKUP RECORD";
 inline constexpr int kReprintNumberWidth = 8;
-// The warning of a reprint number typed or scanned past the end of its field.
-inline constexpr std::string_view kReprintTooLong[3] = {
-    "The PICKUP RECORD that you entered",
-    "is longer than 8 characters.  Please",
-    "check the number and try again!",
-};
 
 // "Manifest - Current Pickup Record": asks for the ship date; with an entry in the log book
 // prints the manifest twice under NextPickupRecordNo (the help row says which copy and how far
@@ -29,10 +23,11 @@ inline constexpr std::string_view kReprintTooLong[3] = {
 void PrintAndFinalize(ReportContext& ctx);
 
 // "Reprint Prior Manifest": asks for a pickup record number; a blank field or no history ends
-// the command at once, a text longer than the field gets the kReprintTooLong warning and
-// nothing is printed. Otherwise the entries of that number are copied into UPSTemp.Dat and
-// their manifest is printed once, under the date of the first one found; then the log book is
-// made current again, or the history view when it was shown.
+// the command at once, a text longer than the field gets the warning "The PICKUP RECORD that
+// you entered" / "is longer than 8 characters" ... and nothing is printed. Otherwise the
+// entries of that number are copied into UPSTemp.Dat and their manifest is printed once, under
+// the date of the first one found; then the log book is made current again, or the history
+// view when it was shown.
 void ReprintManifest(ReportContext& ctx);
 
 }  // namespace shiplog::reports
