@@ -63,10 +63,6 @@ const char kRates[] =
 
 class ChartCommandsTest : public ScratchDirToolTest {
  protected:
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // Every file of the directory but the CSV files, with its bytes.
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> files;

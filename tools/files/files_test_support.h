@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -59,6 +60,12 @@ class ScratchDirToolTest : public ::testing::Test {
   // The file `name` of the directory, replaced by `bytes`.
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  // The bytes of the directory's file `name`; empty when it cannot be read.
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // Runs `command` (a test's own, never outside input) by the shell in the scratch directory;

@@ -504,6 +504,25 @@ int32_t PickupDateOf(const std::vector<uint8_t>& record) {
   return day;
 }
 
+// Reads the records of the days `from` to `to` along date key `keyNumber` of `file` (the key's
+// value is the day number's four bytes as stored), handing each to `each` in key order. The
+// status that ended the walk: kOk or kEndOfFile once the range is read.
+template <class Record, class Each>
+int16_t ReadDays(OpenFile& file, int keyNumber, int32_t from, int32_t to, int32_t Record::*day, Each each) {
+  std::vector<uint8_t> bytes(sizeof(Record));
+  const uint32_t key = static_cast<uint32_t>(from);
+  file.SetKey(&key, sizeof key);
+  int16_t status = file.Get(recman::kOpGetGreaterOrEqual, keyNumber, bytes);
+  while (status == recman::kOk) {
+    Record record;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    if (record.*day > to) break;
+    each(record);
+    status = file.Get(recman::kOpGetNext, keyNumber, bytes);
+  }
+  return status;
+}
+
 struct ReportRequest {
   std::string Directory;
   std::string Out;  // empty or "-" with --csv: standard output
@@ -597,22 +616,15 @@ int Report(const ReportRequest& request, std::ostream& out, std::ostream& err) {
 
   HistoryFiguresBuilder builder(from, to);
   if (from != 0) {
-    // The key's value is the day number's four bytes as stored.
-    const uint32_t key = static_cast<uint32_t>(from);
-    history.SetKey(&key, sizeof key);
-    int16_t status = history.Get(recman::kOpGetGreaterOrEqual, kDateKey, record);
     int64_t read = 0;
-    while (status == recman::kOk) {
-      data::ShipmentRecord entry;
-      std::memcpy(&entry, record.data(), sizeof entry);
-      if (entry.PickupDate > to) break;
-      builder.AddEntry(entry);
-      if (++read % kReportProgressEvery == 0) {
-        err << historyName << ": " << read << " entries read\n";
-        err.flush();
-      }
-      status = history.Get(recman::kOpGetNext, kDateKey, record);
-    }
+    const int16_t status = ReadDays(history, kDateKey, from, to, &data::ShipmentRecord::PickupDate,
+                                    [&](const data::ShipmentRecord& entry) {
+                                      builder.AddEntry(entry);
+                                      if (++read % kReportProgressEvery == 0) {
+                                        err << historyName << ": " << read << " entries read\n";
+                                        err.flush();
+                                      }
+                                    });
     if (status != recman::kOk && status != recman::kEndOfFile) return readFailed(status);
   }
 
@@ -626,17 +638,8 @@ int Report(const ReportRequest& request, std::ostream& out, std::ostream& err) {
     return Fail(err, kExitFile, dir + "/" + billName + ": " + error);
   } else if (from != 0) {
     constexpr int kBillDateKey = 1;  // BillPickupDate
-    const uint32_t key = static_cast<uint32_t>(from);
-    bills.SetKey(&key, sizeof key);
-    std::vector<uint8_t> billBytes(data::kBillRecordLength);
-    int16_t status = bills.Get(recman::kOpGetGreaterOrEqual, kBillDateKey, billBytes);
-    while (status == recman::kOk) {
-      data::BillRecord bill;
-      std::memcpy(&bill, billBytes.data(), sizeof bill);
-      if (bill.BillPickupDate > to) break;
-      builder.AddBill(bill);
-      status = bills.Get(recman::kOpGetNext, kBillDateKey, billBytes);
-    }
+    const int16_t status = ReadDays(bills, kBillDateKey, from, to, &data::BillRecord::BillPickupDate,
+                                    [&](const data::BillRecord& bill) { builder.AddBill(bill); });
     if (status != recman::kOk && status != recman::kEndOfFile) {
       return Fail(err, kExitFile, dir + "/" + billName + ": " + StatusText(status));
     }

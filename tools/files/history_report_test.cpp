@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -90,11 +89,6 @@ class HistoryReport : public ScratchDirToolTest {
   RunResult Csv(std::vector<std::string> options = {}) {
     options.insert(options.begin(), {"report", "@", "--csv"});
     return Run(options);
-  }
-
-  std::string Read(const std::string& name) {
-    std::ifstream file(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
   }
 };
 
