@@ -495,12 +495,7 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
   RecordStore target = RecordStore::Parse(directory);
   std::string error;
   if (target.Postgres) {
-    recman::EngineSetting setting;
-    // The same rules as the setting file: above all, no password on the command line.
-    if (target.Conninfo.empty()) return fail(kExitUsage, "postgres: needs a connection string");
-    if (!recman::ParseEngineSetting("engine = postgres\nconninfo = " + target.Conninfo + "\n", setting, error)) {
-      return fail(kExitUsage, error.substr(error.find(": ") + 2));
-    }
+    if (std::string problem = CommandLineConninfoProblem(target); !problem.empty()) return fail(kExitUsage, problem);
   } else {
     if (fs::equivalent(backup, directory, ec)) return fail(kExitUsage, "BACKUP and DIR are the same folder");
     if (fs::is_directory(directory, ec) && !RecordStore::ForDirectory(directory, target, error)) {
