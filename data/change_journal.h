@@ -1,10 +1,8 @@
 // The change journal (UPSChng.Dat): one record per change of stored data, per print job and per
-// error box shown, with its time, station and login; its record layout, its create spec, the one
-// call every place that changes data makes (JournalChange, or WriteJournaled for the change and
-// its entry in one unit of work), the field-by-field difference of an update and the pruning of
-// old entries. Not the finalize journal (finalize_journal.h), which
-// only carries one finalize across a crash. Draws nothing: a failure goes to the journal's
-// failure hook, once.
+// error box shown, with its time, station and login; its layout, its create spec, JournalChange
+// (the call every place that changes data makes), WriteJournaled (a change with its entry in one
+// unit of work), the difference of an update and the pruning. Not the finalize journal
+// (finalize_journal.h). Draws nothing: a failure goes to the journal's failure hook, once.
 #pragma once
 
 #include <cstddef>

@@ -57,6 +57,16 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Two names of one file under DOS rules: blanks around them and case aside.
+bool SameName(const std::string& a, const std::string& b) {
+  return Upper(sys::TrimDosName(a)) == Upper(sys::TrimDosName(b));
+}
+
+// Whether `names` holds `name` under DOS rules.
+bool HoldsName(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); });
+}
+
 // The lock files: the station mark and the record locks' NAME-lck files belong to the running
 // stations, never to a copy.
 bool LockFile(const std::string& name) {
@@ -252,14 +262,10 @@ int RunBackup(const std::string& directory, const std::string& outText, std::ost
     // listing from before the copy would name a log book made meanwhile as a plain file).
     std::vector<std::string> copiedRecords;
     if (!RecordStore::Parse(outText).RecordFiles(copiedRecords, error)) return fail(kExitFile, outText + ": " + error);
-    std::vector<std::string> copiedKeys;
-    for (const std::string& r : copiedRecords) {
-      entries.push_back({true, 0, 0, r});
-      copiedKeys.push_back(Upper(sys::TrimDosName(r)));
-    }
+    for (const std::string& r : copiedRecords) entries.push_back({true, 0, 0, r});
     for (const sys::FileEntry& e : sys::MakePosixFileSystem(outText)->List("*")) {
       if (IsInFlightName(e.Name) || LockFile(e.Name) || IsCompanionFile(e.Name) || IsStationFile(e.Name) ||
-          std::find(copiedKeys.begin(), copiedKeys.end(), Upper(sys::TrimDosName(e.Name))) != copiedKeys.end()) {
+          HoldsName(copiedRecords, e.Name)) {
         continue;
       }
       entries.push_back({false, 0, 0, e.Name});
@@ -345,10 +351,6 @@ namespace {
 
 using Fail = std::function<int(int, const std::string&)>;
 
-bool SameName(const std::string& a, const std::string& b) {
-  return Upper(sys::TrimDosName(a)) == Upper(sys::TrimDosName(b));
-}
-
 // True when `bytes` are an engine setting that names a database.
 bool NamesADatabase(const std::string& bytes) {
   recman::EngineSetting setting;
@@ -428,9 +430,9 @@ int RestoreIntoDatabase(const std::string& backup, const std::vector<ManifestEnt
   if (!target.RecordFiles(records, error)) return fail(kExitFile, shown + ": " + error);
   std::vector<std::string> present = records;
   for (const sys::FileEntry& e : site->List("*")) {
-    const bool listed = std::any_of(siteNames.begin(), siteNames.end(), [&](const std::string& n) { return SameName(n, e.Name); });
-    const bool record = std::any_of(records.begin(), records.end(), [&](const std::string& n) { return SameName(n, e.Name); });
-    if (!LockFile(e.Name) && !record && (IsSiteFileName(e.Name) || listed)) present.push_back(e.Name);
+    if (!LockFile(e.Name) && !HoldsName(records, e.Name) && (IsSiteFileName(e.Name) || HoldsName(siteNames, e.Name))) {
+      present.push_back(e.Name);
+    }
   }
   // The station's own files its data directory holds, which the backup's would replace.
   std::vector<std::string> localPresent;
@@ -495,12 +497,7 @@ int RunRestore(const std::string& backup, const std::string& directory, bool rep
   RecordStore target = RecordStore::Parse(directory);
   std::string error;
   if (target.Postgres) {
-    recman::EngineSetting setting;
-    // The same rules as the setting file: above all, no password on the command line.
-    if (target.Conninfo.empty()) return fail(kExitUsage, "postgres: needs a connection string");
-    if (!recman::ParseEngineSetting("engine = postgres\nconninfo = " + target.Conninfo + "\n", setting, error)) {
-      return fail(kExitUsage, error.substr(error.find(": ") + 2));
-    }
+    if (std::string problem = CommandLineConninfoProblem(target); !problem.empty()) return fail(kExitUsage, problem);
   } else {
     if (fs::equivalent(backup, directory, ec)) return fail(kExitUsage, "BACKUP and DIR are the same folder");
     if (fs::is_directory(directory, ec) && !RecordStore::ForDirectory(directory, target, error)) {

@@ -113,6 +113,15 @@ bool IsSiteFileName(const std::string& name) {
   return false;
 }
 
+std::string CommandLineConninfoProblem(const RecordStore& store) {
+  if (!store.Postgres) return "";
+  if (store.Conninfo.empty()) return "postgres: needs a connection string";
+  recman::EngineSetting setting;
+  std::string error;
+  if (recman::ParseEngineSetting("engine = postgres\nconninfo = " + store.Conninfo + "\n", setting, error)) return "";
+  return error.substr(error.find(": ") + 2);
+}
+
 namespace {
 int Migrate(const std::string& sourceText, const std::string& targetText, std::ostream& out, std::ostream& err,
             bool live, const std::vector<std::string>* only = nullptr);
@@ -146,13 +155,7 @@ int Migrate(const std::string& sourceText, const std::string& targetText, std::o
     return fail(kExitUsage, "postgres: needs a connection string");
   }
   for (const RecordStore* s : {&source, &target}) {
-    if (!s->Postgres) continue;
-    recman::EngineSetting setting;
-    std::string error;
-    // The same rules as the setting file: above all, no password on the command line.
-    if (!recman::ParseEngineSetting("engine = postgres\nconninfo = " + s->Conninfo + "\n", setting, error)) {
-      return fail(kExitUsage, error.substr(error.find(": ") + 2));
-    }
+    if (std::string problem = CommandLineConninfoProblem(*s); !problem.empty()) return fail(kExitUsage, problem);
   }
   if (!source.Postgres && !target.Postgres) {
     std::error_code ec;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system/file_system.h"
+#include "tools/files/record_store.h"
 
 namespace shiplog::files {
 
@@ -36,6 +37,11 @@ bool IsStationFile(const std::string& name);
 // SQLite's companions of a record file (-wal, -shm, -journal) and the engine's mark of a
 // checked one (-chk).
 bool IsCompanionFile(const std::string& name);
+// Why the database `store` names ("postgres:CONNINFO" on the command line) cannot be used, by
+// the same rules as the setting file (above all, no password on the command line): "postgres:
+// needs a connection string", or the setting's reason without the file's name; empty when it
+// can, or when `store` is a directory.
+std::string CommandLineConninfoProblem(const RecordStore& store);
 // A name every site may hold (the record files, charts, settings and the finalize journal).
 bool IsSiteFileName(const std::string& name);
 // The plain file `name` of `from` written whole to `to` and synced; `size` its bytes. A
