@@ -153,4 +153,12 @@ void WriteCsvRow(std::ostream& out, const CsvRow& row) {
   out << "\r\n";
 }
 
+void WriteUtf8CsvRow(std::ostream& out, const CsvRow& row) {
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i) out.put(',');
+    out << CsvField(row[i]);
+  }
+  out << "\r\n";
+}
+
 }  // namespace shiplog::files

@@ -65,6 +65,10 @@ void SkipByteOrderMark(std::istream& in);
 // 0x7F are written as they are.
 void WriteCsvRow(std::ostream& out, const CsvRow& row);
 
+// The same for fields already in UTF-8 (text a report converted for its pages too): quoted as
+// WriteCsvRow quotes, the bytes written as they are, the row ending in CR LF.
+void WriteUtf8CsvRow(std::ostream& out, const CsvRow& row);
+
 // One field in its written form (quoted only when it must be), its bytes unconverted.
 std::string CsvField(const std::string& field);
 

@@ -298,11 +298,11 @@ std::string FiguresCsv(const HistoryFigures& f) {
   const std::string none;
   auto row = [&](const std::string& section, const std::string& name, const ReportTally& t,
                  const std::string& revenue) {
-    WriteCsvRow(csv, {section, name, std::to_string(t.Packages), revenue, std::to_string(t.CodPackages),
+    WriteUtf8CsvRow(csv, {section, name, std::to_string(t.Packages), revenue, std::to_string(t.CodPackages),
                       Amount(t.CodAmount)});
   };
   auto revenue = [&](Money m) { return f.RevenueRecorded ? Amount(m) : none; };
-  WriteCsvRow(csv, {"section", "name", "packages", "revenue", "cod_packages", "cod_amount"});
+  WriteUtf8CsvRow(csv, {"section", "name", "packages", "revenue", "cod_packages", "cod_amount"});
   row("total", RangeText(f), f.Total, revenue(f.Revenue));
   for (const ReportBucketFigures& b : f.Buckets) {
     row(BucketName(f.Bucket), DaysToDate(b.Start), b.Tally, revenue(b.Revenue));

@@ -124,6 +124,20 @@ TEST_F(HistoryReport, TheCsvHoldsTheFiguresWorkedOutByHand) {
   EXPECT_EQ(file.out, Path("figures.csv") + ": 16 rows (12 packages, 01-04-2027 to 01-07-2027 by day)\n");
 }
 
+// A consignee's name outside ASCII (stored in code page 437) reads in the CSV as it reads in a
+// dump of the history: converted to UTF-8 once.
+class HistoryReportNames : public ScratchDirToolTest {};
+
+TEST_F(HistoryReportNames, ANameOutsideAsciiIsWrittenAsTheDumpWritesIt) {
+  Write("h.csv",
+        "ReferenceNo,Company,Zone,Weight,PickupRecordNo,PickupDate\r\n"
+        "A01,CAF\xc3\x89 NO\xc3\xabL,2,5,100,01-04-2027\r\n");
+  ASSERT_EQ(Run({"load", "@/UPSHist.Dat", "@/h.csv"}).code, kExitOk);
+  const RunResult r = Run({"report", "@", "--csv"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("consignee,CAF\xc3\x89 NO\xc3\xabL,1,"), std::string::npos) << r.out;
+}
+
 TEST_F(HistoryReport, ThePdfPagesHoldTheSameFigures) {
   if (!printer::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   const RunResult r = Run({"report", "@", "@/history.pdf"});

@@ -107,7 +107,7 @@ int RunJournal(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (status != recman::kOk) return Fail(err, kExitFile, f.directory + "/" + name + ": " + StatusText(status));
 
   if (f.csv) {
-    WriteCsvRow(out, {"date", "time", "event", "reference", "account", "host", "terminal", "login",
+    WriteUtf8CsvRow(out, {"date", "time", "event", "reference", "account", "host", "terminal", "login",
                       "details"});
   }
   std::vector<uint8_t> bytes(data::kChangeJournalRecordLength);
@@ -130,7 +130,7 @@ int RunJournal(const std::vector<std::string>& args, std::ostream& out, std::ost
       const std::string login = Field(r.Login, sizeof r.Login);
       const std::string details = Field(r.Details, sizeof r.Details);
       if (f.csv) {
-        WriteCsvRow(out, {date, time, event, ref, account, host, terminal, login, details});
+        WriteUtf8CsvRow(out, {date, time, event, ref, account, host, terminal, login, details});
       } else {
         out << date << " " << time << "  " << login << "@" << host;
         if (!terminal.empty()) out << " (" << terminal << ")";

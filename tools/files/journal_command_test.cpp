@@ -94,6 +94,22 @@ TEST_F(JournalCommand, CsvHasAHeaderAndQuotesWhatNeedsIt) {
             "01-03-2027,10:01:01,customer updated,,ACME,desk2,/dev/pts/1,joe,\"Zip: 1, \"\"2\"\" -> 3\"\r\n");
 }
 
+TEST_F(JournalCommand, CsvTextOutsideAsciiIsConvertedOnce) {
+  {
+    auto manager = recman::MakeSqliteRecordManager(dir_.path());
+    data::RecordAccess a(*manager);
+    sys::FixedStationIdentity identity;
+    data::ChangeJournal journal(a, identity);
+    a.Journal = &journal;
+    // "CAFÉ" as the program stores it: code page 437, where É is 0x90.
+    ASSERT_EQ(data::JournalChange(a, {data::ChangeKind::CustomerStored, "", "CAFE", "Company: CAF\x90"}), 0);
+    data::CloseAllRecordFiles(a);
+  }
+  const Ran r = Journal({dir_.path(), "--csv", "--account", "CAFE"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find(",Company: CAF\xc3\x89\r\n"), std::string::npos) << r.out;
+}
+
 TEST_F(JournalCommand, BadArgumentsAndAMissingJournalAreClearErrors) {
   const struct {
     std::vector<std::string> args;
