@@ -97,6 +97,16 @@ cairo_font_face_t* OwnPrintFontFace() {
   return face;
 }
 
+bool SetPrintFontFace(cairo_t* cr) {
+  if (cairo_font_face_t* face = OwnPrintFontFace()) {
+    cairo_set_font_face(cr, face);
+    cairo_font_face_destroy(face);  // the context holds it
+    return true;
+  }
+  cairo_select_font_face(cr, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  return false;
+}
+
 namespace {
 // A barcode's bars on the page: each bar's rectangle in page points.
 struct BarcodeBar {
@@ -140,15 +150,7 @@ BarcodeText TextOf(const PlacedBarcode& b, double fontAdvance) {
 // index looked up once.
 class Painter {
  public:
-  explicit Painter(cairo_t* cr) : cr_(cr) {
-    if (cairo_font_face_t* face = OwnPrintFontFace()) {
-      cairo_set_font_face(cr_, face);
-      cairo_font_face_destroy(face);  // the context holds it
-      ownFace_ = true;
-    } else {
-      cairo_select_font_face(cr_, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                             CAIRO_FONT_WEIGHT_NORMAL);
-    }
+  explicit Painter(cairo_t* cr) : cr_(cr), ownFace_(SetPrintFontFace(cr)) {
     cairo_set_font_size(cr_, kPrintFontHeight);
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
     for (int code = 0; code < 256; ++code) {
