@@ -15,7 +15,6 @@ namespace {
 constexpr double kBarHeightInches = 0.5;      // a barcode's bars where there is room
 constexpr double kMinBarHeightInches = 0.25;  // the least a scanner at the desk reads well
 constexpr double kBarTextInches = 0.15;       // the text line the printer puts under the bars
-constexpr int kQuietModules = 10;             // blank modules left of the bars
 
 // The label's geometry in dots for one printhead.
 struct Geometry {
@@ -178,7 +177,7 @@ std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& 
       out += "^BY";
       AppendNumber(out, g.Module);
       out += "\n^FO";
-      AppendNumber(out, kQuietModules * g.Module);
+      AppendNumber(out, kBarcodeQuietModules * g.Module);
       out += ',';
       AppendNumber(out, b.Y);
       out += "^BCN,";
