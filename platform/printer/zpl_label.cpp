@@ -93,8 +93,6 @@ struct LabelPlan {
 
 }  // namespace
 
-bool IsZplDpi(int dpi) { return dpi == 203 || dpi == 300; }
-
 double ZplDotsPerInch(int dpi) { return (dpi == 300 ? 12.0 : 8.0) * 25.4; }
 
 std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& marks,

@@ -26,7 +26,6 @@ inline constexpr double kThermalLabelLengthInches = 6.0;  // when the label heig
 // The printheads a zpl port may name: 203 dpi (8 dots a millimetre), the default, and 300 dpi
 // (12 dots a millimetre).
 inline constexpr int kZplDefaultDpi = 203;
-bool IsZplDpi(int dpi);
 // The dots per inch a printhead really has: 8 or 12 dots a millimetre (203.2, 304.8).
 double ZplDotsPerInch(int dpi);
 
