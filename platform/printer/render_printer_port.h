@@ -37,7 +37,7 @@ class DocumentJob : public PrinterPort {
  protected:
   // Makes the document of the job's bytes (at least one): true, or false when it cannot be.
   virtual bool MakeDocument(const std::string& bytes, std::string& document) = 0;
-  // The bytes written so far (a barcode mark's offset), and whether the document is made.
+  // The bytes written until the document is made (a barcode mark's offset), and whether it is.
   size_t Written() const { return bytes_.size(); }
   bool Made() const { return made_; }
 
