@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_desk.h"
 #include "bench/bench_registry.h"
 #include "bench/manifest_day.h"
-#include "core/text.h"
 #include "data/shipment_record.h"
 #include "platform/printer/mapped_printer_ports.h"
 #include "platform/printer/spool_printer_ports.h"
@@ -51,17 +51,7 @@ int RunZplLabels() {
   }
 
   std::vector<data::ShipmentRecord> entries;
-  for (int i = 0; i < kLabels; ++i) {
-    data::ShipmentRecord e = data::BlankShipmentRecord();
-    SetField(e.ReferenceNo, "R" + std::to_string(100000 + i));
-    SetField(e.Company, "COMPANY " + std::to_string(i % 313));
-    SetField(e.Attention, "NAME " + std::to_string(i % 997));
-    SetField(e.Address, std::to_string(i % 500) + " MAIN ST");
-    SetField(e.City, "SPRINGFIELD");
-    SetField(e.State, "IL");
-    SetField(e.Zip, "62701");
-    entries.push_back(e);
-  }
+  for (int i = 0; i < kLabels; ++i) entries.push_back(DayPackage("R" + std::to_string(100000 + i), i));
 
   int& faults = desk.faults;
   auto labelsOn = [&](printer::PrinterPorts& ports) {

@@ -1,13 +1,10 @@
 // Test support for the printed barcodes: zbar's zbarimg (Debian package zbar-tools) reads the
 // barcodes of a PNG image back, poppler's pdftoppm draws a PDF's page as one, and the check that
-// no barcode covers a printed character. Tests only; runs both without a shell, on files in a
-// temporary directory of their own.
+// no barcode covers a printed character. Tests only; runs both without a shell (RunTool of
+// pdf_test_support.h), on files in a temporary directory of their own.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <fstream>
 #include <iterator>
@@ -16,6 +13,7 @@
 
 #include "platform/printer/barcode.h"
 #include "platform/printer/page_layout.h"
+#include "platform/printer/pdf_test_support.h"
 #include "platform/system/temp_dir.h"
 
 namespace shiplog::printer::testing {
@@ -32,19 +30,9 @@ inline std::vector<std::string> ReadBarcodes(const std::string& png) {
   if (tmp.path().empty()) return found;
   const std::string in = tmp.File("in.png"), out = tmp.File("out.txt");
   std::ofstream(in, std::ios::binary) << png;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (fd < 0 || null < 0) ::_exit(127);
-    ::dup2(fd, 1);
-    ::dup2(null, 2);  // zbarimg talks of D-Bus on stderr on a machine without one
-    ::execl(kZbarImg, kZbarImg, "-q", "--raw", "-Sdisable", "-Scode128.enable", in.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return found;
+  // Any exit status: zbarimg's is 4 when it finds no barcode. Its stderr is dropped: it talks of
+  // D-Bus there on a machine without one.
+  if (RunTool(kZbarImg, {"-q", "--raw", "-Sdisable", "-Scode128.enable", in}, out) < 0) return found;
   std::ifstream file(out, std::ios::binary);
   const std::string text(std::istreambuf_iterator<char>(file), {});
   size_t at = 0;
@@ -69,14 +57,7 @@ inline std::string RasterizedPdf(const std::string& pdf, int dotsPerInch) {
   const std::string in = tmp.File("in.pdf"), out = tmp.File("out");
   std::ofstream(in, std::ios::binary) << pdf;
   const std::string dpi = std::to_string(dotsPerInch);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(kPdfToPpm, kPdfToPpm, "-q", "-png", "-singlefile", "-r", dpi.c_str(), in.c_str(), out.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+  if (RunTool(kPdfToPpm, {"-q", "-png", "-singlefile", "-r", dpi, in, out}) != 0) return "";
   std::ifstream file(out + ".png", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }

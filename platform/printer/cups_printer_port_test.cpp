@@ -380,6 +380,16 @@ class LiveCups : public ::testing::Test {
     cupsd_.Stop();
   }
 
+  // What the Render queue's backend wrote, once it holds a whole PDF (or after 5 seconds).
+  std::string RenderedPdf() {
+    std::string pdf;
+    for (int i = 0; i < 100 && pdf.find("%%EOF") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pdf = Cupsd::ReadAll(cupsd_.File("render.out"));
+    }
+    return pdf;
+  }
+
   Cupsd cupsd_;
   sys::MemoryFileSystem dir_;
   std::unique_ptr<MappedPrinterPorts> ports_;
@@ -408,11 +418,7 @@ TEST_F(LiveCups, ARenderModeJobArrivesAsPdf) {
   ASSERT_EQ(ports_->Open("LPT5", JobFormat{.PrinterType = 1}, job), sys::kErrNone);
   ASSERT_EQ(job->Write("\x0f" "MANIFEST\x12\x1bP\r\n\fPAGE TWO\r\n\f"), sys::kErrNone);
   ASSERT_EQ(job->Close(), sys::kErrNone);
-  std::string pdf;
-  for (int i = 0; i < 100 && pdf.find("%%EOF") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pdf = Cupsd::ReadAll(cupsd_.File("render.out"));
-  }
+  const std::string pdf = RenderedPdf();
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-") << pdf.substr(0, 40);
   if (testing::HavePdfToText()) {
     auto pages = testing::ReadPdfPages(pdf);
@@ -433,11 +439,7 @@ TEST_F(LiveCups, ALabelOnARenderQueueOfLabel4x6PagesArrivesAsOnePageWithItsBarco
   job->Barcode("AB 12");
   ASSERT_EQ(job->Write("\x12\x1bP\r\n     To: BAKER INC\r\n         5 ELM ST\r\n"), sys::kErrNone);
   ASSERT_EQ(job->Close(), sys::kErrNone);
-  std::string pdf;
-  for (int i = 0; i < 100 && pdf.find("%%EOF") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pdf = Cupsd::ReadAll(cupsd_.File("render.out"));
-  }
+  const std::string pdf = RenderedPdf();
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-") << pdf.substr(0, 40);
   if (testing::HavePdfToText()) {
     auto pages = testing::ReadPdfPages(pdf);

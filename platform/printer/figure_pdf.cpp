@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/printer/pdf_render.h"
 #include "platform/printer/print_font.h"
 
 namespace shiplog::printer {
@@ -308,18 +307,12 @@ FigureScale FigureScaleFor(double largest, bool wholeNumbers) {
 
 bool RenderFigurePdf(const FigureDocument& document, std::string& pdf, std::string& why, int* pages) {
   pdf.clear();
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_pdf_surface_create_for_stream(AppendToString, &pdf, kFigurePageWidth, kFigurePageHeight));
+  Surface surface(cairo_pdf_surface_create_for_stream(AppendToString, &pdf, kFigurePageWidth, kFigurePageHeight));
   if (Failed(cairo_surface_status(surface.get()), why)) return false;
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "SHIPLOG");
-  std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+  Context cr(cairo_create(surface.get()));
   if (Failed(cairo_status(cr.get()), why)) return false;
-  if (cairo_font_face_t* face = OwnPrintFontFace()) {
-    cairo_set_font_face(cr.get(), face);
-    cairo_font_face_destroy(face);  // the context holds it
-  } else {
-    cairo_select_font_face(cr.get(), kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  }
+  SetPrintFontFace(cr.get());
   // The font's advance per point of size, from its own figures at a large size.
   cairo_set_font_size(cr.get(), 100);
   cairo_text_extents_t extents;

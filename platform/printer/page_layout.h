@@ -87,6 +87,8 @@ inline constexpr double kBarcodeDotsPerInch = 203.0;
 // "letter", "a4", "label", "label4x6" (any case), for the port map and the command line.
 bool ParsePaperSize(std::string_view word, PaperSize& paper);
 const char* PaperSizeName(PaperSize paper);
+// The label printer's papers: label and label4x6.
+inline bool IsLabelPaper(PaperSize paper) { return paper == PaperSize::Label || paper == PaperSize::Label4x6; }
 
 struct PageFormat {
   int PrinterType = 0;  // whose control sequences the bytes hold

@@ -97,6 +97,16 @@ cairo_font_face_t* OwnPrintFontFace() {
   return face;
 }
 
+bool SetPrintFontFace(cairo_t* cr) {
+  if (cairo_font_face_t* face = OwnPrintFontFace()) {
+    cairo_set_font_face(cr, face);
+    cairo_font_face_destroy(face);  // the context holds it
+    return true;
+  }
+  cairo_select_font_face(cr, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  return false;
+}
+
 namespace {
 // A barcode's bars on the page: each bar's rectangle in page points.
 struct BarcodeBar {
@@ -140,15 +150,7 @@ BarcodeText TextOf(const PlacedBarcode& b, double fontAdvance) {
 // index looked up once.
 class Painter {
  public:
-  explicit Painter(cairo_t* cr) : cr_(cr) {
-    if (cairo_font_face_t* face = OwnPrintFontFace()) {
-      cairo_set_font_face(cr_, face);
-      cairo_font_face_destroy(face);  // the context holds it
-      ownFace_ = true;
-    } else {
-      cairo_select_font_face(cr_, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                             CAIRO_FONT_WEIGHT_NORMAL);
-    }
+  explicit Painter(cairo_t* cr) : cr_(cr), ownFace_(SetPrintFontFace(cr)) {
     cairo_set_font_size(cr_, kPrintFontHeight);
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
     for (int code = 0; code < 256; ++code) {
@@ -690,6 +692,25 @@ void AppendPdfString(std::string& out, const std::string& bytes) {
   }
 }
 
+// The text matrix of the glyphs that follow: scaled `scaleX` across and `size` down, flipped
+// back upright, its origin (x, y); then the font of `subset` when it is not `current` already.
+void PlaceText(const EmbeddedFont& font, int subset, double scaleX, double size, double x, double y,
+               int& current, std::string& out) {
+  AppendNumber(out, scaleX);
+  out += " 0 0 ";
+  AppendNumber(out, -size);
+  out += ' ';
+  AppendNumber(out, x);
+  out += ' ';
+  AppendNumber(out, y);
+  out += " Tm\n";
+  if (subset != current) {
+    current = subset;
+    out += font.Names[static_cast<size_t>(subset)];
+    out += " 1 Tf\n";
+  }
+}
+
 // A barcode's bars as filled rectangles and its text, each glyph placed by its own text matrix.
 void BarcodeContent(const EmbeddedFont& font, const PlacedBarcode& b, std::string& out) {
   for (const BarcodeBar& bar : BarsOf(b)) {
@@ -711,19 +732,8 @@ void BarcodeContent(const EmbeddedFont& font, const PlacedBarcode& b, std::strin
     if (text.Codes[i] == ' ' || code.Subset < 0) continue;
     const double scaleX = code.Width > 0 ? text.Cell / code.Width
                                          : kPrintFontHeight * text.Cell / font.FontAdvance;
-    AppendNumber(out, scaleX);
-    out += " 0 0 ";
-    AppendNumber(out, -kBarcodeTextSize);
-    out += ' ';
-    AppendNumber(out, text.X + static_cast<double>(i) * text.Cell);
-    out += ' ';
-    AppendNumber(out, text.Baseline);
-    out += " Tm\n";
-    if (code.Subset != subset) {
-      subset = code.Subset;
-      out += font.Names[static_cast<size_t>(subset)];
-      out += " 1 Tf\n";
-    }
+    PlaceText(font, code.Subset, scaleX, kBarcodeTextSize, text.X + static_cast<double>(i) * text.Cell,
+              text.Baseline, subset, out);
     out += '(';
     AppendPdfString(out, code.Bytes);
     out += ")Tj\n";
@@ -773,21 +783,7 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
     // The run: the glyphs of this line and width one advance apart in this subset, the blanks
     // between them written as blanks.
     run.clear();
-    auto append = [&](const std::string& bytes) {
-      for (char b : bytes) {
-        if (b == '(' || b == ')' || b == '\\') {
-          run += '\\';
-          run += b;
-        } else if (b == '\r') {
-          run += "\\r";
-        } else if (b == '\n') {
-          run += "\\n";
-        } else {
-          run += b;
-        }
-      }
-    };
-    append(code.Bytes);
+    AppendPdfString(run, code.Bytes);
     double next = first.X + first.Advance;
     size_t j = i + 1;
     if (code.Width > 0) {
@@ -803,8 +799,8 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
         const double cells = static_cast<double>(static_cast<long>(gap + 0.5));
         if (std::fabs(gap - cells) > 1e-3) break;
         if (cells > 0 && (blank.Subset != code.Subset || blank.Width != code.Width)) break;
-        for (int b = 0; b < static_cast<int>(cells); ++b) append(blank.Bytes);
-        append(k.Bytes);
+        for (int b = 0; b < static_cast<int>(cells); ++b) AppendPdfString(run, blank.Bytes);
+        AppendPdfString(run, k.Bytes);
         next = c.X + c.Advance;
       }
     }
@@ -812,19 +808,8 @@ void PageContent(const EmbeddedFont& font, const PageLayout& layout, const Page&
     // the cell's width), flipped back upright, its origin the cell's left edge on the baseline.
     const double scaleX = code.Width > 0 ? first.Advance / code.Width
                                          : kPrintFontHeight * first.Advance / font.FontAdvance;
-    AppendNumber(out, scaleX);
-    out += " 0 0 ";
-    AppendNumber(out, -kPrintFontHeight);
-    out += ' ';
-    AppendNumber(out, layout.MarginLeft + first.X);
-    out += ' ';
-    AppendNumber(out, layout.MarginTop + first.Line * kLineHeight + kBaselineOffset);
-    out += " Tm\n";
-    if (code.Subset != currentSubset) {
-      currentSubset = code.Subset;
-      out += font.Names[static_cast<size_t>(currentSubset)];
-      out += " 1 Tf\n";
-    }
+    PlaceText(font, code.Subset, scaleX, kPrintFontHeight, layout.MarginLeft + first.X,
+              layout.MarginTop + first.Line * kLineHeight + kBaselineOffset, currentSubset, out);
     out += '(';
     out += run;
     out += ")Tj\n";

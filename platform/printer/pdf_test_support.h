@@ -1,8 +1,10 @@
 // Test support for the rendered pages: the words of a PDF with their boxes, as poppler's
-// `pdftotext -bbox` reads them (Debian package poppler-utils), and the pages' sizes. Tests only;
-// runs pdftotext without a shell, on files in its own temporary directory.
+// `pdftotext -bbox` reads them (Debian package poppler-utils), and the pages' sizes; and the
+// running of such a tool (RunTool). Tests only; runs pdftotext without a shell, on files in its
+// own temporary directory.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,30 @@ struct PdfPage {
 
 inline bool HavePdfToText() { return ::access(kPdfToText, X_OK) == 0; }
 
+// Runs `program` with `args` (without a shell) and waits for it: its exit status, or -1 when it
+// could not be started or did not exit. With `output`, its standard output goes to that file
+// and its standard error to /dev/null.
+inline int RunTool(const char* program, const std::vector<std::string>& args, const std::string& output = "") {
+  std::vector<char*> argv{const_cast<char*>(program)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!output.empty()) {
+      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (fd < 0 || null < 0) ::_exit(127);
+      ::dup2(fd, 1);
+      ::dup2(null, 2);
+    }
+    ::execv(program, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // A word as printed: pdftotext writes it as HTML text, with its five entities.
 inline std::string HtmlText(std::string text) {
   for (const auto& [entity, c] : {std::pair{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
@@ -50,17 +76,7 @@ inline std::vector<PdfPage> ReadPdfPages(const std::string& pdf) {
   if (tmp.path().empty()) return pages;
   const std::string in = tmp.File("in.pdf"), out = tmp.File("out.html");
   std::ofstream(in, std::ios::binary) << pdf;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(kPdfToText, kPdfToText, "-q", "-bbox", in.c_str(), out.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return pages;
-  }
+  if (RunTool(kPdfToText, {"-q", "-bbox", in, out}) != 0) return pages;
   std::ifstream file(out, std::ios::binary);
   const std::string html(std::istreambuf_iterator<char>(file), {});
   static const std::regex tag(

@@ -110,7 +110,7 @@ std::string TakeZpl(const std::vector<std::string_view>& words, PortRoute& route
   if (words.size() > 1 && ToUpper(words[1]) != "DPI") {
     return Quoted(words[1]) + " after zpl (only \"dpi 203\" or \"dpi 300\")";
   }
-  int dpi = 203;
+  int dpi = kZplDefaultDpi;
   if (words.size() == 2) return "dpi needs 203 or 300";
   if (words.size() > 2) {
     if (words[2] != "203" && words[2] != "300") return Quoted(words[2]) + " is no dpi (203 or 300)";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/printer/page_layout.h"
+#include "platform/printer/zpl_label.h"
 #include "platform/system/file_system.h"
 
 namespace shiplog::printer {
@@ -62,7 +63,7 @@ struct PortRoute {
   bool Render = false;                  // pdf, and cups in render mode: the job as a PDF
   PaperSize Paper = PaperSize::Letter;  // the report paper of a rendering route
   bool Zpl = false;                     // device, and cups raw: label jobs sent as ZPL
-  int Dpi = 203;                        // the ZPL printer's resolution: 203 or 300
+  int Dpi = kZplDefaultDpi;             // the ZPL printer's resolution: 203 or 300
   PaperSize LabelPaper = PaperSize::Label;  // the label printer's paper of a rendering route
 };
 

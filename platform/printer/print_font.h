@@ -1,8 +1,8 @@
 // What the code of this folder that paints with cairo shares (the printed pages, the history
 // figure pages and the pictures of the screen): the print font (kPrintFontFamily of
-// pdf_render.h) as a cairo font face, the owners of cairo's surfaces and contexts, the writer
-// that gathers cairo's output in a string and the check of a cairo status. The font file is looked up once (pdf_render.cpp); each face is the
-// caller's own. Included only inside platform/printer, the one folder that includes cairo.
+// pdf_render.h) as a cairo font face and set on a context, the owners of cairo's surfaces and
+// contexts, the writer that gathers cairo's output in a string and the check of a cairo status.
+// The font file is looked up once (pdf_render.cpp). Included only inside platform/printer.
 #pragma once
 
 #include <cairo.h>
@@ -18,6 +18,10 @@ const std::string& PrintFontFile();
 // A new cairo font face of the print font on a FreeType face of its own (the caller destroys
 // it), or nullptr when fontconfig finds no such font.
 cairo_font_face_t* OwnPrintFontFace();
+
+// Sets the print font on `cr`: a face of its own (OwnPrintFontFace, held by the context) and
+// true, or, when that cannot be had, cairo's toy font of kPrintFontFamily and false.
+bool SetPrintFontFace(cairo_t* cr);
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }

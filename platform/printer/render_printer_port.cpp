@@ -12,44 +12,46 @@
 #include "platform/printer/pdf_render.h"
 
 namespace shiplog::printer {
+DocumentJob::DocumentJob(std::unique_ptr<PrinterPort> destination) : destination_(std::move(destination)) {}
+
+int DocumentJob::Write(std::string_view bytes) {
+  bytes_.append(bytes);
+  return sys::kErrNone;
+}
+
+int DocumentJob::Close() {
+  if (!made_ && !bytes_.empty()) {
+    if (!MakeDocument(bytes_, document_)) return sys::kErrDeviceIo;
+    std::string().swap(bytes_);
+  }
+  made_ = true;
+  if (!sent_ && !document_.empty()) {
+    const int err = destination_->Write(document_);
+    if (err != sys::kErrNone) return err;
+  }
+  sent_ = true;
+  return destination_->Close();
+}
+
 namespace {
 
-class RenderJob : public PrinterPort {
+class RenderJob : public DocumentJob {
  public:
   RenderJob(const PageFormat& format, std::unique_ptr<PrinterPort> destination)
-      : format_(format), destination_(std::move(destination)) {}
-
-  int Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return sys::kErrNone;
-  }
+      : DocumentJob(std::move(destination)), format_(format) {}
 
   void Barcode(std::string_view data) override {
-    if (!rendered_) marks_.Add(bytes_.size(), data);
-  }
-
-  int Close() override {
-    if (!rendered_ && !bytes_.empty()) {
-      std::string why;
-      if (!RenderPdf(LayOutPages(bytes_, format_, marks_.Marks()), pdf_, why)) return sys::kErrDeviceIo;
-      std::string().swap(bytes_);
-    }
-    rendered_ = true;
-    if (!sent_ && !pdf_.empty()) {
-      int err = destination_->Write(pdf_);
-      if (err != sys::kErrNone) return err;
-    }
-    sent_ = true;
-    return destination_->Close();
+    if (!Made()) marks_.Add(Written(), data);
   }
 
  private:
+  bool MakeDocument(const std::string& bytes, std::string& pdf) override {
+    std::string why;
+    return RenderPdf(LayOutPages(bytes, format_, marks_.Marks()), pdf, why);
+  }
+
   PageFormat format_;
-  std::unique_ptr<PrinterPort> destination_;
-  std::string bytes_;  // the job's bytes until it is rendered
   BarcodeMarks marks_;  // the barcodes given, at their byte offsets
-  std::string pdf_;
-  bool rendered_ = false, sent_ = false;
 };
 
 class PdfFileJob : public PrinterPort {

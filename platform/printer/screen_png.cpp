@@ -2,7 +2,6 @@
 // cell by cell, scaled to the cell as the printed page scales them.
 #include "platform/printer/screen_png.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
 
 #include <array>
@@ -10,7 +9,6 @@
 #include <memory>
 
 #include "core/cp437.h"
-#include "platform/printer/pdf_render.h"
 #include "platform/printer/print_font.h"
 
 namespace shiplog::printer {
@@ -29,13 +27,10 @@ bool RenderScreenPng(const ScreenPicture& picture, std::string& png, std::string
     why = "the cells do not fill the picture";
     return false;
   }
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
-      CAIRO_FORMAT_RGB24, picture.Columns * kScreenCellWidth, picture.Rows * kScreenCellHeight));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    why = cairo_status_to_string(cairo_surface_status(surface.get()));
-    return false;
-  }
-  std::unique_ptr<cairo_t, ContextDeleter> owner(cairo_create(surface.get()));
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.Columns * kScreenCellWidth,
+                                             picture.Rows * kScreenCellHeight));
+  if (Failed(cairo_surface_status(surface.get()), why)) return false;
+  Context owner(cairo_create(surface.get()));
   cairo_t* cr = owner.get();
 
   // The cells as shown: the block cursor swaps its cell's colours.
@@ -57,12 +52,7 @@ bool RenderScreenPng(const ScreenPicture& picture, std::string& png, std::string
     }
   }
 
-  if (cairo_font_face_t* face = OwnPrintFontFace()) {
-    cairo_set_font_face(cr, face);
-    cairo_font_face_destroy(face);  // the context holds it
-  } else {
-    cairo_select_font_face(cr, kPrintFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  }
+  SetPrintFontFace(cr);
   // Set, not left to the machine's fontconfig defaults: grey antialiasing, light hinting, and
   // glyphs placed exactly at their cells.
   cairo_font_options_t* options = cairo_font_options_create();
@@ -123,18 +113,10 @@ bool RenderScreenPng(const ScreenPicture& picture, std::string& png, std::string
                     kScreenCellWidth, 2);
     cairo_fill(cr);
   }
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-    why = cairo_status_to_string(cairo_status(cr));
-    return false;
-  }
+  if (Failed(cairo_status(cr), why)) return false;
   owner.reset();
   cairo_surface_flush(surface.get());
-  const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), AppendToString, &png);
-  if (written != CAIRO_STATUS_SUCCESS) {
-    why = cairo_status_to_string(written);
-    return false;
-  }
-  return true;
+  return !Failed(cairo_surface_write_to_png_stream(surface.get(), AppendToString, &png), why);
 }
 
 }  // namespace shiplog::printer

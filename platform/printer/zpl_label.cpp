@@ -15,7 +15,6 @@ namespace {
 constexpr double kBarHeightInches = 0.5;      // a barcode's bars where there is room
 constexpr double kMinBarHeightInches = 0.25;  // the least a scanner at the desk reads well
 constexpr double kBarTextInches = 0.15;       // the text line the printer puts under the bars
-constexpr int kQuietModules = 10;             // blank modules left of the bars
 
 // The label's geometry in dots for one printhead.
 struct Geometry {
@@ -93,8 +92,6 @@ struct LabelPlan {
 };
 
 }  // namespace
-
-bool IsZplDpi(int dpi) { return dpi == 203 || dpi == 300; }
 
 double ZplDotsPerInch(int dpi) { return (dpi == 300 ? 12.0 : 8.0) * 25.4; }
 
@@ -178,7 +175,7 @@ std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& 
       out += "^BY";
       AppendNumber(out, g.Module);
       out += "\n^FO";
-      AppendNumber(out, kQuietModules * g.Module);
+      AppendNumber(out, kBarcodeQuietModules * g.Module);
       out += ',';
       AppendNumber(out, b.Y);
       out += "^BCN,";
@@ -194,40 +191,22 @@ std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& 
 
 namespace {
 
-class ZplJob : public PrinterPort {
+class ZplJob : public DocumentJob {
  public:
   ZplJob(const JobFormat& job, int dpi, std::unique_ptr<PrinterPort> destination)
-      : job_(job), dpi_(dpi), destination_(std::move(destination)) {}
+      : DocumentJob(std::move(destination)), job_(job), dpi_(dpi) {}
 
-  int Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return sys::kErrNone;
-  }
-
-  void Barcode(std::string_view data) override { marks_.push_back({bytes_.size(), std::string(data)}); }
-
-  int Close() override {
-    if (!made_) {
-      zpl_ = JobToZpl(bytes_, marks_, job_, dpi_);
-      std::string().swap(bytes_);
-      made_ = true;
-    }
-    if (!sent_ && !zpl_.empty()) {
-      const int err = destination_->Write(zpl_);
-      if (err != sys::kErrNone) return err;
-    }
-    sent_ = true;
-    return destination_->Close();
-  }
+  void Barcode(std::string_view data) override { marks_.push_back({Written(), std::string(data)}); }
 
  private:
+  bool MakeDocument(const std::string& bytes, std::string& zpl) override {
+    zpl = JobToZpl(bytes, marks_, job_, dpi_);
+    return true;
+  }
+
   JobFormat job_;
   int dpi_;
-  std::unique_ptr<PrinterPort> destination_;
-  std::string bytes_;  // the job's bytes until Close makes its ZPL
   std::vector<ZplBarcodeMark> marks_;
-  std::string zpl_;
-  bool made_ = false, sent_ = false;
 };
 
 }  // namespace

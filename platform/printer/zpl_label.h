@@ -26,7 +26,6 @@ inline constexpr double kThermalLabelLengthInches = 6.0;  // when the label heig
 // The printheads a zpl port may name: 203 dpi (8 dots a millimetre), the default, and 300 dpi
 // (12 dots a millimetre).
 inline constexpr int kZplDefaultDpi = 203;
-bool IsZplDpi(int dpi);
 // The dots per inch a printhead really has: 8 or 12 dots a millimetre (203.2, 304.8).
 double ZplDotsPerInch(int dpi);
 
@@ -62,10 +61,10 @@ struct ZplBarcodeMark {
 std::string JobToZpl(std::string_view bytes, const std::vector<ZplBarcodeMark>& marks,
                      const JobFormat& job, int dpi);
 
-// The job of a zpl port: takes every piece and mark (0 always), and at Close sends the job's
-// ZPL to `destination` as one piece and closes it, as a rendering job does (render_printer_port.h):
-// a failure of the destination comes back from Close, which may be tried again, and the ZPL is
-// sent again only when the destination did not take it. `job` must be a label job.
+// The job of a zpl port: a DocumentJob (render_printer_port.h) that takes every piece and mark
+// and at Close sends the job's ZPL to `destination` as one piece and closes it: a failure of the
+// destination comes back from Close, which may be tried again, and the ZPL is sent again only
+// when the destination did not take it. `job` must be a label job.
 std::unique_ptr<PrinterPort> MakeZplJob(const JobFormat& job, int dpi,
                                         std::unique_ptr<PrinterPort> destination);
 

@@ -71,7 +71,7 @@ std::string CellsAt(const std::string& text, size_t at, size_t count) {
 std::vector<printer::BarcodeAnchor> PrintedBarcodes(const printer::PageLayout& layout, printer::PaperSize paper) {
   constexpr size_t kReferenceCells = 11;  // the log book's reference number, as printed
   constexpr std::string_view kBoxLine = "*  PKG ID #", kTagLine = "PKG ID ", kPickup = "PICKUP RECORD ";
-  const bool labelPaper = paper == printer::PaperSize::Label || paper == printer::PaperSize::Label4x6;
+  const bool labelPaper = printer::IsLabelPaper(paper);
   std::vector<printer::BarcodeAnchor> anchors;
   auto add = [&](size_t page, int line, const std::string& data) {
     printer::BarcodeSymbol symbol;
@@ -139,8 +139,7 @@ int RenderPrinterTypeIn(const std::string& directory, printer::PaperSize paper, 
     note = std::string(name) + " cannot be read (" + sys::RuntimeErrorText(rc) + ")" + fallback;
     return kRenderDefaultType;
   }
-  const bool labels = paper == printer::PaperSize::Label || paper == printer::PaperSize::Label4x6;
-  const int type = labels ? setup.LabelPrinterType : setup.StandardPrinterType;
+  const int type = printer::IsLabelPaper(paper) ? setup.LabelPrinterType : setup.StandardPrinterType;
   if (type < 0 || type > 4) {
     note = std::string(name) + " holds printer type " + std::to_string(type) + ", not 0 to 4" + fallback;
     return kRenderDefaultType;
