@@ -497,26 +497,32 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   return done(true, 0);
 }
 
-// The day number of an entry read by the pickup date key.
-int32_t PickupDateOf(const std::vector<uint8_t>& record) {
+// The day number stored at `offset` of a record's bytes (the records are packed: a day is read
+// by its bytes, never through a reference into the record).
+int32_t DayAt(const std::vector<uint8_t>& record, size_t offset) {
   int32_t day = 0;
-  std::memcpy(&day, record.data() + offsetof(data::ShipmentRecord, PickupDate), sizeof day);
+  std::memcpy(&day, record.data() + offset, sizeof day);
   return day;
 }
 
+// The day number of an entry read by the pickup date key.
+int32_t PickupDateOf(const std::vector<uint8_t>& record) {
+  return DayAt(record, offsetof(data::ShipmentRecord, PickupDate));
+}
+
 // Reads the records of the days `from` to `to` along date key `keyNumber` of `file` (the key's
-// value is the day number's four bytes as stored), handing each to `each` in key order. The
-// status that ended the walk: kOk or kEndOfFile once the range is read.
+// value is the day number's four bytes as stored, at `dayOffset` of the record), handing each to
+// `each` in key order. The status that ended the walk: kOk or kEndOfFile once the range is read.
 template <class Record, class Each>
-int16_t ReadDays(OpenFile& file, int keyNumber, int32_t from, int32_t to, int32_t Record::*day, Each each) {
+int16_t ReadDays(OpenFile& file, int keyNumber, int32_t from, int32_t to, size_t dayOffset, Each each) {
   std::vector<uint8_t> bytes(sizeof(Record));
   const uint32_t key = static_cast<uint32_t>(from);
   file.SetKey(&key, sizeof key);
   int16_t status = file.Get(recman::kOpGetGreaterOrEqual, keyNumber, bytes);
   while (status == recman::kOk) {
+    if (DayAt(bytes, dayOffset) > to) break;
     Record record;
     std::memcpy(&record, bytes.data(), sizeof record);
-    if (record.*day > to) break;
     each(record);
     status = file.Get(recman::kOpGetNext, keyNumber, bytes);
   }
@@ -617,14 +623,14 @@ int Report(const ReportRequest& request, std::ostream& out, std::ostream& err) {
   HistoryFiguresBuilder builder(from, to);
   if (from != 0) {
     int64_t read = 0;
-    const int16_t status = ReadDays(history, kDateKey, from, to, &data::ShipmentRecord::PickupDate,
-                                    [&](const data::ShipmentRecord& entry) {
-                                      builder.AddEntry(entry);
-                                      if (++read % kReportProgressEvery == 0) {
-                                        err << historyName << ": " << read << " entries read\n";
-                                        err.flush();
-                                      }
-                                    });
+    const int16_t status = ReadDays<data::ShipmentRecord>(
+        history, kDateKey, from, to, offsetof(data::ShipmentRecord, PickupDate), [&](const data::ShipmentRecord& entry) {
+          builder.AddEntry(entry);
+          if (++read % kReportProgressEvery == 0) {
+            err << historyName << ": " << read << " entries read\n";
+            err.flush();
+          }
+        });
     if (status != recman::kOk && status != recman::kEndOfFile) return readFailed(status);
   }
 
@@ -638,8 +644,9 @@ int Report(const ReportRequest& request, std::ostream& out, std::ostream& err) {
     return Fail(err, kExitFile, dir + "/" + billName + ": " + error);
   } else if (from != 0) {
     constexpr int kBillDateKey = 1;  // BillPickupDate
-    const int16_t status = ReadDays(bills, kBillDateKey, from, to, &data::BillRecord::BillPickupDate,
-                                    [&](const data::BillRecord& bill) { builder.AddBill(bill); });
+    const int16_t status = ReadDays<data::BillRecord>(
+        bills, kBillDateKey, from, to, offsetof(data::BillRecord, BillPickupDate),
+        [&](const data::BillRecord& bill) { builder.AddBill(bill); });
     if (status != recman::kOk && status != recman::kEndOfFile) {
       return Fail(err, kExitFile, dir + "/" + billName + ": " + StatusText(status));
     }
