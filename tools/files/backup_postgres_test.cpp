@@ -233,21 +233,8 @@ TEST_F(RestoreIntoDatabaseTest, BackupsWhileAStationEntersFinalizesAndImportsRes
     EXPECT_TRUE(files) << error;
     return std::make_pair(std::move(files), recman::MakePostgresRecordManager(first.conninfo()));
   };
-  const std::string zones = tmp_.path() + "/zones.csv";
-  {
-    auto [files, manager] = desk();
-    ASSERT_TRUE(files);
-    reports::testing::Desk opened(station, files.get(), std::move(manager));  // makes the missing charts
-    opened.Start();
-    ASSERT_EQ(data::WriteZoneChart(opened.charts), 0);
-  }
-  {
-    RunResult e = RunFilesTool({"export-zones", station});
-    ASSERT_EQ(e.code, kExitOk) << e.err;
-    std::ofstream(zones) << e.out;
-  }
   testing::ExpectBackupsWhileAStationWorksToRestoreToWholeDays(
-      station, zones, tmp_.path(),
+      station, tmp_.path(),
       [&] {
         auto [files, manager] = desk();
         testing::StationDesk opened{std::move(files), nullptr};

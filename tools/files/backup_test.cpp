@@ -235,19 +235,8 @@ TEST_F(BackupTest, ARestoreIsRefusedWhileAStationHasTheSiteOpen) {
 // entry both in the log book and the history, one bill and one pickup number for each day
 // closed, each day all the entries it was given).
 TEST_F(BackupTest, BackupsWhileAStationEntersFinalizesAndImportsRestoreToWholeDays) {
-  const std::string zones = tmp_.path() + "/zones.csv";
-  {
-    reports::testing::Desk opened(site_);  // the start-up makes the missing chart files
-    opened.Start();
-    ASSERT_EQ(data::WriteZoneChart(opened.charts), 0);
-  }
-  {
-    RunResult e = RunFilesTool({"export-zones", site_});
-    ASSERT_EQ(e.code, kExitOk) << e.err;
-    std::ofstream(zones) << e.out;
-  }
   testing::ExpectBackupsWhileAStationWorksToRestoreToWholeDays(
-      site_, zones, tmp_.path(),
+      site_, tmp_.path(),
       [&] { return testing::StationDesk{nullptr, std::make_unique<reports::testing::Desk>(site_)}; },
       [&](const std::string& out) { return Backup(out); });
 }

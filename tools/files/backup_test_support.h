@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "core/text.h"
 #include "data/bill_record.h"
+#include "data/chart_files.h"
 #include "data/finalize_journal.h"
 #include "platform/system/file_system.h"
 #include "reports/day_close_test_support.h"
@@ -73,15 +75,29 @@ struct StationDesk {
   std::unique_ptr<reports::testing::Desk> Desk;
 };
 
-// Forks a station that, day after day, opens a desk with `open`, enters the day's packages,
-// closes the day and imports `zones` into `station` (waiting for any backup under way), while
+// Gives `station` a zone chart (a first desk opened with `open` makes the missing chart files)
+// and exports it to scratch/zones.csv; then forks a station that, day after day, opens a desk
+// with `open`, enters the day's packages, closes the day and imports that chart into `station`
+// (waiting for any backup under way), while
 // this process backs the site up with `backup` into scratch/bN, restores each backup into
 // scratch/rN and checks it with ExpectARestoredSiteOfWholeDays, until the station is done.
 // At least two backups must have been taken, and the station must have met no failure.
 inline void ExpectBackupsWhileAStationWorksToRestoreToWholeDays(
-    const std::string& station, const std::string& zones, const std::string& scratch,
-    const std::function<StationDesk()>& open, const std::function<RunResult(const std::string&)>& backup) {
+    const std::string& station, const std::string& scratch, const std::function<StationDesk()>& open,
+    const std::function<RunResult(const std::string&)>& backup) {
   constexpr int kRounds = 12, kPerDay = 15;
+  const std::string zones = scratch + "/zones.csv";
+  {
+    StationDesk first = open();
+    ASSERT_TRUE(first.Desk);
+    first.Desk->Start();
+    ASSERT_EQ(data::WriteZoneChart(first.Desk->charts), 0);
+  }
+  {
+    RunResult e = RunFilesTool({"export-zones", station});
+    ASSERT_EQ(e.code, kExitOk) << e.err;
+    std::ofstream(zones) << e.out;
+  }
   int done[2];
   ASSERT_EQ(pipe(done), 0);
   const pid_t child = fork();
